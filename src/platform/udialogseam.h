@@ -1,0 +1,41 @@
+#pragma once
+// The one door through which windows ask the user something: message boxes, the one-line input
+// box, file dialogs and the two password dialogs. The program passes the desktop implementation
+// to each window; tests pass a scripted one and check what was asked.
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+enum class TMsgKind { Error, Warning, Information, Confirmation };
+enum class TMsgButtons { OK, YesNo, YesNoCancel };
+enum class TMsgAnswer { OK, Yes, No, Cancel };
+
+struct TFileDialogOptions {
+  QString Title;            // empty: the toolkit's default caption
+  QString DefaultExtension; // without the dot, e.g. "hushleaf"; added when the user types none
+  QString Filter;           // in Qt's form: "Hushleaf Files (*.hushleaf);;All Files (*)"
+  QString Directory;        // folder to start in; empty for the toolkit's choice
+};
+
+class IDialogSeam {
+public:
+  virtual ~IDialogSeam() = default;
+
+  // An empty title means the toolkit's standard caption for the kind.
+  virtual TMsgAnswer MessageBox(QWidget *parent, TMsgKind kind, const QString &title,
+                                const QString &text, TMsgButtons buttons) = 0;
+  // The one-line input box; true when confirmed, with the text exactly as typed.
+  virtual bool AskText(QWidget *parent, const QString &caption, const QString &prompt,
+                       const QString &defaultText, QString &text) = 0;
+  virtual bool OpenFileName(QWidget *parent, const TFileDialogOptions &options,
+                            QString &fileName) = 0;
+  virtual bool SaveFileName(QWidget *parent, const TFileDialogOptions &options,
+                            QString &fileName) = 0;
+  // The password prompt: true only when confirmed with a non-empty password.
+  virtual bool AskPassword(QWidget *parent, const QString &title, const QString &prompt,
+                           QString &password) = 0;
+  // The two-field dialog for a new password: true when confirmed with two equal, non-empty fields.
+  virtual bool AskNewPassword(QWidget *parent, const QString &title, QString &password) = 0;
+};
