@@ -4,6 +4,7 @@
 
 #include "platform/usynhighlighter.h"
 
+#include <QHash>
 #include <QSyntaxHighlighter>
 #include <QTextCharFormat>
 
@@ -29,7 +30,10 @@ protected:
   void highlightBlock(const QString &text) override;
 
 private:
+  const QTextCharFormat &CachedFormat(const TSynHighlighterAttributes *attribute);
+
   TSynCustomHighlighter *FHighlighter = nullptr;
   int FListenerId = 0;
   QByteArray FLineBytes; // reused for every block
+  QHash<const TSynHighlighterAttributes *, QTextCharFormat> FFormats; // emptied on any change
 };
