@@ -1,0 +1,249 @@
+// The main window's start-up, title, tree view and the binding between tree and editor.
+#include "mainformfixture.h"
+
+#include <QApplication>
+#include <QSplitter>
+#include <QTest>
+#include <QToolBar>
+
+#include <filesystem>
+
+namespace {
+
+TEST(ResolveLanguage, SystemGivesEnglishAndEverythingElsePassesUnchanged) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"system", "en"}, {"de", "de"}, {"en", "en"}, {"System", "System"}, {"fr", "fr"}, {"", ""}};
+  for (const auto &[setting, code] : cases)
+    EXPECT_EQ(ResolveLanguage(setting), code) << setting;
+}
+
+using MainFormStart = TMainFormTest;
+
+TEST_F(MainFormStart, NewNotebookShowsItsDefaultEntrySelectedInTheEditor) {
+  Start();
+  ASSERT_EQ(Tree()->topLevelItemCount(), 1);
+  TEntryTreeNode *entry = Root()->GetChild(0);
+  TEntryTreeItem *node = Item(Tree()->topLevelItem(0));
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->Entry, entry);
+  EXPECT_EQ(node->text(0).toStdString(), Translate("tree.defaultnode"));
+  EXPECT_EQ(node->ImageIndex, 13);
+  EXPECT_EQ(node->SelectedIndex, 13);
+  EXPECT_EQ(SelectedEntry(), entry);
+  EXPECT_EQ(Form->CurrentEntry(), entry);
+  EXPECT_TRUE(Editor()->isEnabled());
+  EXPECT_EQ(Editor()->LinesText().toStdString(), entry->Content);
+  EXPECT_EQ(Form->windowTitle(), "Untitled - Hushleaf");
+  EXPECT_FALSE(Form->Modified());
+  EXPECT_TRUE(Seam.Calls.empty());
+}
+
+TEST_F(MainFormStart, LayoutHasTheToolBarTreeSplitterAndEditor) {
+  Start();
+  Form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+  EXPECT_EQ(Form->findChild<QToolBar *>("FToolBar")->height(), 26);
+  auto *splitter = Form->findChild<QSplitter *>("FSplitter");
+  EXPECT_EQ(splitter->handleWidth(), 5);
+  EXPECT_EQ(splitter->sizes().first(), 320);
+  EXPECT_EQ(splitter->widget(0), Tree());
+  EXPECT_EQ(splitter->widget(1), Editor());
+  // The client area below the menu bar holds the tool bar and the central part.
+  EXPECT_EQ(Form->centralWidget()->size(), QSize(1100, 850 - 26));
+  EXPECT_FALSE(Form->windowIcon().isNull());
+}
+
+TEST_F(MainFormStart, StoredGermanLanguageGivesGermanDefaultEntry) {
+  SetLanguage("de");
+  ResetSettingsStore();
+  Start();
+  LoadLanguage("de");
+  const std::string german = Translate("tree.defaultnode");
+  LoadLanguage("en");
+  ASSERT_NE(german, Translate("tree.defaultnode"));
+  EXPECT_EQ(Root()->GetChild(0)->Title, german);
+}
+
+TEST_F(MainFormStart, UnwritableSettingsStillStartInEnglishAndSayWhyOnce) {
+  // A file where the settings folder should be: the folder cannot be created.
+  WriteWholeFile((Home.Path() / ".config").string(), "in the way");
+  Start();
+  const auto warnings = Seam.MessagesOfKind(TMsgKind::Warning);
+  ASSERT_EQ(Seam.Calls.size(), 1u);
+  ASSERT_EQ(warnings.size(), 1u);
+  const QString expectedStart = QString::fromStdString(Translate("dialog.error.settings"))
+                                    .section(QStringLiteral("{0}"), 0, 0);
+  EXPECT_TRUE(warnings[0].Text.startsWith(expectedStart)) << warnings[0].Text.toStdString();
+  EXPECT_GT(warnings[0].Text.size(), expectedStart.size()); // the reason follows
+  EXPECT_EQ(Form->windowTitle(), "Untitled - Hushleaf");
+  EXPECT_EQ(Tree()->topLevelItemCount(), 1);
+}
+
+TEST_F(MainFormStart, ArgumentThatNamesNoFileIsIgnoredSilently) {
+  Start({(Home.Path() / "missing.hushleaf").c_str(), "other"});
+  EXPECT_TRUE(Seam.Calls.empty());
+  EXPECT_EQ(Form->windowTitle(), "Untitled - Hushleaf");
+  EXPECT_TRUE(Form->FileName().isEmpty());
+}
+
+TEST_F(MainFormStart, ExistingFileArgumentAsksForItsPasswordFirst) {
+  const std::string first = (Home.Path() / "first.hushleaf").string();
+  const std::string second = (Home.Path() / "second.hushleaf").string();
+  WriteWholeFile(first, "x");
+  WriteWholeFile(second, "x");
+  Seam.Passwords.push_back(std::nullopt); // the user cancels the prompt
+  Start({QString::fromStdString(first), QString::fromStdString(second)});
+  ASSERT_EQ(Seam.Calls.size(), 1u);
+  EXPECT_EQ(Seam.Calls[0].What, TSeamCall::Password);
+  EXPECT_EQ(Seam.Calls[0].Title.toStdString(), Translate("password.decrypt.title"));
+  EXPECT_TRUE(Form->FileName().isEmpty());
+  EXPECT_EQ(Form->windowTitle(), "Untitled - Hushleaf");
+}
+
+using MainFormEditor = TMainFormTest;
+
+TEST_F(MainFormEditor, FirstKeystrokeMarksTheTitleOnceAndStoresTheBody) {
+  Start();
+  TEntryTreeNode *entry = Form->CurrentEntry();
+  Editor()->moveCursor(QTextCursor::End);
+  QTest::keyClick(Editor(), Qt::Key_A);
+  EXPECT_EQ(Form->windowTitle(), "Untitled - Hushleaf *");
+  QTest::keyClick(Editor(), Qt::Key_B);
+  EXPECT_EQ(Form->windowTitle(), "Untitled - Hushleaf *");
+  EXPECT_TRUE(Form->Modified());
+  EXPECT_EQ(entry->Content, Editor()->LinesText().toStdString());
+  EXPECT_NE(entry->Content.find("ab"), std::string::npos);
+}
+
+TEST_F(MainFormEditor, SelectingAnotherEntryShowsItWithoutMarkingModified) {
+  Start();
+  TEntryTreeNode *second = Form->Model()->AddNode(nullptr, "Second");
+  Form->Model()->SetNodeContent(second, "line 1\r\nline 2\rline 3\n");
+  Form->BuildTree();
+  Tree()->setCurrentItem(Form->FindTreeNode(second));
+  EXPECT_EQ(Form->CurrentEntry(), second);
+  EXPECT_EQ(Editor()->LinesText(), "line 1\nline 2\nline 3\n");
+  EXPECT_FALSE(Form->Modified());
+  EXPECT_EQ(Form->windowTitle(), "Untitled - Hushleaf");
+}
+
+TEST_F(MainFormEditor, NoSelectionLeavesTheEditorEmptyDisabledAndDeaf) {
+  Start();
+  const std::string body = Root()->GetChild(0)->Content;
+  Tree()->clearSelection();
+  EXPECT_EQ(Form->CurrentEntry(), nullptr);
+  EXPECT_TRUE(Editor()->toPlainText().isEmpty());
+  EXPECT_FALSE(Editor()->isEnabled());
+  QTest::keyClicks(Editor(), "typed");
+  Form->ActionPasteExecute();
+  EXPECT_TRUE(Editor()->toPlainText().isEmpty());
+  EXPECT_EQ(Root()->GetChild(0)->Content, body);
+  EXPECT_FALSE(Form->Modified());
+}
+
+TEST_F(MainFormEditor, TitleShowsTheFileNameWithoutFolderAndQtPlaceholderLiterally) {
+  Start();
+  // Set Password on an untitled notebook whose save dialog is cancelled names nothing; name the
+  // file through a failed save instead: the name is kept for the next Save.
+  Seam.NewPasswords.push_back("pw");
+  Seam.SaveNames.push_back((Home.Path() / "no such folder" / "a[*]b.hushleaf").c_str());
+  Form->ActionSetPasswordExecute();
+  Form->UpdateTitle();
+  Form->winId(); // the title as the desktop gets it
+  EXPECT_EQ(Form->windowHandle()->title(), "a[*]b.hushleaf - Hushleaf *");
+}
+
+using MainFormTree = TMainFormTest;
+
+TEST_F(MainFormTree, RebuildExpandsTheFirstEntryAndThePathToTheSelection) {
+  Start();
+  TDataModel &model = *Form->Model();
+  TEntryTreeNode *a = Root()->GetChild(0);
+  TEntryTreeNode *a1 = model.AddNode(a, "A1");
+  model.AddNode(a1, "A1a");
+  TEntryTreeNode *b = model.AddNode(nullptr, "B");
+  TEntryTreeNode *b1 = model.AddNode(b, "B1");
+  TEntryTreeNode *b1a = model.AddNode(b1, "B1a");
+  TEntryTreeNode *b2 = model.AddNode(b, "B2");
+  model.AddNode(b2, "B2a");
+  TEntryTreeNode *c = model.AddNode(nullptr, "C");
+  model.AddNode(c, "C1");
+  Form->BuildTree();
+  Form->FindTreeNode(c)->setExpanded(true); // the user's expansion is not kept
+  Form->BuildTree();
+  Form->SelectEntry(b1, false);
+
+  EXPECT_EQ(Form->CurrentEntry(), b1);
+  struct TCase {
+    TEntryTreeNode *Entry;
+    bool Expanded;
+    int Icon;
+  };
+  const TCase cases[] = {{a, true, 12},  {a1, true, 12},   {b, true, 12}, {b1, true, 12},
+                         {b1a, false, 13}, {b2, false, 11}, {c, false, 11}};
+  for (const TCase &t : cases) {
+    TEntryTreeItem *node = Node(t.Entry);
+    ASSERT_NE(node, nullptr) << t.Entry->Title;
+    EXPECT_EQ(node->isExpanded(), t.Expanded) << t.Entry->Title;
+    EXPECT_EQ(node->ImageIndex, t.Icon) << t.Entry->Title;
+  }
+  EXPECT_EQ(TreeTitles(), (std::vector<std::string>{a->Title, "A1", "A1a", "B", "B1", "B1a", "B2",
+                                                    "B2a", "C", "C1"}));
+}
+
+TEST_F(MainFormTree, ExpandingAndCollapsingChangeOnlyThatNodesIcon) {
+  Start();
+  TEntryTreeNode *b = Form->Model()->AddNode(nullptr, "B");
+  Form->Model()->AddNode(b, "B1");
+  Form->BuildTree();
+  TEntryTreeItem *node = Node(b);
+  ASSERT_EQ(node->ImageIndex, 11);
+  node->setExpanded(true);
+  EXPECT_EQ(node->ImageIndex, 12);
+  EXPECT_EQ(node->SelectedIndex, 12);
+  node->setExpanded(false);
+  EXPECT_EQ(node->ImageIndex, 11);
+  EXPECT_FALSE(Form->Modified());
+}
+
+TEST_F(MainFormTree, LookupsOfNodesAndEntries) {
+  Start();
+  TEntryTreeNode *other = Form->Model()->AddNode(nullptr, "B");
+  Form->BuildTree();
+  EXPECT_EQ(Form->NodeToEntry(nullptr), nullptr);
+  QTreeWidgetItem foreign;
+  EXPECT_EQ(Form->NodeToEntry(&foreign), nullptr);
+  EXPECT_EQ(Form->NodeToEntry(Form->FindTreeNode(other)), other);
+  TEntryTreeNode detached("detached");
+  EXPECT_EQ(Form->FindTreeNode(&detached), nullptr);
+  Form->SelectFirstEntry(false);
+  Form->SelectEntry(&detached, true); // no node: nothing happens
+  EXPECT_EQ(Form->CurrentEntry(), Root()->GetChild(0));
+}
+
+TEST_F(MainFormTree, SelectingWithFocusMovesTheKeyboardFocusToTheEditor) {
+  Start();
+  TEntryTreeNode *other = Form->Model()->AddNode(nullptr, "B");
+  Form->BuildTree();
+  Form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+  Tree()->setFocus();
+  Form->SelectEntry(other, true);
+  EXPECT_EQ(QApplication::focusWidget(), Editor());
+}
+
+TEST_F(MainFormTree, RightClickDoesNotChangeTheSelection) {
+  Start();
+  TEntryTreeNode *other = Form->Model()->AddNode(nullptr, "B");
+  Form->BuildTree();
+  Form->SelectFirstEntry(false);
+  Form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+  const QRect rect = Tree()->visualItemRect(Form->FindTreeNode(other));
+  QTest::mouseClick(Tree()->viewport(), Qt::RightButton, {}, rect.center());
+  EXPECT_EQ(Form->CurrentEntry(), Root()->GetChild(0));
+  QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, {}, rect.center());
+  EXPECT_EQ(Form->CurrentEntry(), other);
+}
+
+} // namespace
