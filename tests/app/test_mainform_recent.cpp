@@ -1,0 +1,105 @@
+// The recent-files submenu: its items, escaping, hints, the clear item and missing files.
+#include "mainformfixture.h"
+
+#include <QTest>
+
+#include <filesystem>
+
+namespace {
+
+class MainFormRecent : public TMainFormTest {
+protected:
+  QMenu *Menu() const { return Form->findChild<QMenu *>("MenuFileRecent"); }
+  std::string MakeFile(const std::string &name) {
+    const std::string path = (Home.Path() / name).string();
+    TDataModel model;
+    model.Password = "pw";
+    model.RenameNode(model.Root()->GetChild(0), name);
+    model.SaveToFile(path);
+    return path;
+  }
+  // Caption, hint and enabled state of every item; "-" for a separator.
+  struct TItem {
+    std::string Caption, Hint;
+    bool Enabled;
+    bool operator==(const TItem &) const = default;
+  };
+  std::vector<TItem> Items() const {
+    std::vector<TItem> items;
+    for (QAction *a : Menu()->actions())
+      items.push_back(a->isSeparator() ? TItem{"-", "", true}
+                                       : TItem{a->text().toStdString(),
+                                               a->statusTip().toStdString(), a->isEnabled()});
+    return items;
+  }
+  QAction *ItemFor(const std::string &path) const {
+    for (QAction *a : Menu()->actions())
+      if (a->statusTip().toStdString() == path)
+        return a;
+    return nullptr;
+  }
+  const TItem EmptyItem{Translate("menu.file.recent.empty"), "", false};
+  const TItem ClearItem{Translate("menu.file.recent.clear"), "", true};
+};
+
+
+TEST_F(MainFormRecent, EmptyListShowsOnlyTheDisabledItem) {
+  Start();
+  EXPECT_EQ(Items(), std::vector<TItem>{EmptyItem});
+}
+
+TEST_F(MainFormRecent, ItemsShowFileNamesWithLiteralAmpersandsAndTheFullPathAsHint) {
+  const std::string older = MakeFile("plain.hushleaf");
+  const std::string newer = MakeFile("R&D notes.hushleaf");
+  AddRecentFile(older);
+  AddRecentFile(newer);
+  Start();
+  EXPECT_EQ(Items(), (std::vector<TItem>{{"R&&D notes.hushleaf", newer, true},
+                                         {"plain.hushleaf", older, true},
+                                         {"-", "", true},
+                                         ClearItem}));
+  EXPECT_EQ(ItemFor(newer)->toolTip().toStdString(), newer);
+
+  Menu()->actions().back()->trigger(); // Clear
+  EXPECT_EQ(Items(), std::vector<TItem>{EmptyItem});
+  ResetSettingsStore();
+  EXPECT_TRUE(GetRecentFiles().empty()); // emptied in the file as well
+}
+
+TEST_F(MainFormRecent, ClickingAListedFileOpensItAfterTheSaveQuestion) {
+  const std::string file = MakeFile("listed.hushleaf");
+  AddRecentFile(file);
+  Start();
+  QTest::keyClick(Editor(), Qt::Key_Q);
+  Seam.Answers.push_back(TMsgAnswer::Cancel);
+  ItemFor(file)->trigger();
+  EXPECT_TRUE(Form->FileName().isEmpty());
+  EXPECT_TRUE(Form->Modified());
+
+  Seam.Answers.push_back(TMsgAnswer::No);
+  Seam.Passwords.push_back("pw");
+  ItemFor(file)->trigger();
+  EXPECT_EQ(Form->FileName().toStdString(), file);
+  EXPECT_EQ(Form->CurrentEntry()->Title, "listed.hushleaf");
+  EXPECT_TRUE(Seam.AllUsed());
+}
+
+TEST_F(MainFormRecent, MissingFileIsReportedAndDroppedFromMenuAndList) {
+  const std::string kept = MakeFile("kept.hushleaf");
+  const std::string gone = MakeFile("gone & lost.hushleaf");
+  AddRecentFile(kept);
+  AddRecentFile(gone);
+  Start();
+  std::filesystem::remove(gone);
+  ItemFor(gone)->trigger();
+  ASSERT_EQ(Seam.Calls.size(), 1u);
+  EXPECT_EQ(Seam.Calls[0].Kind, TMsgKind::Error);
+  EXPECT_EQ(Seam.Calls[0].Title.toStdString(), Translate("dialog.error.title"));
+  EXPECT_EQ(Seam.Calls[0].Text.toStdString(),
+            TranslateFmt("menu.file.recent.notfound", {"gone & lost.hushleaf"}));
+  EXPECT_EQ(Items(), (std::vector<TItem>{{"kept.hushleaf", kept, true}, {"-", "", true}, ClearItem}));
+  ResetSettingsStore();
+  EXPECT_EQ(GetRecentFiles(), std::vector<std::string>{kept});
+}
+
+} // namespace
