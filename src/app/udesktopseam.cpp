@@ -9,6 +9,5 @@ bool TDesktopSeam::AskPassword(QWidget *parent, const QString &title, const QStr
 }
 
 bool TDesktopSeam::AskNewPassword(QWidget *parent, const QString &title, QString &password) {
-  // The dialog's own messages (empty or unequal fields) go through this seam too.
-  return ::AskNewPassword(parent, title, password, this);
+  return ::AskNewPassword(parent, title, password);
 }
