@@ -154,6 +154,7 @@ private:
   void CommitDataRequest(QSessionManager &manager);
   TFileDialogOptions NotebookFileOptions() const;
   bool CloseCheck(QSessionManager *manager);
+  void ReportSettingsError(const QString &reason);
 
   std::unique_ptr<Ui::TMainForm> ui;
   IDialogSeam *FSeam;
@@ -167,4 +168,5 @@ private:
   bool FLoadingEntry = false;
   std::unique_ptr<TSynMarkdownSyn> FHighlighter;
   bool FCentred = false;
+  bool FSettingsUnavailable = false; // the user has been told that settings cannot be stored
 };

@@ -130,15 +130,19 @@ TMainForm::TMainForm(IDialogSeam *seam, const QStringList &arguments, QWidget *p
   SetUpMenus();
   // 7. and 8.
   ApplyCaptions();
-  BuildRecentMenu();
+  try {
+    BuildRecentMenu();
+  } catch (const std::exception &e) {
+    if (settingsError.isEmpty())
+      settingsError = QString::fromLocal8Bit(e.what());
+  }
   // 9. to 11.
   BuildTree();
   SelectFirstEntry(false);
   UpdateTitle();
 
   if (!settingsError.isEmpty())
-    FSeam->MessageBox(this, TMsgKind::Warning, QString(),
-                      TranslateFmtQ("dialog.error.settings", settingsError), TMsgButtons::OK);
+    ReportSettingsError(settingsError);
 
   // 12. A notebook named on the command line opens before the window shows.
   if (!arguments.isEmpty() && !arguments.first().isEmpty()) {
@@ -167,6 +171,16 @@ void TMainForm::showEvent(QShowEvent *event) {
       move(frame.topLeft());
     }
   }
+}
+
+// The settings store raises when its file cannot be written. The program goes on without stored
+// settings and says so once.
+void TMainForm::ReportSettingsError(const QString &reason) {
+  if (FSettingsUnavailable)
+    return;
+  FSettingsUnavailable = true;
+  FSeam->MessageBox(this, TMsgKind::Warning, QString(),
+                    TranslateFmtQ("dialog.error.settings", reason), TMsgButtons::OK);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -76,9 +76,11 @@ void TMainForm::OpenFile(const QString &fileName) {
     AddRecentFile(fileName.toStdString());
     BuildRecentMenu();
   } catch (const std::exception &e) {
-    // The notebook is open; only the recent-files list could not be kept.
-    FSeam->MessageBox(this, TMsgKind::Error, QString(),
-                      TranslateFmtQ("dialog.error.load", ErrorText(e)), TMsgButtons::OK);
+    // The notebook is open; only the recent-files list could not be kept. Not said again when
+    // the user already knows that settings cannot be stored.
+    if (!FSettingsUnavailable)
+      FSeam->MessageBox(this, TMsgKind::Error, QString(),
+                        TranslateFmtQ("dialog.error.load", ErrorText(e)), TMsgButtons::OK);
   }
   SelectFirstEntry(true);
   UpdateTitle();
@@ -132,8 +134,15 @@ bool TMainForm::SaveDocumentTo(const QString &fileName) {
     FFileName = fileName;
     FModified = false;
     ui->FEditor->MarkSaved();
-    AddRecentFile(fileName.toStdString());
-    BuildRecentMenu();
+    try {
+      AddRecentFile(fileName.toStdString());
+      BuildRecentMenu();
+    } catch (const std::exception &) {
+      // The notebook is written. When the user already knows that settings cannot be stored,
+      // a recent-files list that cannot be kept is no failure of this save.
+      if (!FSettingsUnavailable)
+        throw;
+    }
     UpdateTitle();
     return true;
   } catch (const std::exception &e) {

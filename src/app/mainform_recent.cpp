@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QMenu>
 
+#include <exception>
+
 namespace {
 
 QString FileNamePart(const QString &path) { return path.mid(path.lastIndexOf(u'/') + 1); }
@@ -53,10 +55,24 @@ void TMainForm::RecentFileClick(QAction *item) {
   FSeam->MessageBox(this, TMsgKind::Error, TranslateQ("dialog.error.title"),
                     TranslateFmtQ("menu.file.recent.notfound", FileNamePart(path)),
                     TMsgButtons::OK);
-  BuildRecentMenu();
+  // Dropping the path rewrites the settings file.
+  try {
+    BuildRecentMenu();
+  } catch (const std::exception &e) {
+    ReportSettingsError(QString::fromLocal8Bit(e.what()));
+  }
 }
 
 void TMainForm::ClearRecentClick() {
-  ClearRecentFiles();
-  BuildRecentMenu();
+  // An error escaping a menu handler would end the program with the notebook unsaved.
+  try {
+    ClearRecentFiles();
+  } catch (const std::exception &e) {
+    ReportSettingsError(QString::fromLocal8Bit(e.what()));
+  }
+  try {
+    BuildRecentMenu();
+  } catch (const std::exception &e) {
+    ReportSettingsError(QString::fromLocal8Bit(e.what()));
+  }
 }

@@ -77,6 +77,18 @@ TEST_F(MainFormStart, UnwritableSettingsStillStartInEnglishAndSayWhyOnce) {
   EXPECT_GT(warnings[0].Text.size(), expectedStart.size()); // the reason follows
   EXPECT_EQ(Form->windowTitle(), "Untitled - Hushleaf");
   EXPECT_EQ(Tree()->topLevelItemCount(), 1);
+
+  // Saving still works and is not reported as failed because the recent-files list cannot be
+  // kept; clearing that list neither ends the program nor repeats the warning.
+  Seam.Calls.clear();
+  Seam.SaveNames.push_back((Home.Path() / "works.hushleaf").c_str());
+  Seam.NewPasswords.push_back("pw");
+  Form->ActionSaveAsExecute();
+  EXPECT_TRUE(Seam.MessagesOfKind(TMsgKind::Error).empty());
+  EXPECT_EQ(Form->windowTitle(), "works.hushleaf - Hushleaf");
+  EXPECT_TRUE(std::filesystem::exists(Home.Path() / "works.hushleaf"));
+  Form->ClearRecentClick();
+  EXPECT_TRUE(Seam.MessagesOfKind(TMsgKind::Warning).empty());
 }
 
 TEST_F(MainFormStart, ArgumentThatNamesNoFileIsIgnoredSilently) {
