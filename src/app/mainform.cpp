@@ -52,8 +52,12 @@ void TEntryTreeView::dragMoveEvent(QDragMoveEvent *event) {
 }
 
 void TEntryTreeView::dropEvent(QDropEvent *event) {
+  if (event->source() != this) {
+    event->ignore();
+    return;
+  }
   const QPoint pos = event->position().toPoint();
-  if (FForm && event->source() == this)
+  if (FForm)
     FForm->TreeDragDrop(event->source(), pos.x(), pos.y());
   // A copy action: the view must not remove the dragged rows itself after the drag ends.
   event->setDropAction(Qt::CopyAction);

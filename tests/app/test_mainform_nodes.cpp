@@ -3,6 +3,8 @@
 #include "mainformfixture.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QTest>
 
 #include <functional>
@@ -258,6 +260,17 @@ TEST_F(MainFormNodes, DragsFromElsewhereOrOutsideAnyNodeAreRefused) {
   EXPECT_FALSE(Form->TreeDragOver(nullptr, onB.x(), onB.y()));
   EXPECT_FALSE(Form->TreeDragOver(Tree(), below.x(), below.y()));
   Form->TreeDragDrop(Tree(), below.x(), below.y());
+  EXPECT_FALSE(Form->Modified());
+
+  // Drags from another program reach the tree view and are turned away there.
+  QMimeData mime;
+  mime.setText("from elsewhere");
+  QDragEnterEvent enter(onB, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, {});
+  QApplication::sendEvent(Tree()->viewport(), &enter);
+  EXPECT_FALSE(enter.isAccepted());
+  QDropEvent drop(QPointF(onB), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, {});
+  QApplication::sendEvent(Tree()->viewport(), &drop);
+  EXPECT_FALSE(drop.isAccepted());
   EXPECT_FALSE(Form->Modified());
   EXPECT_EQ(ChildTitles(Root()), (std::vector<std::string>{"A", "B", "C"}));
 }
