@@ -202,6 +202,23 @@ TEST_F(MainFormCommands, ClipboardCommandsWorkOnTheEditorWhateverHasTheFocus) {
   EXPECT_EQ(QApplication::focusWidget(), Tree());
 }
 
+TEST_F(MainFormCommands, ShortcutsWorkWhileTheEditorHasTheFocus) {
+  Start();
+  TEntryTreeNode *first = Root()->GetChild(0);
+  Form->Model()->AddNode(nullptr, "Second");
+  Form->BuildTree();
+  Form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+  Form->SelectEntry(first, true);
+  ASSERT_EQ(QApplication::focusWidget(), Editor());
+  QTest::keyClick(Editor(), Qt::Key_Down, Qt::ControlModifier);
+  EXPECT_EQ(ChildTitles(Root()), (std::vector<std::string>{"Second", first->Title}));
+  Seam.SaveNames.push_back(std::nullopt);
+  QTest::keyClick(Editor(), Qt::Key_S, Qt::ControlModifier);
+  ASSERT_FALSE(Seam.Calls.empty());
+  EXPECT_EQ(Seam.Calls.back().What, TSeamCall::SaveDialog);
+}
+
 TEST_F(MainFormCommands, ExitClosesTheWindowThroughTheCloseCheck) {
   Start();
   Form->show();
