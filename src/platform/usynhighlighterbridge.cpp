@@ -1,5 +1,6 @@
 #include "platform/usynhighlighterbridge.h"
 
+#include <QCoreApplication>
 #include <QTextDocument>
 
 THighlighterBridge::THighlighterBridge(TSynCustomHighlighter *highlighter, QTextDocument *document)
@@ -7,6 +8,9 @@ THighlighterBridge::THighlighterBridge(TSynCustomHighlighter *highlighter, QText
   // Attach the highlighter before the document so the first pass already colours.
   SetHighlighter(highlighter);
   setDocument(document);
+  // setDocument only queues the first full pass, and until that has run Qt ignores edits to the
+  // document; run it now so the document is coloured from the start, with or without an event loop.
+  QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 THighlighterBridge::~THighlighterBridge() {
@@ -86,7 +90,7 @@ void THighlighterBridge::highlightBlock(const QString &text) {
     FHighlighter->GetTokenEx(start, length);
     const TSynHighlighterAttributes *attribute = FHighlighter->GetTokenAttribute();
     if (attribute && !attribute->IsPlain() && length > 0) {
-      const int pos = static_cast<int>(start - line);
+      const int pos = FHighlighter->GetTokenPos();
       if (pos >= mappedBytes) {
         mappedChars += Utf16Length(line + mappedBytes, pos - mappedBytes);
         mappedBytes = pos;
