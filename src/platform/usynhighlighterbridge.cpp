@@ -25,10 +25,16 @@ void THighlighterBridge::SetHighlighter(TSynCustomHighlighter *highlighter) {
   FListenerId = 0;
   FFormats.clear();
   if (FHighlighter)
-    FListenerId = FHighlighter->AddChangeListener([this] {
-      FFormats.clear();
-      rehighlight();
-    });
+    FListenerId = FHighlighter->AddChangeListener(
+        [this] {
+          FFormats.clear();
+          rehighlight();
+        },
+        [this] {
+          // The highlighter's owner may free it before the editor; the text then stays as painted.
+          FHighlighter = nullptr;
+          FFormats.clear();
+        });
   if (document())
     rehighlight();
 }

@@ -13,7 +13,7 @@ class QTextDocument;
 class THighlighterBridge : public QSyntaxHighlighter {
   Q_OBJECT
 public:
-  // The highlighter is not owned and must outlive the bridge (or be detached with SetHighlighter).
+  // The highlighter is not owned; when it is freed first, the bridge stops colouring.
   THighlighterBridge(TSynCustomHighlighter *highlighter, QTextDocument *document);
   ~THighlighterBridge() override;
 

@@ -1,4 +1,5 @@
 #include "markdown/usynhighlightermarkdown.h"
+#include "platform/usynedit.h"
 #include "platform/usynhighlighterbridge.h"
 
 #include <QPlainTextDocumentLayout>
@@ -119,6 +120,22 @@ TEST(HighlighterBridge, FormatOfCarriesColoursAndStyles) {
   EXPECT_FALSE(plain.hasProperty(QTextFormat::ForegroundBrush));
   EXPECT_FALSE(plain.hasProperty(QTextFormat::BackgroundBrush));
   EXPECT_FALSE(plain.hasProperty(QTextFormat::FontWeight));
+}
+
+// The main window frees its highlighter before its child widgets; the editor must not touch it.
+TEST(HighlighterBridge, HighlighterFreedBeforeTheEditor) {
+  auto editor = std::make_unique<THushleafEditor>();
+  {
+    TSynMarkdownSyn syn;
+    editor->SetHighlighter(&syn);
+    editor->SetTextClearingMarkers(QStringLiteral("**a**"));
+    EXPECT_EQ(Spans(*editor->document()).size(), 1u);
+    EXPECT_EQ(editor->Highlighter(), &syn);
+  }
+  EXPECT_EQ(editor->Highlighter(), nullptr);
+  editor->SetTextClearingMarkers(QStringLiteral("*b*"));
+  EXPECT_TRUE(Spans(*editor->document()).empty());
+  editor.reset();
 }
 
 } // namespace
