@@ -1,6 +1,7 @@
 #include "platform/usynhighlighterbridge.h"
 
 #include <QCoreApplication>
+#include <QSignalBlocker>
 #include <QTextDocument>
 
 THighlighterBridge::THighlighterBridge(TSynCustomHighlighter *highlighter, QTextDocument *document)
@@ -10,7 +11,19 @@ THighlighterBridge::THighlighterBridge(TSynCustomHighlighter *highlighter, QText
   setDocument(document);
   // setDocument only queues the first full pass, and until that has run Qt ignores edits to the
   // document; run it now so the document is coloured from the start, with or without an event loop.
-  QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+  if (document) {
+    const QSignalBlocker quiet(document);
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+  }
+}
+
+// Qt reports repainted blocks as a content change; colouring is not an edit, so nobody listening
+// for text changes (the modified flag, change markers) may hear of it.
+void THighlighterBridge::RehighlightQuietly() {
+  if (!document())
+    return;
+  const QSignalBlocker quiet(document());
+  rehighlight();
 }
 
 THighlighterBridge::~THighlighterBridge() {
@@ -28,15 +41,14 @@ void THighlighterBridge::SetHighlighter(TSynCustomHighlighter *highlighter) {
     FListenerId = FHighlighter->AddChangeListener(
         [this] {
           FFormats.clear();
-          rehighlight();
+          RehighlightQuietly();
         },
         [this] {
           // The highlighter's owner may free it before the editor; the text then stays as painted.
           FHighlighter = nullptr;
           FFormats.clear();
         });
-  if (document())
-    rehighlight();
+  RehighlightQuietly();
 }
 
 QTextCharFormat THighlighterBridge::FormatOf(const TSynHighlighterAttributes &attribute) {

@@ -30,6 +30,7 @@ protected:
   void highlightBlock(const QString &text) override;
 
 private:
+  void RehighlightQuietly();
   const QTextCharFormat &CachedFormat(const TSynHighlighterAttributes *attribute);
 
   TSynCustomHighlighter *FHighlighter = nullptr;

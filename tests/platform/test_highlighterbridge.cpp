@@ -2,6 +2,7 @@
 #include "platform/usynedit.h"
 #include "platform/usynhighlighterbridge.h"
 
+#include <QCoreApplication>
 #include <QPlainTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -120,6 +121,21 @@ TEST(HighlighterBridge, FormatOfCarriesColoursAndStyles) {
   EXPECT_FALSE(plain.hasProperty(QTextFormat::ForegroundBrush));
   EXPECT_FALSE(plain.hasProperty(QTextFormat::BackgroundBrush));
   EXPECT_FALSE(plain.hasProperty(QTextFormat::FontWeight));
+}
+
+// Colouring is no edit: listeners of textChanged (the main window's modified flag) hear nothing.
+TEST(HighlighterBridge, RepaintingIsNotATextChange) {
+  THushleafEditor editor;
+  TSynMarkdownSyn syn;
+  editor.SetTextClearingMarkers(QStringLiteral("# title\n*a* `b`"));
+  int changes = 0;
+  QObject::connect(&editor, &QPlainTextEdit::textChanged, [&] { ++changes; });
+  editor.SetHighlighter(&syn);
+  syn.CodeAttri()->SetStyle(fsBold);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(editor.LineChange(0), THushleafEditor::TLineChange::None);
+  EXPECT_FALSE(Spans(*editor.document(), 1).empty());
 }
 
 // The main window frees its highlighter before its child widgets; the editor must not touch it.
