@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QTextBlock>
 
 // The gutter only reserves space; the editor paints it, since it knows the blocks' geometry.
@@ -150,6 +151,8 @@ THushleafEditor::TLineChange THushleafEditor::LineChange(int line) const {
 
 void THushleafEditor::SetHighlighter(TSynCustomHighlighter *highlighter) {
   if (!highlighter) {
+    // Taking the colours off is no edit either.
+    const QSignalBlocker quiet(document());
     delete FBridge;
     FBridge = nullptr;
     return;

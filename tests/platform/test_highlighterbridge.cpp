@@ -133,9 +133,11 @@ TEST(HighlighterBridge, RepaintingIsNotATextChange) {
   editor.SetHighlighter(&syn);
   syn.CodeAttri()->SetStyle(fsBold);
   QCoreApplication::processEvents();
+  EXPECT_FALSE(Spans(*editor.document(), 1).empty());
+  editor.SetHighlighter(nullptr);
+  EXPECT_TRUE(Spans(*editor.document(), 1).empty());
   EXPECT_EQ(changes, 0);
   EXPECT_EQ(editor.LineChange(0), THushleafEditor::TLineChange::None);
-  EXPECT_FALSE(Spans(*editor.document(), 1).empty());
 }
 
 // The main window frees its highlighter before its child widgets; the editor must not touch it.
