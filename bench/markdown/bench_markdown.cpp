@@ -111,8 +111,12 @@ void ShowText(benchmark::State &state, bool highlighted) {
     state.ResumeTiming();
   }
 }
-void BM_ShowHighlighted(benchmark::State &state) { ShowText(state, true); }
-void BM_ShowPlain(benchmark::State &state) { ShowText(state, false); }
+void BM_ShowHighlighted(benchmark::State &state) {
+  ShowText(state, true);
+}
+void BM_ShowPlain(benchmark::State &state) {
+  ShowText(state, false);
+}
 BENCHMARK(BM_ShowHighlighted)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShowPlain)->Unit(benchmark::kMillisecond);
 #endif

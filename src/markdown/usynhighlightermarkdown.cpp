@@ -14,10 +14,16 @@ constexpr TSynColor Grey{128, 128, 128};
 constexpr TSynColor LightGrey{232, 232, 232};
 constexpr TSynColor Green{0, 128, 0};
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
-bool IsTextStop(char c) { return c == '*' || c == '_' || c == '`'; }
+bool IsTextStop(char c) {
+  return c == '*' || c == '_' || c == '`';
+}
 
 // First byte in [p, end) that ends a text token, or end. Text is most of a note, so this runs
 // sixteen bytes at a time where the CPU allows.
@@ -27,9 +33,9 @@ const char *FindTextStop(const char *p, const char *end) {
                 backtick = _mm_set1_epi8('`');
   while (end - p >= 16) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-    const __m128i hits = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(chunk, star), _mm_cmpeq_epi8(chunk, underscore)),
-        _mm_cmpeq_epi8(chunk, backtick));
+    const __m128i hits =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, star), _mm_cmpeq_epi8(chunk, underscore)),
+                     _mm_cmpeq_epi8(chunk, backtick));
     const int mask = _mm_movemask_epi8(hits);
     if (mask)
       return p + __builtin_ctz(static_cast<unsigned>(mask));
@@ -245,7 +251,9 @@ std::string TSynMarkdownSyn::GetSampleSource() const {
          "```";
 }
 
-void RegisterMarkdownHighlighter() { RegisterPlaceableHighlighter<TSynMarkdownSyn>(); }
+void RegisterMarkdownHighlighter() {
+  RegisterPlaceableHighlighter<TSynMarkdownSyn>();
+}
 
 namespace {
 // Known to the registry from program start, like every highlighter unit.

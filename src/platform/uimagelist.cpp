@@ -347,7 +347,9 @@ private:
 
 } // namespace
 
-QIcon ToolImage(int index) { return QIcon(new TToolIconEngine(index)); }
+QIcon ToolImage(int index) {
+  return QIcon(new TToolIconEngine(index));
+}
 
 QList<QIcon> CreateToolImages() {
   QList<QIcon> images;

@@ -98,7 +98,9 @@ std::vector<TSynHighlighterClass> &Registry() {
 }
 } // namespace
 
-const std::vector<TSynHighlighterClass> &RegisteredHighlighters() { return Registry(); }
+const std::vector<TSynHighlighterClass> &RegisteredHighlighters() {
+  return Registry();
+}
 
 bool RegisterHighlighterClass(TSynHighlighterClass highlighterClass) {
   auto &registry = Registry();

@@ -3,8 +3,8 @@
 // highlighter classes. No Qt here: a highlighter reads one line of UTF-8 bytes and hands out tokens
 // as byte ranges; THighlighterBridge (usynhighlighterbridge.h) paints them into the editor.
 //
-// Use: SetLine(text, n); while (!GetEol()) { ...GetTokenPos(), GetTokenEx(), GetTokenAttribute()...;
-// Next(); }
+// Use: SetLine(text, n); while (!GetEol()) { ...GetTokenPos(), GetTokenEx(),
+// GetTokenAttribute()...; Next(); }
 
 #include <bitset>
 #include <cstdint>

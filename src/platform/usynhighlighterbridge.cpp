@@ -69,7 +69,8 @@ QTextCharFormat THighlighterBridge::FormatOf(const TSynHighlighterAttributes &at
   return format;
 }
 
-const QTextCharFormat &THighlighterBridge::CachedFormat(const TSynHighlighterAttributes *attribute) {
+const QTextCharFormat &
+THighlighterBridge::CachedFormat(const TSynHighlighterAttributes *attribute) {
   auto it = FFormats.find(attribute);
   if (it == FFormats.end())
     it = FFormats.insert(attribute, FormatOf(*attribute));

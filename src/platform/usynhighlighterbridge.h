@@ -35,6 +35,6 @@ private:
 
   TSynCustomHighlighter *FHighlighter = nullptr;
   int FListenerId = 0;
-  QByteArray FLineBytes; // reused for every block
+  QByteArray FLineBytes;                                              // reused for every block
   QHash<const TSynHighlighterAttributes *, QTextCharFormat> FFormats; // emptied on any change
 };

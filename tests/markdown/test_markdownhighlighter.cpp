@@ -14,8 +14,8 @@ struct TTok {
 };
 
 const char *KindName(int kind) {
-  static const char *names[] = {"Header", "Bold",       "Italic", "Code", "CodeFence",
-                                "Blockquote", "ListMarker", "Text", "Space", "Eol"};
+  static const char *names[] = {"Header",     "Bold",       "Italic", "Code",  "CodeFence",
+                                "Blockquote", "ListMarker", "Text",   "Space", "Eol"};
   return kind >= 0 && kind <= 9 ? names[kind] : "?";
 }
 
@@ -70,37 +70,29 @@ TEST_P(MarkdownLine, GivesTheseTokens) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, MarkdownLine,
     testing::Values(
-        TLineCase{"", {}},
-        TLineCase{"#", {{tkHeader, 1}}},
-        TLineCase{"#Title", {{tkHeader, 6}}},
-        TLineCase{"  # Title", {{tkSpace, 2}, {tkText, 7}}},
-        TLineCase{"``", {{tkCode, 2}}},
+        TLineCase{"", {}}, TLineCase{"#", {{tkHeader, 1}}}, TLineCase{"#Title", {{tkHeader, 6}}},
+        TLineCase{"  # Title", {{tkSpace, 2}, {tkText, 7}}}, TLineCase{"``", {{tkCode, 2}}},
         TLineCase{"`` x", {{tkCode, 2}, {tkSpace, 1}, {tkText, 1}}},
         TLineCase{"  ```x", {{tkSpace, 2}, {tkCode, 2}, {tkCode, 2}}},
         TLineCase{"- item", {{tkListMarker, 2}, {tkText, 4}}},
         TLineCase{"+ item", {{tkListMarker, 2}, {tkText, 4}}},
         TLineCase{"12. item", {{tkListMarker, 4}, {tkText, 4}}},
-        TLineCase{"10.5 apples", {{tkText, 11}}},
-        TLineCase{"-item", {{tkText, 5}}},
+        TLineCase{"10.5 apples", {{tkText, 11}}}, TLineCase{"-item", {{tkText, 5}}},
         TLineCase{"* item *x*", {{tkListMarker, 2}, {tkText, 5}, {tkItalic, 3}}},
         TLineCase{"2 * 3", {{tkText, 2}, {tkItalic, 3}}},
         TLineCase{"snake_case_name", {{tkText, 5}, {tkItalic, 6}, {tkText, 4}}},
         TLineCase{"**bold** and *it*", {{tkBold, 8}, {tkSpace, 1}, {tkText, 4}, {tkItalic, 4}}},
-        TLineCase{"**open", {{tkBold, 6}}},
-        TLineCase{"*a**", {{tkItalic, 3}, {tkItalic, 1}}},
+        TLineCase{"**open", {{tkBold, 6}}}, TLineCase{"*a**", {{tkItalic, 3}, {tkItalic, 1}}},
         TLineCase{"a `b", {{tkText, 2}, {tkCode, 2}}},
         TLineCase{"> quote with **bold**", {{tkBlockquote, 21}}},
         // Fences: the fence line alone, info string included; the lines between are ordinary.
-        TLineCase{"```", {{tkCodeFence, 3}}},
-        TLineCase{"```cpp x *y*", {{tkCodeFence, 12}}},
+        TLineCase{"```", {{tkCodeFence, 3}}}, TLineCase{"```cpp x *y*", {{tkCodeFence, 12}}},
         TLineCase{"# inside a fence", {{tkHeader, 16}}},
         TLineCase{"- inside a fence", {{tkListMarker, 2}, {tkText, 14}}},
         TLineCase{"int x = 1;", {{tkText, 10}}},
         // Markers need the blank; "*" and "_" do not close each other; tabs are blanks.
-        TLineCase{"1.item", {{tkText, 6}}},
-        TLineCase{"-", {{tkText, 1}}},
-        TLineCase{"*x_", {{tkItalic, 3}}},
-        TLineCase{"__a__b", {{tkBold, 5}, {tkText, 1}}},
+        TLineCase{"1.item", {{tkText, 6}}}, TLineCase{"-", {{tkText, 1}}},
+        TLineCase{"*x_", {{tkItalic, 3}}}, TLineCase{"__a__b", {{tkBold, 5}, {tkText, 1}}},
         TLineCase{"\t \tx", {{tkSpace, 3}, {tkText, 1}}},
         TLineCase{"a\tb *c*", {{tkText, 4}, {tkItalic, 3}}},
         // Multi-byte characters are ordinary bytes.
@@ -113,11 +105,10 @@ TEST(MarkdownHighlighter, ReportsTheAttributeOfEachKind) {
     std::string Line;
     TSynHighlighterAttributes *Attribute;
   } cases[] = {
-      {"# h", syn.HeaderAttri()},      {"**b**", syn.BoldAttri()},
-      {"*i*", syn.ItalicAttri()},      {"`c`", syn.CodeAttri()},
-      {"```", syn.CodeFenceAttri()},   {"> q", syn.BlockquoteAttri()},
-      {"- ", syn.ListMarkerAttri()},   {"text", syn.TextAttri()},
-      {" ", syn.SpaceAttri()},         {"", syn.TextAttri()},
+      {"# h", syn.HeaderAttri()},    {"**b**", syn.BoldAttri()},    {"*i*", syn.ItalicAttri()},
+      {"`c`", syn.CodeAttri()},      {"```", syn.CodeFenceAttri()}, {"> q", syn.BlockquoteAttri()},
+      {"- ", syn.ListMarkerAttri()}, {"text", syn.TextAttri()},     {" ", syn.SpaceAttri()},
+      {"", syn.TextAttri()},
   };
   for (const auto &c : cases) {
     syn.SetLine(c.Line, 3);

@@ -63,8 +63,7 @@ TEST(HighlighterBridge, MapsByteOffsetsToCharactersOnNonAsciiLines) {
       {QStringLiteral("😀😀*ü*"), {{QStringLiteral("*ü*"), false, true, {}}}},
       {QStringLiteral("- ärger *a*"),
        {{QStringLiteral("- "), true, false, Navy}, {QStringLiteral("*a*"), false, true, {}}}},
-      {QStringLiteral("# Überschrift 😀"),
-       {{QStringLiteral("# Überschrift 😀"), true, false, Navy}}},
+      {QStringLiteral("# Überschrift 😀"), {{QStringLiteral("# Überschrift 😀"), true, false, Navy}}},
       {QStringLiteral("plain äöü text"), {}},
   };
   TSynMarkdownSyn syn;
@@ -80,8 +79,12 @@ TEST(HighlighterBridge, Utf16LengthCountsCharactersAndSurrogatePairs) {
   const struct {
     const char *Utf8;
     int Units;
-  } cases[] = {{"", 0}, {"abc", 3}, {"\xC3\xA4", 1}, {"\xE2\x82\xAC", 1},
-               {"\xF0\x9F\x98\x80", 2}, {"a\xC3\xA4\xF0\x9F\x98\x80z", 5}};
+  } cases[] = {{"", 0},
+               {"abc", 3},
+               {"\xC3\xA4", 1},
+               {"\xE2\x82\xAC", 1},
+               {"\xF0\x9F\x98\x80", 2},
+               {"a\xC3\xA4\xF0\x9F\x98\x80z", 5}};
   for (const auto &c : cases)
     EXPECT_EQ(THighlighterBridge::Utf16Length(c.Utf8, static_cast<int>(strlen(c.Utf8))), c.Units)
         << c.Utf8;

@@ -33,10 +33,10 @@ TEST(ImageList, HoldsTwentyThreeDrawnIcons) {
 
 TEST(ImageList, UsedIconsAreDistinct) {
   const QList<QIcon> images = CreateToolImages();
-  const int used[] = {imgNew,        imgOpen,         imgSave,       imgAddSibling, imgAddChild,
-                      imgDelete,     imgTextEncryption, imgCopy,     imgCut,        imgExit,
-                      imgFolderClosed, imgFolderOpen, imgLeaf,       imgMoveDown,   imgMoveUp,
-                      imgPaste,      imgNewSibling,   imgAbout,      imgSearch};
+  const int used[] = {imgNew,          imgOpen,           imgSave,  imgAddSibling, imgAddChild,
+                      imgDelete,       imgTextEncryption, imgCopy,  imgCut,        imgExit,
+                      imgFolderClosed, imgFolderOpen,     imgLeaf,  imgMoveDown,   imgMoveUp,
+                      imgPaste,        imgNewSibling,     imgAbout, imgSearch};
   std::set<QByteArray> seen;
   for (int index : used) {
     const QImage image = images[index].pixmap(QSize(32, 32)).toImage();

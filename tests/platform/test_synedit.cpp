@@ -34,7 +34,7 @@ TEST_F(EditorTest, TabInsertsSpaces) {
     QString Text; // the caret goes to the end of the last line
     QString ExpectedLastLine;
   } cases[] = {
-      {QStringLiteral("ab"), QStringLiteral("ab      ")},      // next tab stop (8)
+      {QStringLiteral("ab"), QStringLiteral("ab      ")}, // next tab stop (8)
       {QStringLiteral("abcdefgh"), QStringLiteral("abcdefgh        ")},
       // Smart tab: to the next word start of the nearest non-blank line above.
       {QStringLiteral("foo    bar  baz\n\n"), QStringLiteral("       ")},

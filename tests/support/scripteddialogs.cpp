@@ -33,7 +33,9 @@ const char *ButtonsName(TMsgButtons buttons) {
   return "?";
 }
 
-std::string Quoted(const QString &s) { return "\"" + s.toStdString() + "\""; }
+std::string Quoted(const QString &s) {
+  return "\"" + s.toStdString() + "\"";
+}
 
 } // namespace
 
@@ -85,7 +87,8 @@ std::string TDialogRequest::Describe() const {
 
 TScriptedDialogs::~TScriptedDialogs() {
   if (!FAnswers.empty())
-    ADD_FAILURE() << FAnswers.size() << " queued dialog answer(s) never asked for; the next was for a "
+    ADD_FAILURE() << FAnswers.size()
+                  << " queued dialog answer(s) never asked for; the next was for a "
                   << DialogRequestKindName(FAnswers.front().Kind);
 }
 

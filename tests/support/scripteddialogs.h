@@ -18,7 +18,14 @@
 #include <string>
 #include <vector>
 
-enum class TDialogRequestKind { MessageBox, AskText, OpenFile, SaveFile, AskPassword, AskNewPassword };
+enum class TDialogRequestKind {
+  MessageBox,
+  AskText,
+  OpenFile,
+  SaveFile,
+  AskPassword,
+  AskNewPassword
+};
 
 std::string DialogRequestKindName(TDialogRequestKind kind);
 
@@ -62,10 +69,8 @@ public:
                         TMsgButtons buttons) override;
   bool AskText(QWidget *parent, const QString &caption, const QString &prompt,
                const QString &defaultText, QString &text) override;
-  bool OpenFileName(QWidget *parent, const TFileDialogOptions &options,
-                    QString &fileName) override;
-  bool SaveFileName(QWidget *parent, const TFileDialogOptions &options,
-                    QString &fileName) override;
+  bool OpenFileName(QWidget *parent, const TFileDialogOptions &options, QString &fileName) override;
+  bool SaveFileName(QWidget *parent, const TFileDialogOptions &options, QString &fileName) override;
   bool AskPassword(QWidget *parent, const QString &title, const QString &prompt,
                    QString &password) override;
   bool AskNewPassword(QWidget *parent, const QString &title, QString &password) override;
