@@ -134,6 +134,13 @@ TEST(HighlighterBridge, RepaintingIsNotATextChange) {
   int changes = 0;
   QObject::connect(&editor, &QPlainTextEdit::textChanged, [&] { ++changes; });
   editor.SetHighlighter(&syn);
+  // Attached to a filled editor, it colours at once, and so it does edits made before any event
+  // loop ran.
+  EXPECT_FALSE(Spans(*editor.document(), 0).empty());
+  QTextCursor(editor.document()->lastBlock()).insertText(QStringLiteral("**c** "));
+  ASSERT_FALSE(Spans(*editor.document(), 1).empty());
+  EXPECT_EQ(Spans(*editor.document(), 1)[0].Text, QStringLiteral("**c**"));
+  changes = 0;
   syn.CodeAttri()->SetStyle(fsBold);
   QCoreApplication::processEvents();
   EXPECT_FALSE(Spans(*editor.document(), 1).empty());
