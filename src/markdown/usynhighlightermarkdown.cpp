@@ -1,5 +1,11 @@
 #include "markdown/usynhighlightermarkdown.h"
 
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr TSynColor Navy{0, 0, 128};
@@ -8,8 +14,45 @@ constexpr TSynColor Grey{128, 128, 128};
 constexpr TSynColor LightGrey{232, 232, 232};
 constexpr TSynColor Green{0, 128, 0};
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+bool IsTextStop(char c) {
+  return c == '*' || c == '_' || c == '`';
+}
+
+// First byte in [p, end) that ends a text token, or end. Text is most of a note, so this runs
+// sixteen bytes at a time where the CPU allows.
+const char *FindTextStop(const char *p, const char *end) {
+#ifdef __SSE2__
+  const __m128i star = _mm_set1_epi8('*'), underscore = _mm_set1_epi8('_'),
+                backtick = _mm_set1_epi8('`');
+  while (end - p >= 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i hits =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, star), _mm_cmpeq_epi8(chunk, underscore)),
+                     _mm_cmpeq_epi8(chunk, backtick));
+    const int mask = _mm_movemask_epi8(hits);
+    if (mask)
+      return p + __builtin_ctz(static_cast<unsigned>(mask));
+    p += 16;
+  }
+#endif
+  while (p < end && !IsTextStop(*p))
+    ++p;
+  return p;
+}
+
+// Position of the first `c` at or after `from`, or `length` when there is none.
+int FindByte(const std::string &line, int from, char c) {
+  const void *hit = std::memchr(line.data() + from, c, line.size() - from);
+  return hit ? static_cast<int>(static_cast<const char *>(hit) - line.data())
+             : static_cast<int>(line.size());
+}
 
 } // namespace
 
@@ -107,16 +150,17 @@ void TSynMarkdownSyn::ScanEmphasis(char marker) {
   const bool isDouble = FRun + 1 < length && FLine[FRun + 1] == marker;
   FTokenKind = isDouble ? tkBold : tkItalic;
   FRun += isDouble ? 2 : 1;
-  while (FRun < length) {
-    if (FLine[FRun] == marker) {
-      if (!isDouble) {
-        ++FRun;
-        return;
-      }
-      if (FRun + 1 < length && FLine[FRun + 1] == marker) {
-        FRun += 2;
-        return;
-      }
+  for (;;) {
+    FRun = FindByte(FLine, FRun, marker);
+    if (FRun >= length)
+      return; // no closing marker: the token runs to the end of the line
+    if (!isDouble) {
+      ++FRun;
+      return;
+    }
+    if (FRun + 1 < length && FLine[FRun + 1] == marker) {
+      FRun += 2;
+      return;
     }
     ++FRun;
   }
@@ -125,23 +169,15 @@ void TSynMarkdownSyn::ScanEmphasis(char marker) {
 void TSynMarkdownSyn::ScanInlineCode() {
   const int length = static_cast<int>(FLine.size());
   FTokenKind = tkCode;
-  ++FRun;
-  while (FRun < length && FLine[FRun] != '`')
-    ++FRun;
+  FRun = FindByte(FLine, FRun + 1, '`');
   if (FRun < length)
     ++FRun;
 }
 
 void TSynMarkdownSyn::ScanText() {
-  const int length = static_cast<int>(FLine.size());
   FTokenKind = tkText;
-  ++FRun;
-  while (FRun < length) {
-    const char c = FLine[FRun];
-    if (c == '*' || c == '_' || c == '`')
-      break;
-    ++FRun;
-  }
+  const char *begin = FLine.data();
+  FRun = static_cast<int>(FindTextStop(begin + FRun + 1, begin + FLine.size()) - begin);
 }
 
 void TSynMarkdownSyn::GetTokenEx(const char *&tokenStart, int &tokenLength) const {
@@ -215,7 +251,9 @@ std::string TSynMarkdownSyn::GetSampleSource() const {
          "```";
 }
 
-void RegisterMarkdownHighlighter() { RegisterPlaceableHighlighter<TSynMarkdownSyn>(); }
+void RegisterMarkdownHighlighter() {
+  RegisterPlaceableHighlighter<TSynMarkdownSyn>();
+}
 
 namespace {
 // Known to the registry from program start, like every highlighter unit.

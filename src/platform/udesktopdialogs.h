@@ -16,10 +16,8 @@ public:
                         TMsgButtons buttons) override;
   bool AskText(QWidget *parent, const QString &caption, const QString &prompt,
                const QString &defaultText, QString &text) override;
-  bool OpenFileName(QWidget *parent, const TFileDialogOptions &options,
-                    QString &fileName) override;
-  bool SaveFileName(QWidget *parent, const TFileDialogOptions &options,
-                    QString &fileName) override;
+  bool OpenFileName(QWidget *parent, const TFileDialogOptions &options, QString &fileName) override;
+  bool SaveFileName(QWidget *parent, const TFileDialogOptions &options, QString &fileName) override;
 
   // Builds the box MessageBox shows (not yet shown); for tests and callers that need the object.
   static void SetUpMessageBox(QMessageBox &box, TMsgKind kind, const QString &title,

@@ -151,6 +151,10 @@ void DrawImage(QPainter &p, int index) {
     break;
   case imgOpen:
     Folder(p, true);
+    p.setPen(OutlinePen(Blue, 1.6));
+    p.drawLine(QPointF(9.5, 5), QPointF(13.5, 1));
+    p.drawLine(QPointF(10.5, 1), QPointF(13.5, 1));
+    p.drawLine(QPointF(13.5, 1), QPointF(13.5, 4));
     break;
   case imgSave:
     p.setPen(OutlinePen(Blue.darker(150)));
@@ -343,7 +347,9 @@ private:
 
 } // namespace
 
-QIcon ToolImage(int index) { return QIcon(new TToolIconEngine(index)); }
+QIcon ToolImage(int index) {
+  return QIcon(new TToolIconEngine(index));
+}
 
 QList<QIcon> CreateToolImages() {
   QList<QIcon> images;

@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QTextBlock>
 
 // The gutter only reserves space; the editor paints it, since it knows the blocks' geometry.
@@ -25,7 +26,9 @@ namespace {
 constexpr int EditorFontPixels = 13;
 constexpr int NumberPadding = 4;
 
-bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
+bool IsBlank(QChar c) {
+  return c == u' ' || c == u'\t';
+}
 
 bool IsBracket(QChar c, QChar &partner, bool &forward) {
   static constexpr char16_t Pairs[][2] = {{u'(', u')'}, {u'[', u']'}, {u'{', u'}'}};
@@ -150,6 +153,8 @@ THushleafEditor::TLineChange THushleafEditor::LineChange(int line) const {
 
 void THushleafEditor::SetHighlighter(TSynCustomHighlighter *highlighter) {
   if (!highlighter) {
+    // Taking the colours off is no edit either.
+    const QSignalBlocker quiet(document());
     delete FBridge;
     FBridge = nullptr;
     return;
@@ -183,7 +188,9 @@ int THushleafEditor::GutterWidth() const {
   return MarksWidth + LineNumberWidth() + ChangeMarkerWidth + SeparatorWidth;
 }
 
-void THushleafEditor::UpdateGutterWidth() { setViewportMargins(GutterWidth(), 0, 0, 0); }
+void THushleafEditor::UpdateGutterWidth() {
+  setViewportMargins(GutterWidth(), 0, 0, 0);
+}
 
 void THushleafEditor::UpdateGutterArea(const QRect &rect, int dy) {
   if (dy)
@@ -219,13 +226,13 @@ void THushleafEditor::PaintGutter(QPaintEvent *event) {
   const int numbersWidth = LineNumberWidth();
   const int markerLeft = numbersLeft + numbersWidth;
   const int separatorLeft = markerLeft + ChangeMarkerWidth;
-  painter.fillRect(QRect(separatorLeft, event->rect().top(), SeparatorWidth,
-                         event->rect().height()),
-                   pal.color(QPalette::Mid));
+  painter.fillRect(
+      QRect(separatorLeft, event->rect().top(), SeparatorWidth, event->rect().height()),
+      pal.color(QPalette::Mid));
 
   painter.setFont(font());
-  painter.setPen(pal.color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                           QPalette::WindowText));
+  painter.setPen(
+      pal.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
   const int lineHeight = fontMetrics().height();
   QTextBlock block = firstVisibleBlock();
   int top = qRound(blockBoundingGeometry(block).translated(contentOffset()).top());
@@ -233,8 +240,7 @@ void THushleafEditor::PaintGutter(QPaintEvent *event) {
     const int height = qRound(blockBoundingRect(block).height());
     if (block.isVisible() && top + height >= event->rect().top()) {
       painter.drawText(numbersLeft, top, numbersWidth - NumberPadding, lineHeight,
-                       Qt::AlignRight | Qt::AlignVCenter,
-                       QString::number(block.blockNumber() + 1));
+                       Qt::AlignRight | Qt::AlignVCenter, QString::number(block.blockNumber() + 1));
       const TLineChange change = LineChange(block.blockNumber());
       if (change != TLineChange::None)
         painter.fillRect(QRect(markerLeft, top, ChangeMarkerWidth, height),

@@ -29,7 +29,8 @@ public:
   // Call after the text was saved: edited lines turn from "modified" to "saved".
   void MarkSaved();
 
-  // Colours the text with this highlighter (not owned; null: no colouring).
+  // Colours the text with this highlighter (not owned; null: no colouring). The highlighter may be
+  // freed before the editor; colouring then stops.
   void SetHighlighter(TSynCustomHighlighter *highlighter);
   TSynCustomHighlighter *Highlighter() const;
 

@@ -33,7 +33,12 @@ void TSynHighlighterAttributes::Changed() {
 }
 
 TSynCustomHighlighter::TSynCustomHighlighter() = default;
-TSynCustomHighlighter::~TSynCustomHighlighter() = default;
+TSynCustomHighlighter::~TSynCustomHighlighter() {
+  const auto listeners = std::move(FListeners);
+  for (const TListener &listener : listeners)
+    if (listener.OnDestroy)
+      listener.OnDestroy();
+}
 
 void TSynCustomHighlighter::SetLine(std::string_view line, int lineNumber) {
   (void)line;
@@ -70,18 +75,20 @@ TSynHighlighterAttributes *TSynCustomHighlighter::AddAttribute(std::string name,
 void TSynCustomHighlighter::DefHighlightChange() {
   // A listener may remove itself while being told; walk a copy.
   const auto listeners = FListeners;
-  for (const auto &listener : listeners)
-    listener.second();
+  for (const TListener &listener : listeners)
+    if (listener.OnChange)
+      listener.OnChange();
 }
 
-int TSynCustomHighlighter::AddChangeListener(std::function<void()> listener) {
+int TSynCustomHighlighter::AddChangeListener(std::function<void()> onChange,
+                                             std::function<void()> onDestroy) {
   const int id = FNextListenerId++;
-  FListeners.emplace_back(id, std::move(listener));
+  FListeners.push_back({id, std::move(onChange), std::move(onDestroy)});
   return id;
 }
 
 void TSynCustomHighlighter::RemoveChangeListener(int id) {
-  std::erase_if(FListeners, [id](const auto &listener) { return listener.first == id; });
+  std::erase_if(FListeners, [id](const TListener &listener) { return listener.Id == id; });
 }
 
 namespace {
@@ -91,7 +98,9 @@ std::vector<TSynHighlighterClass> &Registry() {
 }
 } // namespace
 
-const std::vector<TSynHighlighterClass> &RegisteredHighlighters() { return Registry(); }
+const std::vector<TSynHighlighterClass> &RegisteredHighlighters() {
+  return Registry();
+}
 
 bool RegisterHighlighterClass(TSynHighlighterClass highlighterClass) {
   auto &registry = Registry();

@@ -3,8 +3,8 @@
 // highlighter classes. No Qt here: a highlighter reads one line of UTF-8 bytes and hands out tokens
 // as byte ranges; THighlighterBridge (usynhighlighterbridge.h) paints them into the editor.
 //
-// Use: SetLine(text, n); while (!GetEol()) { ...GetTokenPos(), GetTokenEx(), GetTokenAttribute()...;
-// Next(); }
+// Use: SetLine(text, n); while (!GetEol()) { ...GetTokenPos(), GetTokenEx(),
+// GetTokenAttribute()...; Next(); }
 
 #include <bitset>
 #include <cstdint>
@@ -112,7 +112,8 @@ public:
   TSynHighlighterAttributes *AttributeByStoredName(std::string_view storedName) const;
 
   // --- change notification: any attribute change tells every listener (editors repaint) ---
-  int AddChangeListener(std::function<void()> listener);
+  // onDestroy runs when the highlighter goes away first, so an editor can drop its pointer.
+  int AddChangeListener(std::function<void()> onChange, std::function<void()> onDestroy = {});
   void RemoveChangeListener(int id);
 
 protected:
@@ -123,7 +124,11 @@ protected:
 
 private:
   std::vector<std::unique_ptr<TSynHighlighterAttributes>> FAttributes;
-  std::vector<std::pair<int, std::function<void()>>> FListeners;
+  struct TListener {
+    int Id;
+    std::function<void()> OnChange, OnDestroy;
+  };
+  std::vector<TListener> FListeners;
   int FNextListenerId = 1;
   std::string FDefaultFilter;
 };

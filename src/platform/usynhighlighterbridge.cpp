@@ -1,5 +1,7 @@
 #include "platform/usynhighlighterbridge.h"
 
+#include <QCoreApplication>
+#include <QSignalBlocker>
 #include <QTextDocument>
 
 THighlighterBridge::THighlighterBridge(TSynCustomHighlighter *highlighter, QTextDocument *document)
@@ -7,6 +9,21 @@ THighlighterBridge::THighlighterBridge(TSynCustomHighlighter *highlighter, QText
   // Attach the highlighter before the document so the first pass already colours.
   SetHighlighter(highlighter);
   setDocument(document);
+  // setDocument only queues the first full pass, and until that has run Qt ignores edits to the
+  // document; run it now so the document is coloured from the start, with or without an event loop.
+  if (document) {
+    const QSignalBlocker quiet(document);
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+  }
+}
+
+// Qt reports repainted blocks as a content change; colouring is not an edit, so nobody listening
+// for text changes (the modified flag, change markers) may hear of it.
+void THighlighterBridge::RehighlightQuietly() {
+  if (!document())
+    return;
+  const QSignalBlocker quiet(document());
+  rehighlight();
 }
 
 THighlighterBridge::~THighlighterBridge() {
@@ -21,12 +38,17 @@ void THighlighterBridge::SetHighlighter(TSynCustomHighlighter *highlighter) {
   FListenerId = 0;
   FFormats.clear();
   if (FHighlighter)
-    FListenerId = FHighlighter->AddChangeListener([this] {
-      FFormats.clear();
-      rehighlight();
-    });
-  if (document())
-    rehighlight();
+    FListenerId = FHighlighter->AddChangeListener(
+        [this] {
+          FFormats.clear();
+          RehighlightQuietly();
+        },
+        [this] {
+          // The highlighter's owner may free it before the editor; the text then stays as painted.
+          FHighlighter = nullptr;
+          FFormats.clear();
+        });
+  RehighlightQuietly();
 }
 
 QTextCharFormat THighlighterBridge::FormatOf(const TSynHighlighterAttributes &attribute) {
@@ -47,7 +69,8 @@ QTextCharFormat THighlighterBridge::FormatOf(const TSynHighlighterAttributes &at
   return format;
 }
 
-const QTextCharFormat &THighlighterBridge::CachedFormat(const TSynHighlighterAttributes *attribute) {
+const QTextCharFormat &
+THighlighterBridge::CachedFormat(const TSynHighlighterAttributes *attribute) {
   auto it = FFormats.find(attribute);
   if (it == FFormats.end())
     it = FFormats.insert(attribute, FormatOf(*attribute));
@@ -86,7 +109,7 @@ void THighlighterBridge::highlightBlock(const QString &text) {
     FHighlighter->GetTokenEx(start, length);
     const TSynHighlighterAttributes *attribute = FHighlighter->GetTokenAttribute();
     if (attribute && !attribute->IsPlain() && length > 0) {
-      const int pos = static_cast<int>(start - line);
+      const int pos = FHighlighter->GetTokenPos();
       if (pos >= mappedBytes) {
         mappedChars += Utf16Length(line + mappedBytes, pos - mappedBytes);
         mappedBytes = pos;

@@ -13,7 +13,7 @@ class QTextDocument;
 class THighlighterBridge : public QSyntaxHighlighter {
   Q_OBJECT
 public:
-  // The highlighter is not owned and must outlive the bridge (or be detached with SetHighlighter).
+  // The highlighter is not owned; when it is freed first, the bridge stops colouring.
   THighlighterBridge(TSynCustomHighlighter *highlighter, QTextDocument *document);
   ~THighlighterBridge() override;
 
@@ -30,10 +30,11 @@ protected:
   void highlightBlock(const QString &text) override;
 
 private:
+  void RehighlightQuietly();
   const QTextCharFormat &CachedFormat(const TSynHighlighterAttributes *attribute);
 
   TSynCustomHighlighter *FHighlighter = nullptr;
   int FListenerId = 0;
-  QByteArray FLineBytes; // reused for every block
+  QByteArray FLineBytes;                                              // reused for every block
   QHash<const TSynHighlighterAttributes *, QTextCharFormat> FFormats; // emptied on any change
 };
