@@ -7,7 +7,7 @@
 #include "settings/umessages.h"
 #include "settings/usettings.h"
 #include "support/tempdir.h"
-#include "scriptedseam.h"
+#include "support/scripteddialogs.h"
 
 #include <QAction>
 #include <QMenu>
@@ -63,7 +63,27 @@ protected:
     return titles;
   }
 
+  // What the window asked since the last ForgetAsked().
+  std::vector<TDialogRequest> Asked() const {
+    return {Seam.Requests().begin() + static_cast<std::ptrdiff_t>(FMark), Seam.Requests().end()};
+  }
+  std::vector<TDialogRequest> Messages(TMsgKind kind) const {
+    std::vector<TDialogRequest> result;
+    for (const TDialogRequest &r : Asked())
+      if (r.Kind == TDialogRequestKind::MessageBox && r.MsgKind == kind)
+        result.push_back(r);
+    return result;
+  }
+  void ForgetAsked() { FMark = Seam.Requests().size(); }
+  // The part of a catalogue text before its "{0}".
+  static QString TextBefore0(const char *key) {
+    return QString::fromStdString(Translate(key)).section(QStringLiteral("{0}"), 0, 0);
+  }
+
   TTempHome Home;
-  TScriptedSeam Seam;
+  TScriptedDialogs Seam;
   std::unique_ptr<TMainForm> Form;
+
+private:
+  std::size_t FMark = 0;
 };

@@ -35,7 +35,7 @@ TEST_F(MainFormStart, NewNotebookShowsItsDefaultEntrySelectedInTheEditor) {
   EXPECT_EQ(Editor()->LinesText().toStdString(), entry->Content);
   EXPECT_EQ(Form->windowTitle(), "Untitled - Hushleaf");
   EXPECT_FALSE(Form->Modified());
-  EXPECT_TRUE(Seam.Calls.empty());
+  EXPECT_TRUE(Asked().empty());
 }
 
 TEST_F(MainFormStart, LayoutHasTheToolBarTreeSplitterAndEditor) {
@@ -67,12 +67,12 @@ TEST_F(MainFormStart, StoredGermanLanguageGivesGermanDefaultEntry) {
 TEST_F(MainFormStart, UnwritableSettingsStillStartInEnglishAndSayWhyOnce) {
   // A file where the settings folder should be: the folder cannot be created.
   WriteWholeFile((Home.Path() / ".config").string(), "in the way");
+  Seam.QueueMessage(TMsgAnswer::OK);
   Start();
-  const auto warnings = Seam.MessagesOfKind(TMsgKind::Warning);
-  ASSERT_EQ(Seam.Calls.size(), 1u);
+  const auto warnings = Messages(TMsgKind::Warning);
+  ASSERT_EQ(Asked().size(), 1u);
   ASSERT_EQ(warnings.size(), 1u);
-  const QString expectedStart = QString::fromStdString(Translate("dialog.error.settings"))
-                                    .section(QStringLiteral("{0}"), 0, 0);
+  const QString expectedStart = TextBefore0("dialog.error.settings");
   EXPECT_TRUE(warnings[0].Text.startsWith(expectedStart)) << warnings[0].Text.toStdString();
   EXPECT_GT(warnings[0].Text.size(), expectedStart.size()); // the reason follows
   EXPECT_EQ(Form->windowTitle(), "Untitled - Hushleaf");
@@ -80,20 +80,20 @@ TEST_F(MainFormStart, UnwritableSettingsStillStartInEnglishAndSayWhyOnce) {
 
   // Saving still works and is not reported as failed because the recent-files list cannot be
   // kept; clearing that list neither ends the program nor repeats the warning.
-  Seam.Calls.clear();
-  Seam.SaveNames.push_back((Home.Path() / "works.hushleaf").c_str());
-  Seam.NewPasswords.push_back("pw");
+  ForgetAsked();
+  Seam.QueueSaveFile((Home.Path() / "works.hushleaf").c_str());
+  Seam.QueueNewPassword("pw");
   Form->ActionSaveAsExecute();
-  EXPECT_TRUE(Seam.MessagesOfKind(TMsgKind::Error).empty());
+  EXPECT_TRUE(Messages(TMsgKind::Error).empty());
   EXPECT_EQ(Form->windowTitle(), "works.hushleaf - Hushleaf");
   EXPECT_TRUE(std::filesystem::exists(Home.Path() / "works.hushleaf"));
   Form->ClearRecentClick();
-  EXPECT_TRUE(Seam.MessagesOfKind(TMsgKind::Warning).empty());
+  EXPECT_TRUE(Messages(TMsgKind::Warning).empty());
 }
 
 TEST_F(MainFormStart, ArgumentThatNamesNoFileIsIgnoredSilently) {
   Start({(Home.Path() / "missing.hushleaf").c_str(), "other"});
-  EXPECT_TRUE(Seam.Calls.empty());
+  EXPECT_TRUE(Asked().empty());
   EXPECT_EQ(Form->windowTitle(), "Untitled - Hushleaf");
   EXPECT_TRUE(Form->FileName().isEmpty());
 }
@@ -103,11 +103,11 @@ TEST_F(MainFormStart, ExistingFileArgumentAsksForItsPasswordFirst) {
   const std::string second = (Home.Path() / "second.hushleaf").string();
   WriteWholeFile(first, "x");
   WriteWholeFile(second, "x");
-  Seam.Passwords.push_back(std::nullopt); // the user cancels the prompt
+  Seam.QueuePassword(std::nullopt); // the user cancels the prompt
   Start({QString::fromStdString(first), QString::fromStdString(second)});
-  ASSERT_EQ(Seam.Calls.size(), 1u);
-  EXPECT_EQ(Seam.Calls[0].What, TSeamCall::Password);
-  EXPECT_EQ(Seam.Calls[0].Title.toStdString(), Translate("password.decrypt.title"));
+  ASSERT_EQ(Asked().size(), 1u);
+  EXPECT_EQ(Asked()[0].Kind, TDialogRequestKind::AskPassword);
+  EXPECT_EQ(Asked()[0].Title.toStdString(), Translate("password.decrypt.title"));
   EXPECT_TRUE(Form->FileName().isEmpty());
   EXPECT_EQ(Form->windowTitle(), "Untitled - Hushleaf");
 }
@@ -157,8 +157,9 @@ TEST_F(MainFormEditor, TitleShowsTheFileNameWithoutFolderAndQtPlaceholderLiteral
   Start();
   // Set Password on an untitled notebook whose save dialog is cancelled names nothing; name the
   // file through a failed save instead: the name is kept for the next Save.
-  Seam.NewPasswords.push_back("pw");
-  Seam.SaveNames.push_back((Home.Path() / "no such folder" / "a[*]b.hushleaf").c_str());
+  Seam.QueueNewPassword("pw");
+  Seam.QueueSaveFile((Home.Path() / "no such folder" / "a[*]b.hushleaf").c_str());
+  Seam.QueueMessage(TMsgAnswer::OK); // the write fails
   Form->ActionSetPasswordExecute();
   Form->UpdateTitle();
   Form->winId(); // the title as the desktop gets it

@@ -149,11 +149,11 @@ TEST_F(MainFormCommands, MenuItemsShowTheirActionAndRunIt) {
     EXPECT_EQ(item->shortcut(), action->shortcut());
     EXPECT_EQ(IconImage(item->icon()), IconImage(action->icon()));
   }
-  Seam.Texts.push_back(std::nullopt);
+  Seam.QueueText(std::nullopt);
   Action("PopupNewMainNode")->trigger();
-  ASSERT_EQ(Seam.Calls.size(), 1u);
-  EXPECT_EQ(Seam.Calls[0].What, TSeamCall::InputBox);
-  EXPECT_EQ(Seam.Calls[0].Title.toStdString(), Translate("nodetitle.new.title"));
+  ASSERT_EQ(Asked().size(), 1u);
+  EXPECT_EQ(Asked()[0].Kind, TDialogRequestKind::AskText);
+  EXPECT_EQ(Asked()[0].Caption.toStdString(), Translate("nodetitle.new.title"));
 }
 
 TEST_F(MainFormCommands, ToolBarButtonWithoutHintShowsNoToolTip) {
@@ -213,10 +213,10 @@ TEST_F(MainFormCommands, ShortcutsWorkWhileTheEditorHasTheFocus) {
   ASSERT_EQ(QApplication::focusWidget(), Editor());
   QTest::keyClick(Editor(), Qt::Key_Down, Qt::ControlModifier);
   EXPECT_EQ(ChildTitles(Root()), (std::vector<std::string>{"Second", first->Title}));
-  Seam.SaveNames.push_back(std::nullopt);
+  Seam.QueueSaveFile(std::nullopt);
   QTest::keyClick(Editor(), Qt::Key_S, Qt::ControlModifier);
-  ASSERT_FALSE(Seam.Calls.empty());
-  EXPECT_EQ(Seam.Calls.back().What, TSeamCall::SaveDialog);
+  ASSERT_FALSE(Asked().empty());
+  EXPECT_EQ(Asked().back().Kind, TDialogRequestKind::SaveFile);
 }
 
 TEST_F(MainFormCommands, ExitClosesTheWindowThroughTheCloseCheck) {
@@ -224,12 +224,12 @@ TEST_F(MainFormCommands, ExitClosesTheWindowThroughTheCloseCheck) {
   Form->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
   QTest::keyClick(Editor(), Qt::Key_A);
-  Seam.Answers.push_back(TMsgAnswer::Cancel);
+  Seam.QueueMessage(TMsgAnswer::Cancel);
   Action("ActionExit")->trigger();
   EXPECT_TRUE(Form->isVisible());
-  ASSERT_EQ(Seam.Calls.size(), 1u);
-  EXPECT_EQ(Seam.Calls[0].Title.toStdString(), Translate("dialog.save.title"));
-  Seam.Answers.push_back(TMsgAnswer::No);
+  ASSERT_EQ(Asked().size(), 1u);
+  EXPECT_EQ(Asked()[0].Title.toStdString(), Translate("dialog.save.title"));
+  Seam.QueueMessage(TMsgAnswer::No);
   Action("ActionExit")->trigger();
   EXPECT_FALSE(Form->isVisible());
 }

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -49,12 +50,12 @@ protected:
   // Gives the current notebook a file and a password, and a first entry titled title.
   QString SaveAsNamed(const std::string &name, const std::string &title = "Named") {
     Form->Model()->RenameNode(Root()->GetChild(0), title);
-    Seam.SaveNames.push_back(PathOf(name));
-    Seam.NewPasswords.push_back("secret");
+    Seam.QueueSaveFile(PathOf(name));
+    Seam.QueueNewPassword("secret");
     Form->ActionSaveAsExecute();
     EXPECT_EQ(Form->FileName(), PathOf(name));
     EXPECT_FALSE(Form->Modified());
-    Seam.Calls.clear();
+    ForgetAsked();
     return PathOf(name);
   }
   std::vector<std::string> Recent() const { return GetRecentFiles(); }
@@ -66,7 +67,7 @@ TEST_F(MainFormDocuments, NewOnAnUnchangedNotebookAsksNothing) {
   TEntryTreeNode *old = Root()->GetChild(0);
   Form->Model()->AddNode(nullptr, "Extra");
   Form->ActionNewExecute();
-  EXPECT_TRUE(Seam.Calls.empty());
+  EXPECT_TRUE(Asked().empty());
   ASSERT_EQ(Root()->ChildCount(), 1);
   EXPECT_NE(Form->CurrentEntry(), old);
   EXPECT_EQ(Form->CurrentEntry(), Root()->GetChild(0));
@@ -78,17 +79,17 @@ TEST_F(MainFormDocuments, NewOnAnUnchangedNotebookAsksNothing) {
 
 TEST_F(MainFormDocuments, NewOnAChangedNotebookFollowsTheAnswer) {
   Edit();
-  Seam.Answers.push_back(TMsgAnswer::Cancel);
+  Seam.QueueMessage(TMsgAnswer::Cancel);
   Form->ActionNewExecute();
-  ASSERT_EQ(Seam.Calls.size(), 1u);
-  EXPECT_EQ(Seam.Calls[0].Kind, TMsgKind::Confirmation);
-  EXPECT_EQ(Seam.Calls[0].Buttons, TMsgButtons::YesNoCancel);
-  EXPECT_EQ(Seam.Calls[0].Title.toStdString(), Translate("dialog.save.title"));
-  EXPECT_EQ(Seam.Calls[0].Text.toStdString(), Translate("dialog.save.message"));
+  ASSERT_EQ(Asked().size(), 1u);
+  EXPECT_EQ(Asked()[0].MsgKind, TMsgKind::Confirmation);
+  EXPECT_EQ(Asked()[0].Buttons, TMsgButtons::YesNoCancel);
+  EXPECT_EQ(Asked()[0].Title.toStdString(), Translate("dialog.save.title"));
+  EXPECT_EQ(Asked()[0].Text.toStdString(), Translate("dialog.save.message"));
   EXPECT_TRUE(Form->Modified());
   EXPECT_EQ(Form->windowTitle().toStdString(), Untitled + " *");
 
-  Seam.Answers.push_back(TMsgAnswer::No);
+  Seam.QueueMessage(TMsgAnswer::No);
   Form->ActionNewExecute();
   EXPECT_FALSE(Form->Modified());
   EXPECT_EQ(Root()->GetChild(0)->Content, Translate("tree.defaultcontent"));
@@ -100,25 +101,34 @@ TEST_F(MainFormDocuments, NewAfterYesWithoutASaveKeepsTheNotebook) {
   Edit();
   TEntryTreeNode *entry = Form->CurrentEntry();
   const std::string body = entry->Content;
-  // The file dialog cancelled; then the password dialog cancelled; then the write failing.
-  Seam.Answers = {TMsgAnswer::Yes, TMsgAnswer::Yes, TMsgAnswer::Yes};
-  Seam.SaveNames = {std::nullopt, PathOf("a.hushleaf"), PathOf("missing/b.hushleaf")};
-  Seam.NewPasswords = {std::nullopt, "pw"};
-  for (int i = 0; i < 3; ++i) {
+  const std::function<void()> saveFails[] = {
+      [this] { Seam.QueueSaveFile(std::nullopt); },
+      [this] {
+        Seam.QueueSaveFile(PathOf("a.hushleaf"));
+        Seam.QueueNewPassword(std::nullopt);
+      },
+      [this] {
+        Seam.QueueSaveFile(PathOf("missing/b.hushleaf"));
+        Seam.QueueNewPassword("pw");
+        Seam.QueueMessage(TMsgAnswer::OK); // the failed write says why
+      }};
+  for (const auto &script : saveFails) {
+    Seam.QueueMessage(TMsgAnswer::Yes);
+    script();
     Form->ActionNewExecute();
+    EXPECT_EQ(Seam.PendingAnswers(), 0);
     EXPECT_EQ(Form->CurrentEntry(), entry);
     EXPECT_EQ(entry->Content, body);
     EXPECT_TRUE(Form->Modified());
   }
-  EXPECT_TRUE(Seam.AllUsed());
-  EXPECT_EQ(Seam.MessagesOfKind(TMsgKind::Error).size(), 1u); // the failed write says why
+  EXPECT_FALSE(std::filesystem::exists(PathOf("a.hushleaf").toStdString()));
 }
 
 TEST_F(MainFormDocuments, NewAfterYesSavesThenStartsAFreshNotebook) {
   Edit();
-  Seam.Answers.push_back(TMsgAnswer::Yes);
-  Seam.SaveNames.push_back(PathOf("kept.hushleaf"));
-  Seam.NewPasswords.push_back("pw");
+  Seam.QueueMessage(TMsgAnswer::Yes);
+  Seam.QueueSaveFile(PathOf("kept.hushleaf"));
+  Seam.QueueNewPassword("pw");
   Form->ActionNewExecute();
   EXPECT_EQ(TitlesIn(PathOf("kept.hushleaf"), "pw"),
             (std::vector<std::string>{Translate("tree.defaultnode")}));
@@ -135,28 +145,41 @@ TEST_F(MainFormDocuments, OpenReplacesTheNotebookOnlyOnSuccess) {
 
   // The save question answered No, then: file dialog cancelled; password cancelled; an empty
   // password; a wrong password.
-  Seam.Answers = {TMsgAnswer::No, TMsgAnswer::No, TMsgAnswer::No, TMsgAnswer::No};
-  Seam.OpenNames = {std::nullopt, file, file, file};
-  Seam.Passwords = {std::nullopt, "", "wrong"};
-  for (int i = 0; i < 4; ++i) {
+  const std::function<void()> openFails[] = {
+      [this] { Seam.QueueOpenFile(std::nullopt); },
+      [&] {
+        Seam.QueueOpenFile(file);
+        Seam.QueuePassword(std::nullopt);
+      },
+      [&] {
+        Seam.QueueOpenFile(file);
+        Seam.QueuePassword("");
+      },
+      [&] {
+        Seam.QueueOpenFile(file);
+        Seam.QueuePassword("wrong");
+        Seam.QueueMessage(TMsgAnswer::OK);
+      }};
+  for (const auto &script : openFails) {
+    Seam.QueueMessage(TMsgAnswer::No);
+    script();
     Form->ActionOpenExecute();
+    EXPECT_EQ(Seam.PendingAnswers(), 0);
     EXPECT_EQ(Form->CurrentEntry(), entry);
     EXPECT_TRUE(Form->Modified());
     EXPECT_EQ(Form->windowTitle().toStdString(), title);
     EXPECT_TRUE(Form->FileName().isEmpty());
   }
-  EXPECT_TRUE(Seam.AllUsed());
-  const auto errors = Seam.MessagesOfKind(TMsgKind::Error);
+  const auto errors = Messages(TMsgKind::Error);
   ASSERT_EQ(errors.size(), 1u); // only the wrong password
-  const std::string loadError = Translate("dialog.error.load");
-  EXPECT_EQ(errors[0].Text.toStdString().substr(0, loadError.find("{0}")),
-            loadError.substr(0, loadError.find("{0}")));
+  EXPECT_TRUE(errors[0].Text.startsWith(TextBefore0("dialog.error.load")));
+  EXPECT_EQ(errors[0].Title, "");
   EXPECT_EQ(Form->Model()->Password, "");
   EXPECT_TRUE(Recent().empty());
 
-  Seam.Answers.push_back(TMsgAnswer::No);
-  Seam.OpenNames.push_back(file);
-  Seam.Passwords.push_back("right");
+  Seam.QueueMessage(TMsgAnswer::No);
+  Seam.QueueOpenFile(file);
+  Seam.QueuePassword("right");
   Form->ActionOpenExecute();
   EXPECT_EQ(Form->FileName(), file);
   EXPECT_FALSE(Form->Modified());
@@ -165,34 +188,34 @@ TEST_F(MainFormDocuments, OpenReplacesTheNotebookOnlyOnSuccess) {
   EXPECT_EQ(QApplication::focusWidget(), Editor());
   EXPECT_EQ(Form->windowTitle(), "diary.hushleaf - Hushleaf");
   EXPECT_EQ(Recent(), (std::vector<std::string>{file.toStdString()}));
-  EXPECT_EQ(Seam.Calls.back().What, TSeamCall::Password);
-  EXPECT_EQ(Seam.Calls.back().Title.toStdString(), Translate("password.decrypt.title"));
-  EXPECT_EQ(Seam.Calls.back().Text.toStdString(), Translate("password.decrypt.label"));
+  EXPECT_EQ(Asked().back().Kind, TDialogRequestKind::AskPassword);
+  EXPECT_EQ(Asked().back().Title.toStdString(), Translate("password.decrypt.title"));
+  EXPECT_EQ(Asked().back().Prompt.toStdString(), Translate("password.decrypt.label"));
 }
 
 TEST_F(MainFormDocuments, OpenOnAnUnchangedNotebookAsksNoSaveQuestion) {
   const QString file = WriteNotebook("plain.hushleaf", "pw", "Plain");
-  Seam.OpenNames.push_back(file);
-  Seam.Passwords.push_back("pw");
+  Seam.QueueOpenFile(file);
+  Seam.QueuePassword("pw");
   Form->ActionOpenExecute();
-  ASSERT_EQ(Seam.Calls.size(), 2u);
-  EXPECT_EQ(Seam.Calls[0].What, TSeamCall::OpenDialog);
-  EXPECT_EQ(Seam.Calls[0].FileOptions.DefaultExtension, "hushleaf");
-  EXPECT_EQ(Seam.Calls[0].FileOptions.Filter, "Hushleaf Files (*.hushleaf);;All Files (*)");
+  ASSERT_EQ(Asked().size(), 2u);
+  EXPECT_EQ(Asked()[0].Kind, TDialogRequestKind::OpenFile);
+  EXPECT_EQ(Asked()[0].FileOptions.DefaultExtension, "hushleaf");
+  EXPECT_EQ(Asked()[0].FileOptions.Filter, "Hushleaf Files (*.hushleaf);;All Files (*)");
   EXPECT_EQ(Form->CurrentEntry()->Title, "Plain");
 }
 
 TEST_F(MainFormDocuments, SaveOnAnUntitledNotebookRunsSaveAs) {
   Edit();
-  Seam.SaveNames.push_back(PathOf("first.hushleaf"));
-  Seam.NewPasswords.push_back("pw");
+  Seam.QueueSaveFile(PathOf("first.hushleaf"));
+  Seam.QueueNewPassword("pw");
   Form->ActionSaveExecute();
-  ASSERT_EQ(Seam.Calls.size(), 2u);
-  EXPECT_EQ(Seam.Calls[0].What, TSeamCall::SaveDialog);
-  EXPECT_EQ(Seam.Calls[0].FileOptions.DefaultExtension, "hushleaf");
-  EXPECT_EQ(Seam.Calls[0].FileOptions.Filter, "Hushleaf Files (*.hushleaf);;All Files (*)");
-  EXPECT_EQ(Seam.Calls[1].What, TSeamCall::NewPassword);
-  EXPECT_EQ(Seam.Calls[1].Title.toStdString(), Translate("password.encrypt.title"));
+  ASSERT_EQ(Asked().size(), 2u);
+  EXPECT_EQ(Asked()[0].Kind, TDialogRequestKind::SaveFile);
+  EXPECT_EQ(Asked()[0].FileOptions.DefaultExtension, "hushleaf");
+  EXPECT_EQ(Asked()[0].FileOptions.Filter, "Hushleaf Files (*.hushleaf);;All Files (*)");
+  EXPECT_EQ(Asked()[1].Kind, TDialogRequestKind::AskNewPassword);
+  EXPECT_EQ(Asked()[1].Title.toStdString(), Translate("password.encrypt.title"));
   EXPECT_FALSE(Form->Modified());
   EXPECT_EQ(Form->windowTitle(), "first.hushleaf - Hushleaf");
   EXPECT_EQ(Recent(), (std::vector<std::string>{PathOf("first.hushleaf").toStdString()}));
@@ -205,7 +228,7 @@ TEST_F(MainFormDocuments, SaveOnANamedNotebookWritesWithoutAnyDialog) {
   Form->Model()->AddNode(nullptr, "Later");
   Edit();
   Form->ActionSaveExecute();
-  EXPECT_TRUE(Seam.Calls.empty());
+  EXPECT_TRUE(Asked().empty());
   EXPECT_FALSE(Form->Modified());
   EXPECT_EQ(TitlesIn(file, "secret"), (std::vector<std::string>{"Named", "Later"}));
 }
@@ -213,14 +236,14 @@ TEST_F(MainFormDocuments, SaveOnANamedNotebookWritesWithoutAnyDialog) {
 TEST_F(MainFormDocuments, SaveAsAlwaysAsksForANewPasswordAndLaterSavesUseIt) {
   SaveAsNamed("one.hushleaf");
   // Cancelling the password keeps the file name and the old password.
-  Seam.SaveNames.push_back(PathOf("two.hushleaf"));
-  Seam.NewPasswords.push_back(std::nullopt);
+  Seam.QueueSaveFile(PathOf("two.hushleaf"));
+  Seam.QueueNewPassword(std::nullopt);
   Form->ActionSaveAsExecute();
   EXPECT_EQ(Form->FileName(), PathOf("one.hushleaf"));
   EXPECT_EQ(Form->Model()->Password, "secret");
 
-  Seam.SaveNames.push_back(PathOf("two.hushleaf"));
-  Seam.NewPasswords.push_back("other");
+  Seam.QueueSaveFile(PathOf("two.hushleaf"));
+  Seam.QueueNewPassword("other");
   Form->ActionSaveAsExecute();
   EXPECT_EQ(Form->FileName(), PathOf("two.hushleaf"));
   EXPECT_TRUE(TitlesIn(PathOf("two.hushleaf"), "secret").empty());
@@ -236,14 +259,13 @@ TEST_F(MainFormDocuments, SaveAsAlwaysAsksForANewPasswordAndLaterSavesUseIt) {
 TEST_F(MainFormDocuments, FailedWriteKeepsNameFlagAndTitle) {
   const QString file = SaveAsNamed("kept.hushleaf");
   Edit();
-  Seam.SaveNames.push_back(PathOf("no folder/x.hushleaf"));
-  Seam.NewPasswords.push_back("new");
+  Seam.QueueSaveFile(PathOf("no folder/x.hushleaf"));
+  Seam.QueueNewPassword("new");
+  Seam.QueueMessage(TMsgAnswer::OK);
   Form->ActionSaveAsExecute();
-  const auto errors = Seam.MessagesOfKind(TMsgKind::Error);
+  const auto errors = Messages(TMsgKind::Error);
   ASSERT_EQ(errors.size(), 1u);
-  const std::string saveError = Translate("dialog.error.save");
-  EXPECT_EQ(errors[0].Text.toStdString().substr(0, saveError.find("{0}")),
-            saveError.substr(0, saveError.find("{0}")));
+  EXPECT_TRUE(errors[0].Text.startsWith(TextBefore0("dialog.error.save")));
   EXPECT_EQ(errors[0].Title, "");
   EXPECT_EQ(Form->FileName(), file);
   EXPECT_TRUE(Form->Modified());
@@ -254,12 +276,13 @@ TEST_F(MainFormDocuments, FailedWriteKeepsNameFlagAndTitle) {
 TEST_F(MainFormDocuments, SetPasswordRewritesANamedNotebookAndSaysSo) {
   const QString file = SaveAsNamed("pw.hushleaf");
   Edit();
-  Seam.NewPasswords.push_back("changed");
+  Seam.QueueNewPassword("changed");
+  Seam.QueueMessage(TMsgAnswer::OK);
   Form->ActionSetPasswordExecute();
-  ASSERT_EQ(Seam.Calls.size(), 2u);
-  EXPECT_EQ(Seam.Calls[1].Kind, TMsgKind::Information);
-  EXPECT_EQ(Seam.Calls[1].Title.toStdString(), Translate("dialog.success.title"));
-  EXPECT_EQ(Seam.Calls[1].Text.toStdString(), Translate("dialog.success.password"));
+  ASSERT_EQ(Asked().size(), 2u);
+  EXPECT_EQ(Asked()[1].MsgKind, TMsgKind::Information);
+  EXPECT_EQ(Asked()[1].Title.toStdString(), Translate("dialog.success.title"));
+  EXPECT_EQ(Asked()[1].Text.toStdString(), Translate("dialog.success.password"));
   EXPECT_EQ(Form->windowTitle(), "pw.hushleaf - Hushleaf");
   EXPECT_EQ(TitlesIn(file, "changed"), (std::vector<std::string>{"Named"}));
 }
@@ -267,29 +290,31 @@ TEST_F(MainFormDocuments, SetPasswordRewritesANamedNotebookAndSaysSo) {
 TEST_F(MainFormDocuments, SetPasswordOnAnUntitledNotebook) {
   // Cancelled: nothing. Then the save dialog cancelled: the password stays, the notebook is
   // modified and still untitled.
-  Seam.NewPasswords = {std::nullopt, "first"};
-  Seam.SaveNames = {std::nullopt};
+  Seam.QueueNewPassword(std::nullopt);
   Form->ActionSetPasswordExecute();
   EXPECT_FALSE(Form->Modified());
+  Seam.QueueNewPassword("first");
+  Seam.QueueSaveFile(std::nullopt);
   Form->ActionSetPasswordExecute();
   EXPECT_EQ(Form->Model()->Password, "first");
   EXPECT_TRUE(Form->Modified());
   EXPECT_TRUE(Form->FileName().isEmpty());
 
-  Seam.NewPasswords.push_back("second");
-  Seam.SaveNames.push_back(PathOf("set.hushleaf"));
+  Seam.QueueNewPassword("second");
+  Seam.QueueSaveFile(PathOf("set.hushleaf"));
+  Seam.QueueMessage(TMsgAnswer::OK);
   Form->ActionSetPasswordExecute();
   EXPECT_EQ(Form->FileName(), PathOf("set.hushleaf"));
   EXPECT_FALSE(Form->Modified());
   EXPECT_EQ(TitlesIn(PathOf("set.hushleaf"), "second").size(), 1u);
-  EXPECT_TRUE(Seam.AllUsed());
+  EXPECT_EQ(Seam.PendingAnswers(), 0);
 }
 
 using MainFormClose = MainFormDocuments;
 
 TEST_F(MainFormClose, UnchangedNotebookClosesWithoutAsking) {
   EXPECT_TRUE(Form->close());
-  EXPECT_TRUE(Seam.Calls.empty());
+  EXPECT_TRUE(Asked().empty());
 }
 
 TEST_F(MainFormClose, NamedNotebookWithPasswordIsSavedWithoutAsking) {
@@ -297,7 +322,7 @@ TEST_F(MainFormClose, NamedNotebookWithPasswordIsSavedWithoutAsking) {
   Form->Model()->AddNode(nullptr, "Unsaved");
   Edit();
   EXPECT_TRUE(Form->close());
-  EXPECT_TRUE(Seam.Calls.empty());
+  EXPECT_TRUE(Asked().empty());
   EXPECT_FALSE(Form->Modified());
   EXPECT_EQ(TitlesIn(file, "secret"), (std::vector<std::string>{"Named", "Unsaved"}));
 }
@@ -307,23 +332,23 @@ TEST_F(MainFormClose, FailedAutomaticSaveAsksWhetherToQuit) {
   SaveAsNamed("folder/auto.hushleaf");
   std::filesystem::remove_all(Home.Path() / "folder");
   Edit();
-  Seam.Answers = {TMsgAnswer::No};
+  Seam.QueueMessage(TMsgAnswer::OK);
+  Seam.QueueMessage(TMsgAnswer::No);
   EXPECT_FALSE(Form->close());
-  ASSERT_EQ(Seam.Calls.size(), 2u);
-  EXPECT_EQ(Seam.Calls[0].Kind, TMsgKind::Error);
-  EXPECT_EQ(Seam.Calls[0].Title.toStdString(), Translate("dialog.error.title"));
-  const std::string autosave = Translate("dialog.error.autosave");
-  EXPECT_EQ(Seam.Calls[0].Text.toStdString().substr(0, autosave.find("{0}")),
-            autosave.substr(0, autosave.find("{0}")));
-  EXPECT_EQ(Seam.Calls[1].Kind, TMsgKind::Warning);
-  EXPECT_EQ(Seam.Calls[1].Buttons, TMsgButtons::YesNo);
-  EXPECT_EQ(Seam.Calls[1].Title.toStdString(), Translate("dialog.confirmexit.title"));
-  EXPECT_EQ(Seam.Calls[1].Text.toStdString(), Translate("dialog.confirmexit.message"));
+  ASSERT_EQ(Asked().size(), 2u);
+  EXPECT_EQ(Asked()[0].MsgKind, TMsgKind::Error);
+  EXPECT_EQ(Asked()[0].Title.toStdString(), Translate("dialog.error.title"));
+  EXPECT_TRUE(Asked()[0].Text.startsWith(TextBefore0("dialog.error.autosave")));
+  EXPECT_EQ(Asked()[1].MsgKind, TMsgKind::Warning);
+  EXPECT_EQ(Asked()[1].Buttons, TMsgButtons::YesNo);
+  EXPECT_EQ(Asked()[1].Title.toStdString(), Translate("dialog.confirmexit.title"));
+  EXPECT_EQ(Asked()[1].Text.toStdString(), Translate("dialog.confirmexit.message"));
   EXPECT_TRUE(Form->isVisible());
   EXPECT_TRUE(Form->Modified());
   EXPECT_EQ(Form->windowTitle(), "auto.hushleaf - Hushleaf *");
 
-  Seam.Answers = {TMsgAnswer::Yes};
+  Seam.QueueMessage(TMsgAnswer::OK);
+  Seam.QueueMessage(TMsgAnswer::Yes);
   EXPECT_TRUE(Form->close());
   EXPECT_TRUE(Form->Modified());
 }
@@ -331,21 +356,23 @@ TEST_F(MainFormClose, FailedAutomaticSaveAsksWhetherToQuit) {
 TEST_F(MainFormClose, ChangedUntitledNotebookGetsTheSaveQuestion) {
   Edit();
   // Cancel; Yes with the file dialog cancelled (no save: stays open); No closes.
-  Seam.Answers = {TMsgAnswer::Cancel, TMsgAnswer::Yes, TMsgAnswer::No};
-  Seam.SaveNames = {std::nullopt};
+  Seam.QueueMessage(TMsgAnswer::Cancel);
   EXPECT_FALSE(Form->close());
+  Seam.QueueMessage(TMsgAnswer::Yes);
+  Seam.QueueSaveFile(std::nullopt);
   EXPECT_FALSE(Form->close());
   EXPECT_TRUE(Form->isVisible());
   EXPECT_TRUE(Form->Modified());
+  Seam.QueueMessage(TMsgAnswer::No);
   EXPECT_TRUE(Form->close());
-  EXPECT_TRUE(Seam.AllUsed());
+  EXPECT_EQ(Seam.PendingAnswers(), 0);
 }
 
 TEST_F(MainFormClose, YesWithASuccessfulSaveCloses) {
   Edit();
-  Seam.Answers = {TMsgAnswer::Yes};
-  Seam.SaveNames = {PathOf("closing.hushleaf")};
-  Seam.NewPasswords = {"pw"};
+  Seam.QueueMessage(TMsgAnswer::Yes);
+  Seam.QueueSaveFile(PathOf("closing.hushleaf"));
+  Seam.QueueNewPassword("pw");
   EXPECT_TRUE(Form->close());
   EXPECT_EQ(TitlesIn(PathOf("closing.hushleaf"), "pw").size(), 1u);
 }
@@ -358,13 +385,13 @@ TEST_F(MainFormCommandLine, FirstArgumentIsOpenedBeforeTheWindowShows) {
   model.RenameNode(model.Root()->GetChild(0), "From disk");
   const std::string file = (Home.Path() / "start.hushleaf").string();
   model.SaveToFile(file);
-  Seam.Passwords.push_back("pw");
+  Seam.QueuePassword("pw");
   Start({QString::fromStdString(file), QString::fromStdString(file + ".other")});
   EXPECT_FALSE(Form->isVisible());
   EXPECT_EQ(Form->FileName().toStdString(), file);
   EXPECT_EQ(Form->CurrentEntry()->Title, "From disk");
   EXPECT_EQ(Form->windowTitle(), "start.hushleaf - Hushleaf");
-  EXPECT_TRUE(Seam.AllUsed());
+  EXPECT_EQ(Seam.PendingAnswers(), 0);
 }
 
 TEST_F(MainFormCommandLine, WrongPasswordKeepsTheNewNotebook) {
@@ -372,9 +399,10 @@ TEST_F(MainFormCommandLine, WrongPasswordKeepsTheNewNotebook) {
   model.Password = "pw";
   const std::string file = (Home.Path() / "start.hushleaf").string();
   model.SaveToFile(file);
-  Seam.Passwords.push_back("nope");
+  Seam.QueuePassword("nope");
+  Seam.QueueMessage(TMsgAnswer::OK);
   Start({QString::fromStdString(file)});
-  EXPECT_EQ(Seam.MessagesOfKind(TMsgKind::Error).size(), 1u);
+  EXPECT_EQ(Messages(TMsgKind::Error).size(), 1u);
   EXPECT_TRUE(Form->FileName().isEmpty());
   EXPECT_EQ(Form->windowTitle(), "Untitled - Hushleaf");
   EXPECT_EQ(Form->CurrentEntry(), Root()->GetChild(0));

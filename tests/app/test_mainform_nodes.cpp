@@ -75,12 +75,12 @@ protected:
 
 TEST_F(MainFormNodes, AddSiblingAppendsATopLevelEntryWhateverIsSelected) {
   Pick(A1a);
-  Seam.Texts.push_back("  New  ");
+  Seam.QueueText("  New  ");
   Form->ActionAddSiblingExecute();
-  ASSERT_EQ(Seam.Calls.size(), 1u);
-  EXPECT_EQ(Seam.Calls[0].Title.toStdString(), Translate("nodetitle.new.title"));
-  EXPECT_EQ(Seam.Calls[0].Text.toStdString(), Translate("nodetitle.label"));
-  EXPECT_EQ(Seam.LastDefaultText, "");
+  ASSERT_EQ(Asked().size(), 1u);
+  EXPECT_EQ(Asked()[0].Caption.toStdString(), Translate("nodetitle.new.title"));
+  EXPECT_EQ(Asked()[0].Prompt.toStdString(), Translate("nodetitle.label"));
+  EXPECT_EQ(Seam.LastRequest().Default, "");
   EXPECT_EQ(ChildTitles(Root()), (std::vector<std::string>{"A", "B", "C", "  New  "}));
   ExpectSelectedAndFocused(Root()->GetChild(3));
   ExpectTreeShowsModel();
@@ -88,31 +88,32 @@ TEST_F(MainFormNodes, AddSiblingAppendsATopLevelEntryWhateverIsSelected) {
 
 TEST_F(MainFormNodes, NewSiblingGoesAfterTheLastSibling) {
   Pick(A1);
-  Seam.Texts.push_back("A4");
+  Seam.QueueText("A4");
   Form->ActionNewSiblingExecute();
   EXPECT_EQ(ChildTitles(A), (std::vector<std::string>{"A1", "A2", "A3", "A4"}));
   ExpectSelectedAndFocused(A->GetChild(3));
   // A top-level entry gets its sibling at the end of the top level.
   Pick(B);
-  Seam.Texts.push_back("D");
+  Seam.QueueText("D");
   Form->ActionNewSiblingExecute();
   EXPECT_EQ(ChildTitles(Root()), (std::vector<std::string>{"A", "B", "C", "D"}));
 }
 
 TEST_F(MainFormNodes, NewSiblingWithoutSelectionWarnsAndAsksNothing) {
   Tree()->clearSelection();
+  Seam.QueueMessage(TMsgAnswer::OK);
   Form->ActionNewSiblingExecute();
-  ASSERT_EQ(Seam.Calls.size(), 1u);
-  EXPECT_EQ(Seam.Calls[0].What, TSeamCall::Message);
-  EXPECT_EQ(Seam.Calls[0].Kind, TMsgKind::Warning);
-  EXPECT_EQ(Seam.Calls[0].Title, "");
-  EXPECT_EQ(Seam.Calls[0].Text.toStdString(), Translate("dialog.noselection.message"));
+  ASSERT_EQ(Asked().size(), 1u);
+  EXPECT_EQ(Asked()[0].Kind, TDialogRequestKind::MessageBox);
+  EXPECT_EQ(Asked()[0].MsgKind, TMsgKind::Warning);
+  EXPECT_EQ(Asked()[0].Title, "");
+  EXPECT_EQ(Asked()[0].Text.toStdString(), Translate("dialog.noselection.message"));
   EXPECT_FALSE(Form->Modified());
 }
 
 TEST_F(MainFormNodes, AddChildExpandsTheParentAndSelectsTheNewLeaf) {
   Pick(C);
-  Seam.Texts.push_back("C1");
+  Seam.QueueText("C1");
   Form->ActionAddChildExecute();
   ASSERT_EQ(C->ChildCount(), 1);
   EXPECT_EQ(Node(C)->ImageIndex, 12);
@@ -128,9 +129,9 @@ TEST_F(MainFormNodes, CancelledOrEmptyTitleChangesNothing) {
   for (TCommand command : commands) {
     for (const std::optional<QString> &answer : {std::optional<QString>(), std::optional<QString>("")}) {
       Pick(A2);
-      Seam.Texts.push_back(answer);
+      Seam.QueueText(answer);
       (Form.get()->*command)();
-      EXPECT_TRUE(Seam.AllUsed());
+      EXPECT_EQ(Seam.PendingAnswers(), 0);
       EXPECT_FALSE(Form->Modified());
       EXPECT_EQ(Form->CurrentEntry(), A2);
       EXPECT_EQ(A2->Title, "A2");
@@ -143,10 +144,10 @@ TEST_F(MainFormNodes, CancelledOrEmptyTitleChangesNothing) {
 
 TEST_F(MainFormNodes, RenameKeepsBlanksAndLeavesNothingSelected) {
   Pick(B);
-  Seam.Texts.push_back("   ");
+  Seam.QueueText("   ");
   Form->ActionRenameExecute();
-  EXPECT_EQ(Seam.LastDefaultText, "B");
-  EXPECT_EQ(Seam.Calls[0].Title.toStdString(), Translate("nodetitle.edit.title"));
+  EXPECT_EQ(Seam.LastRequest().Default, "B");
+  EXPECT_EQ(Asked()[0].Caption.toStdString(), Translate("nodetitle.edit.title"));
   EXPECT_EQ(B->Title, "   ");
   EXPECT_EQ(Form->FindTreeNode(B)->text(0), "   ");
   ExpectNothingSelected();
@@ -156,16 +157,16 @@ TEST_F(MainFormNodes, RenameKeepsBlanksAndLeavesNothingSelected) {
 
 TEST_F(MainFormNodes, DeleteAsksAndRemovesTheWholeSubtree) {
   Pick(A1);
-  Seam.Answers.push_back(TMsgAnswer::No);
+  Seam.QueueMessage(TMsgAnswer::No);
   Form->ActionDeleteExecute();
   EXPECT_EQ(ChildTitles(A), (std::vector<std::string>{"A1", "A2", "A3"}));
   EXPECT_FALSE(Form->Modified());
-  ASSERT_EQ(Seam.Calls.size(), 1u);
-  EXPECT_EQ(Seam.Calls[0].Kind, TMsgKind::Confirmation);
-  EXPECT_EQ(Seam.Calls[0].Buttons, TMsgButtons::YesNo);
-  EXPECT_EQ(Seam.Calls[0].Text.toStdString(), Translate("dialog.deletenode.message"));
+  ASSERT_EQ(Asked().size(), 1u);
+  EXPECT_EQ(Asked()[0].MsgKind, TMsgKind::Confirmation);
+  EXPECT_EQ(Asked()[0].Buttons, TMsgButtons::YesNo);
+  EXPECT_EQ(Asked()[0].Text.toStdString(), Translate("dialog.deletenode.message"));
 
-  Seam.Answers.push_back(TMsgAnswer::Yes);
+  Seam.QueueMessage(TMsgAnswer::Yes);
   Form->ActionDeleteExecute();
   EXPECT_EQ(ChildTitles(A), (std::vector<std::string>{"A2", "A3"}));
   ExpectNothingSelected();
@@ -177,21 +178,21 @@ TEST_F(MainFormNodes, DeleteAsksAndRemovesTheWholeSubtree) {
 TEST_F(MainFormNodes, DeletingEverythingLeavesAnEmptyTreeAndAddChildMakesATopLevelEntry) {
   for (TEntryTreeNode *entry : {A, B, C}) {
     Pick(entry);
-    Seam.Answers.push_back(TMsgAnswer::Yes);
+    Seam.QueueMessage(TMsgAnswer::Yes);
     Form->ActionDeleteExecute();
   }
   EXPECT_EQ(Tree()->topLevelItemCount(), 0);
   ExpectNothingSelected();
   // Without a selection the commands that need one do nothing and ask nothing.
-  const auto asked = Seam.Calls.size();
+  const auto asked = Asked().size();
   Form->ActionRenameExecute();
   Form->ActionDeleteExecute();
   Form->ActionMoveUpExecute();
   Form->ActionMoveDownExecute();
-  EXPECT_EQ(Seam.Calls.size(), asked);
-  Seam.Texts.push_back("Fresh");
+  EXPECT_EQ(Asked().size(), asked);
+  Seam.QueueText("Fresh");
   Form->ActionAddChildExecute();
-  EXPECT_EQ(Seam.Calls.back().Title.toStdString(), Translate("nodetitle.new.title"));
+  EXPECT_EQ(Asked().back().Caption.toStdString(), Translate("nodetitle.new.title"));
   ASSERT_EQ(Root()->ChildCount(), 1);
   ExpectSelectedAndFocused(Root()->GetChild(0));
 }

@@ -71,17 +71,17 @@ TEST_F(MainFormRecent, ClickingAListedFileOpensItAfterTheSaveQuestion) {
   AddRecentFile(file);
   Start();
   QTest::keyClick(Editor(), Qt::Key_Q);
-  Seam.Answers.push_back(TMsgAnswer::Cancel);
+  Seam.QueueMessage(TMsgAnswer::Cancel);
   ItemFor(file)->trigger();
   EXPECT_TRUE(Form->FileName().isEmpty());
   EXPECT_TRUE(Form->Modified());
 
-  Seam.Answers.push_back(TMsgAnswer::No);
-  Seam.Passwords.push_back("pw");
+  Seam.QueueMessage(TMsgAnswer::No);
+  Seam.QueuePassword("pw");
   ItemFor(file)->trigger();
   EXPECT_EQ(Form->FileName().toStdString(), file);
   EXPECT_EQ(Form->CurrentEntry()->Title, "listed.hushleaf");
-  EXPECT_TRUE(Seam.AllUsed());
+  EXPECT_EQ(Seam.PendingAnswers(), 0);
 }
 
 TEST_F(MainFormRecent, MissingFileIsReportedAndDroppedFromMenuAndList) {
@@ -91,11 +91,12 @@ TEST_F(MainFormRecent, MissingFileIsReportedAndDroppedFromMenuAndList) {
   AddRecentFile(gone);
   Start();
   std::filesystem::remove(gone);
+  Seam.QueueMessage(TMsgAnswer::OK);
   ItemFor(gone)->trigger();
-  ASSERT_EQ(Seam.Calls.size(), 1u);
-  EXPECT_EQ(Seam.Calls[0].Kind, TMsgKind::Error);
-  EXPECT_EQ(Seam.Calls[0].Title.toStdString(), Translate("dialog.error.title"));
-  EXPECT_EQ(Seam.Calls[0].Text.toStdString(),
+  ASSERT_EQ(Asked().size(), 1u);
+  EXPECT_EQ(Asked()[0].MsgKind, TMsgKind::Error);
+  EXPECT_EQ(Asked()[0].Title.toStdString(), Translate("dialog.error.title"));
+  EXPECT_EQ(Asked()[0].Text.toStdString(),
             TranslateFmt("menu.file.recent.notfound", {"gone & lost.hushleaf"}));
   EXPECT_EQ(Items(), (std::vector<TItem>{{"kept.hushleaf", kept, true}, {"-", "", true}, ClearItem}));
   ResetSettingsStore();
