@@ -15,7 +15,7 @@ int main(int argc, char **argv) {
   }
   // The SVG icon engine plugin draws the artwork at each size.
   const QIcon icon(QString::fromLocal8Bit(argv[1]));
-  if (icon.isNull() || icon.availableSizes().isEmpty() && icon.pixmap(16, 16).isNull()) {
+  if (icon.isNull() || (icon.availableSizes().isEmpty() && icon.pixmap(16, 16).isNull())) {
     std::fprintf(stderr, "cannot read %s\n", argv[1]);
     return 1;
   }
