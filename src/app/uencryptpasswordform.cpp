@@ -43,9 +43,9 @@ void TEncryptPasswordForm::ButtonOKClick() {
     QMessageBox::critical(this, QString(), TranslateQ(errorKey));
 }
 
-bool AskNewPassword(QWidget *owner, const QString &title, QString &password, IDialogSeam *seam) {
+bool AskNewPassword(QWidget *owner, const QString &title, QString &password) {
   password.clear();
-  TEncryptPasswordForm form(owner, seam);
+  TEncryptPasswordForm form(owner);
   form.setWindowTitle(title);
   form.FUi->LabelPrompt1->setText(TranslateQ("password.encrypt.label1"));
   form.FUi->LabelPrompt2->setText(TranslateQ("password.encrypt.label2"));

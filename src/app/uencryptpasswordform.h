@@ -26,13 +26,13 @@ protected:
   void showEvent(QShowEvent *event) override;
 
 private:
-  friend bool AskNewPassword(QWidget *, const QString &, QString &, IDialogSeam *);
+  friend bool AskNewPassword(QWidget *, const QString &, QString &);
   std::unique_ptr<Ui::TEncryptPasswordForm> FUi;
   IDialogSeam *FSeam;
   TCapsLockWatch *FCapsLock;
 };
 
 // Shows the dialog modally; true when it was confirmed with two equal, non-empty fields, whose
-// text is then in password. Otherwise password is empty.
-bool AskNewPassword(QWidget *owner, const QString &title, QString &password,
-                    IDialogSeam *seam = nullptr);
+// text is then in password. Otherwise password is empty. Its error boxes are the desktop's own, so
+// the desktop dialog seam can hand its AskNewPassword straight to this.
+bool AskNewPassword(QWidget *owner, const QString &title, QString &password);

@@ -41,6 +41,9 @@ bool TCapsLockWatch::eventFilter(QObject *watched, QEvent *event) {
     break;
   case QEvent::KeyPress:
   case QEvent::KeyRelease: {
+    // A key the field ignores travels on to the dialog; count it once.
+    if (watched == parent())
+      break;
     const auto *key = static_cast<QKeyEvent *>(event);
     TCapsLockState state = QueryCapsLock();
     if (state == TCapsLockState::Unknown && event->type() == QEvent::KeyPress) {
