@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScreen>
 
 #include <exception>
 
@@ -81,5 +82,10 @@ void TPasswordGenForm::ButtonCopyClick() {
 
 void ShowPasswordGenerator(QWidget *owner, IDialogSeam *seam) {
   TPasswordGenForm form(owner, seam);
+  if (QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
+    QRect frame = form.frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    form.move(frame.topLeft());
+  }
   form.exec();
 }
