@@ -43,15 +43,16 @@ TEST(AboutWindow, LinkOpensTheWebsiteAndOkClosesTheSameWindowEachTime) {
   QDesktopServices::setUrlHandler("https", &browser, "Open");
   TFormAbout form(nullptr);
   for (int run = 0; run < 2; ++run) {
+    browser.Opened.clear();
     form.show();
     QTest::mouseClick(form.findChild<QLabel *>("Label3"), Qt::LeftButton);
+    EXPECT_EQ(browser.Opened, QList<QUrl>{QUrl("https://hushleaf.example.org")});
     EXPECT_TRUE(form.isVisible()) << "the link leaves the window open";
     QTest::mouseClick(form.findChild<QPushButton *>("Button1"), Qt::LeftButton);
     EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), QDialog::Accepted);
   }
   QDesktopServices::unsetUrlHandler("https");
-  ASSERT_EQ(browser.Opened.size(), 2);
-  EXPECT_EQ(browser.Opened[0], QUrl("https://hushleaf.example.org"));
 }
 
 } // namespace
