@@ -1,5 +1,5 @@
 // AES-256 and AES-256-GCM against published vectors, on every path, and every path against the
-// portable one over lengths that reach each loop and tail of the fast code.
+// baseline build over lengths that reach each loop and tail of the fast code.
 
 #include "cryptotestsupport.h"
 
@@ -100,6 +100,11 @@ TEST_P(GCMTest, PublishedTestCasesEncryptAndDecrypt) {
     std::vector<uint8_t> decrypted{0xee};
     EXPECT_TRUE(AES256GCM_Decrypt(key, iv, FromHex(c.Ciphertext), BlockFromHex(c.Tag), decrypted));
     EXPECT_EQ(ToHex(decrypted), c.Plaintext) << "test case " << c.Number;
+
+    // The plaintext may be the very array that holds the ciphertext.
+    std::vector<uint8_t> inPlace = FromHex(c.Ciphertext);
+    EXPECT_TRUE(AES256GCM_Decrypt(key, iv, inPlace, BlockFromHex(c.Tag), inPlace));
+    EXPECT_EQ(ToHex(inPlace), c.Plaintext) << "test case " << c.Number;
   }
 }
 
@@ -183,7 +188,7 @@ TEST_P(GCMTest, IvOfOtherLengthIsACallersError) {
 const std::size_t CrossLengths[] = {1,   15,  16,  17,  112, 127, 128, 129, 240, 255,
                                     256, 257, 383, 384, 400, 511, 512, 513, 4099, 65557};
 
-TEST_P(GCMTest, EveryLengthGivesThePortableBytes) {
+TEST_P(GCMTest, EveryLengthGivesTheBaselineBytes) {
   for (std::size_t n : CrossLengths) {
     const auto plaintext = PatternBytes(n, uint32_t(n));
     const auto keyBytes = PatternBytes(32, uint32_t(n) + 1), iv = PatternBytes(12, uint32_t(n) + 2);
@@ -192,7 +197,7 @@ TEST_P(GCMTest, EveryLengthGivesThePortableBytes) {
     TAESBlock portableTag{}, tag{};
     std::vector<uint8_t> portable;
     {
-      TCryptoPathScope scope(TCryptoPath::Portable);
+      TCryptoPathScope scope(TCryptoPath::Baseline);
       portable = AES256GCM_Encrypt(key, iv, plaintext, portableTag);
     }
     const auto ciphertext = AES256GCM_Encrypt(key, iv, plaintext, tag);
