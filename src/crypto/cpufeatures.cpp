@@ -123,6 +123,13 @@ void SecureWipe(void *data, std::size_t length) {
     explicit_bzero(data, length);
 }
 
+__attribute__((noinline)) void BurnStack() {
+  unsigned char area[8192];
+  explicit_bzero(area, sizeof area);
+  // Keeps the area and the call from being optimised away.
+  __asm__ volatile("" : : "r"(area) : "memory");
+}
+
 bool ConstantTimeEqual16(const uint8_t *a, const uint8_t *b) {
   // volatile keeps the compiler from turning the loop into an early-exit comparison.
   volatile uint8_t diff = 0;

@@ -132,6 +132,7 @@ std::vector<uint8_t> AES256GCM_Encrypt(const TAES256Key &key, const std::vector<
   else
     GCM_EncryptPortable(key, iv.data(), plaintext.data(), plaintext.size(), ciphertext.data(),
                         tag.data());
+  BurnStack();
   return ciphertext;
 }
 
@@ -157,6 +158,7 @@ bool AES256GCM_Decrypt(const TAES256Key &key, const std::vector<uint8_t> &iv,
   else
     ok = GCM_DecryptPortable(key, iv.data(), ciphertext.data(), ciphertext.size(), tag.data(),
                              output.data());
+  BurnStack();
   if (!ok) {
     plaintext.clear();
     return false;

@@ -131,6 +131,7 @@ void HMAC_SHA256(const void *key, std::size_t keyLength, const void *message,
   TWipeOnExit wipeStates(states);
   PrepareHmac(key, keyLength, states);
   HmacFromStates(states, message, messageLength, result);
+  BurnStack();
 }
 
 std::vector<uint8_t> PBKDF2_HMAC_SHA256(const std::vector<uint8_t> &password,
@@ -170,6 +171,7 @@ std::vector<uint8_t> PBKDF2_HMAC_SHA256(const std::vector<uint8_t> &password,
     for (std::size_t i = 0; i < take; ++i)
       output[offset + i] = uint8_t(t[i / 4] >> (24 - 8 * (i % 4)));
   }
+  BurnStack();
   return output;
 }
 

@@ -80,6 +80,11 @@ inline void SecureWipeString(std::string &s) {
     SecureWipe(s.data(), s.size());
 }
 
+// Overwrites the stack below the caller's frame, where the frames of the functions it called
+// lived: the compiler's temporaries there (message schedules, spilled round keys) are not
+// reachable for an explicit wipe. Called once at the end of each key-handling operation.
+void BurnStack();
+
 // OR of the XOR of every byte pair, without an early exit: true when the 16 bytes are equal.
 bool ConstantTimeEqual16(const uint8_t *a, const uint8_t *b);
 
