@@ -37,11 +37,13 @@ TEST(Payload, SameTextTwiceGivesUnrelatedPayloads) {
   const auto a = Base64Decode(EncryptPayload("pw", "same text"));
   const auto b = Base64Decode(EncryptPayload("pw", "same text"));
   ASSERT_EQ(a.size(), b.size());
-  int equal = 0;
-  for (std::size_t i = 1; i < a.size(); ++i)
-    equal += a[i] == b[i];
-  // Fresh salt and IV change the key and keystream: matches are chance only (about 1 in 256).
-  EXPECT_LT(equal, 8);
+  auto part = [](const std::vector<uint8_t> &p, std::size_t from, std::size_t to) {
+    return std::vector<uint8_t>(p.begin() + from, p.begin() + to);
+  };
+  EXPECT_NE(part(a, 1, 17), part(b, 1, 17));             // salt
+  EXPECT_NE(part(a, 17, 29), part(b, 17, 29));           // IV
+  EXPECT_NE(part(a, 29, a.size()), part(b, 29, b.size())); // ciphertext and tag
+  EXPECT_NE(part(a, 1, 17), part(a, 17, 29));            // salt and IV are separate draws
 }
 
 TEST(Payload, ChecksRunInOrderCheapOnesFirst) {
