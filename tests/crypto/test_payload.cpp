@@ -43,7 +43,6 @@ TEST(Payload, SameTextTwiceGivesUnrelatedPayloads) {
   EXPECT_NE(part(a, 1, 17), part(b, 1, 17));             // salt
   EXPECT_NE(part(a, 17, 29), part(b, 17, 29));           // IV
   EXPECT_NE(part(a, 29, a.size()), part(b, 29, b.size())); // ciphertext and tag
-  EXPECT_NE(part(a, 1, 17), part(a, 17, 29));            // salt and IV are separate draws
 }
 
 TEST(Payload, ChecksRunInOrderCheapOnesFirst) {
