@@ -54,9 +54,13 @@ TFormAbout::TFormAbout(QWidget *owner)
 
 TFormAbout::~TFormAbout() = default;
 
-void TFormAbout::FormCreate() { FUi->Label1->setText(QStringLiteral("Version 1.2.0")); }
+void TFormAbout::FormCreate() {
+  FUi->Label1->setText(QStringLiteral("Version 1.2.0"));
+}
 
-void TFormAbout::Button1Click() { accept(); }
+void TFormAbout::Button1Click() {
+  accept();
+}
 
 void TFormAbout::Label3Click() {
   // A failure to start the browser is the desktop's to report; the window stays open either way.

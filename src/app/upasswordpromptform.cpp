@@ -21,9 +21,13 @@ TCapsLockWatch::TCapsLockWatch(QDialog *dialog, QLabel *label) : QObject(dialog)
   dialog->installEventFilter(this);
 }
 
-void TCapsLockWatch::Watch(QWidget *edit) { edit->installEventFilter(this); }
+void TCapsLockWatch::Watch(QWidget *edit) {
+  edit->installEventFilter(this);
+}
 
-void TCapsLockWatch::Refresh() { Apply(QueryCapsLock()); }
+void TCapsLockWatch::Refresh() {
+  Apply(QueryCapsLock());
+}
 
 void TCapsLockWatch::Apply(TCapsLockState state) {
   // Unknown leaves the last answer standing, so a guess from typing is not wiped out.

@@ -53,7 +53,9 @@ void TPasswordGenForm::showEvent(QShowEvent *event) {
   FormShow();
 }
 
-void TPasswordGenForm::FormShow() { ButtonGenerateClick(); }
+void TPasswordGenForm::FormShow() {
+  ButtonGenerateClick();
+}
 
 void TPasswordGenForm::ButtonGenerateClick() {
   FGenerator->UseSpecialChars = FUi->CheckSpecial->isChecked();

@@ -13,7 +13,9 @@
 
 #include <functional>
 
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString &text, std::ostream *os) {
+  *os << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
@@ -25,7 +27,8 @@ class TMockSeam : public IDialogSeam {
 public:
   MOCK_METHOD(TMsgAnswer, MessageBox,
               (QWidget *, TMsgKind, const QString &, const QString &, TMsgButtons), (override));
-  MOCK_METHOD(bool, AskText, (QWidget *, const QString &, const QString &, const QString &, QString &),
+  MOCK_METHOD(bool, AskText,
+              (QWidget *, const QString &, const QString &, const QString &, QString &),
               (override));
   MOCK_METHOD(bool, OpenFileName, (QWidget *, const TFileDialogOptions &, QString &), (override));
   MOCK_METHOD(bool, SaveFileName, (QWidget *, const TFileDialogOptions &, QString &), (override));
@@ -62,8 +65,8 @@ TEST(SetPasswordDialog, OkClosesOnlyOnTwoEqualNonEmptyFields) {
     Field(form, "EditPassword1")->setText(c.First);
     Field(form, "EditPassword2")->setText(c.Second);
     if (c.ErrorKey)
-      EXPECT_CALL(seam, MessageBox(_, TMsgKind::Error, QString(), TranslateQ(c.ErrorKey),
-                                   TMsgButtons::OK))
+      EXPECT_CALL(
+          seam, MessageBox(_, TMsgKind::Error, QString(), TranslateQ(c.ErrorKey), TMsgButtons::OK))
           .WillOnce(Return(TMsgAnswer::OK));
     QTest::mouseClick(form.findChild<QPushButton *>("ButtonOK"), Qt::LeftButton);
 

@@ -27,7 +27,9 @@ void WhenPromptOpens(std::function<void(QDialog &)> act) {
   });
 }
 
-QLineEdit *PasswordField(QDialog &dialog) { return dialog.findChild<QLineEdit *>("EditPassword"); }
+QLineEdit *PasswordField(QDialog &dialog) {
+  return dialog.findChild<QLineEdit *>("EditPassword");
+}
 
 TEST(PasswordPrompt, EnterGivesThePasswordExactlyAsTyped) {
   for (int run = 0; run < 2; ++run) {

@@ -72,14 +72,14 @@ TEST(PasswordGenerator, SwitchesStartOffAndCharacterSetsJoinInOrder) {
 TEST(PasswordGenerator, DrawsEachCharacterFromThreeOfFourLittleEndianBytes) {
   std::vector<std::size_t> requests;
   // Letters only (26): 1 -> b, 256 -> w, 65536 -> q, a set fourth byte is ignored, 2^24-1 -> n.
-  auto lower = MakeGenerator(false, false, false,
-                             {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 255, 255, 255, 255, 0},
-                             requests);
+  auto lower =
+      MakeGenerator(false, false, false,
+                    {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 255, 255, 255, 255, 0}, requests);
   EXPECT_EQ(lower.Generate(5), "bwqan");
 
   // All 85: 64 is the section sign (two bytes, one character), 84 the last one, 2^24-1 wraps to a.
-  auto all = MakeGenerator(true, true, true, {64, 0, 0, 0, 84, 0, 0, 0, 255, 255, 255, 7, 0, 1, 0, 0},
-                           requests);
+  auto all = MakeGenerator(true, true, true,
+                           {64, 0, 0, 0, 84, 0, 0, 0, 255, 255, 255, 7, 0, 1, 0, 0}, requests);
   const std::string password = all.Generate(4);
   EXPECT_EQ(password, "\u00a7|ab");
   EXPECT_EQ(password.size(), 5u);

@@ -15,7 +15,9 @@
 
 #include <filesystem>
 
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString &text, std::ostream *os) {
+  *os << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
@@ -27,7 +29,8 @@ class TMockSeam : public IDialogSeam {
 public:
   MOCK_METHOD(TMsgAnswer, MessageBox,
               (QWidget *, TMsgKind, const QString &, const QString &, TMsgButtons), (override));
-  MOCK_METHOD(bool, AskText, (QWidget *, const QString &, const QString &, const QString &, QString &),
+  MOCK_METHOD(bool, AskText,
+              (QWidget *, const QString &, const QString &, const QString &, QString &),
               (override));
   MOCK_METHOD(bool, OpenFileName, (QWidget *, const TFileDialogOptions &, QString &), (override));
   MOCK_METHOD(bool, SaveFileName, (QWidget *, const TFileDialogOptions &, QString &), (override));
