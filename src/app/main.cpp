@@ -1,6 +1,7 @@
 // The program entry: the application object, the main window (with a notebook named on the
 // command line already open), then the event loop until the main window closes.
 #include "app/main.h"
+#include "app/uabout.h"
 #include "app/udesktopseam.h"
 
 #include <QApplication>
@@ -12,6 +13,9 @@ int main(int argc, char **argv) {
 
   TDesktopSeam seam;
   TMainForm mainForm(&seam, QApplication::arguments().mid(1));
+  // Hidden until the About command shows it; lives as long as the program.
+  TFormAbout about(&mainForm);
+  mainForm.SetAboutForm(&about);
   mainForm.show();
   return QApplication::exec();
 }

@@ -22,6 +22,7 @@ class QMenu;
 class QSessionManager;
 class TDataModel;
 class TEntryTreeNode;
+class TFormAbout;
 class TMainForm;
 class TSynMarkdownSyn;
 
@@ -132,6 +133,8 @@ public:
   void ActionTextEncryptionExecute();
   void ActionCheckUpdatesExecute();
   void ActionAboutExecute();
+  // The About window, created once by the program after this window (not owned).
+  void SetAboutForm(TFormAbout *about) { FAboutForm = about; }
 
   // Read access for the tool windows and tests.
   TDataModel *Model() const { return FModel.get(); }
@@ -168,5 +171,6 @@ private:
   bool FLoadingEntry = false;
   std::unique_ptr<TSynMarkdownSyn> FHighlighter;
   bool FCentred = false;
+  TFormAbout *FAboutForm = nullptr;
   bool FSettingsUnavailable = false; // the user has been told that settings cannot be stored
 };

@@ -2,14 +2,21 @@
 #include "app/main.h"
 #include "ui_main.h"
 
+#include "app/uabout.h"
+#include "passwordgen/upasswordgenform.h"
+#include "settings/usettingsform.h"
+
 void TMainForm::ActionSearchExecute() {}
 
-void TMainForm::ActionSettingsExecute() {}
+void TMainForm::ActionSettingsExecute() { ShowSettingsDialog(this, FSeam); }
 
-void TMainForm::ActionPasswordGenExecute() {}
+void TMainForm::ActionPasswordGenExecute() { ShowPasswordGenerator(this, FSeam); }
 
 void TMainForm::ActionTextEncryptionExecute() {}
 
 void TMainForm::ActionCheckUpdatesExecute() {}
 
-void TMainForm::ActionAboutExecute() {}
+void TMainForm::ActionAboutExecute() {
+  if (FAboutForm)
+    FAboutForm->exec();
+}

@@ -45,7 +45,7 @@ done
 # Started through the link from another folder, with a fresh HOME.
 mkdir -p "$work/home" "$work/elsewhere"
 cd "$work/elsewhere"
-HOME="$work/home" xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+HOME="$work/home" QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   "$1" & app=$!
   for _ in $(seq 1 100); do
     if xwininfo -root -tree | grep -q "$2"; then kill $app; exit 0; fi
