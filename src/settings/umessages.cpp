@@ -126,13 +126,17 @@ void LoadLanguageFrom(const std::string &langDir, const std::string &code) {
 std::string Translate(const std::string &key) {
   if (const std::string *value = Catalogue().Messages.Find(key))
     return *value;
-  return "!" + key + "!";
+  std::string marked;
+  marked.reserve(key.size() + 2);
+  marked.append(1, '!').append(key).append(1, '!');
+  return marked;
 }
 
 std::string TranslateFmt(const std::string &key, const std::vector<std::string> &values) {
   std::string text = Translate(key);
   for (std::size_t i = 0; i < values.size(); ++i) {
-    const std::string placeholder = "{" + std::to_string(i) + "}";
+    std::string placeholder(1, '{');
+    placeholder.append(std::to_string(i)).append(1, '}');
     std::string result;
     std::size_t from = 0, at;
     while ((at = text.find(placeholder, from)) != std::string::npos) {
