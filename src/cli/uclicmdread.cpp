@@ -69,13 +69,13 @@ int CommandSearch(const std::vector<std::string> &argv, TCliIO &io) {
   args.ExpectPositionals(2, 2, usage);
   const auto model = OpenNotebook(args.Positionals()[0], PasswordSourceFromArgs(args, ""));
   for (const auto &hit : SearchEntries(model->Root(), args.Positionals()[1])) {
-    const TEntryTreeNode &node = *hit->Node;
+    const TEntryTreeNode &node = *hit.Node;
     // The invisible root matches only through its catalogue title; it has no path to show.
     if (!node.Parent())
       continue;
     io.Out << Printable(EntryPath(node));
-    if (!hit->Snippet.empty()) {
-      std::string snippet = hit->Snippet;
+    if (!hit.Snippet.empty()) {
+      std::string snippet = hit.Snippet;
       for (char &c : snippet)
         if (c == '\t')
           c = ' ';

@@ -30,7 +30,7 @@ std::unique_ptr<TDataModel> LoadNotebook(const std::string &fileName,
   } catch (const EHushleafCrypto &error) {
     throw ECliError(CliExitData, fileName + ": " + error.what());
   } catch (const std::system_error &error) {
-    throw ECliError(CliExitFile, "cannot read " + fileName + ": " + error.what());
+    throw ECliError(CliExitFile, error.what()); // names the file and the reason
   } catch (const std::bad_alloc &) {
     throw;
   } catch (const std::exception &error) {
@@ -45,6 +45,8 @@ void SaveNotebook(TDataModel &model, const std::string &fileName) {
     model.SaveToFile(fileName);
   } catch (const std::bad_alloc &) {
     throw;
+  } catch (const std::system_error &error) {
+    throw ECliError(CliExitFile, error.what()); // names the file and the reason
   } catch (const std::exception &error) {
     throw ECliError(CliExitFile, "cannot save " + fileName + ": " + error.what());
   }

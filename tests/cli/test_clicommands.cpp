@@ -65,9 +65,13 @@ TEST_F(CliCommands, SearchListsPathAndExcerptPerHit) {
   EXPECT_EQ(run.Status, 0) << run.Err;
   // The excerpt is the program's: line breaks as spaces, "..." only where text was cut.
   EXPECT_EQ(run.Out, "Work\tBuy MILK on the way and bread \n");
-  // Title hits show the path alone; hits come in tree order.
-  EXPECT_EQ(Run({"search", Notebook, "HOME"}).Out, "Home\\#1\nHome\\#2\n");
+  // A title hit shows the path alone; hits come in tree order, each path naming one entry.
+  EXPECT_EQ(Run({"search", Notebook, "PLANS"}).Out, "Work/Plans\n");
+  EXPECT_EQ(Run({"search", Notebook, "home"}).Out,
+            "Home\\#1\tfirst home\nHome\\#2\tsecond home\n");
   EXPECT_EQ(Run({"search", Notebook, "nothing here"}).Out, "");
+  // The invisible root matches through its catalogue title only and has no path: left out.
+  EXPECT_EQ(Run({"search", Notebook, "Notebook"}).Out, "");
 }
 
 TEST_F(CliCommands, WrongPasswordIsStatusOneAndChangesNothing) {
