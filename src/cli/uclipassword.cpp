@@ -72,8 +72,10 @@ void WriteAll(int fd, const std::string &text) {
 
 // Asks on a terminal: prompt, no echo, one line.
 std::string AskOnTerminal(int fd, const std::string &prompt) {
-  WriteAll(fd, prompt);
+  // Echo goes off before the prompt shows: switching it flushes pending input, which must not
+  // swallow an answer typed right after the prompt appeared.
   TEchoOff echoOff(fd);
+  WriteAll(fd, prompt);
   return ReadLineFromFd(fd);
 }
 
