@@ -1,5 +1,6 @@
 // Reading commands: ls, cat, search.
 #include "cli/uclicommands.h"
+#include "cli/uclinotebook.h"
 #include "cli/uclipath.h"
 #include "model/udatamodel.h"
 
@@ -36,6 +37,7 @@ int CommandLs(const std::vector<std::string> &argv, TCliIO &io) {
     return CliExitOk;
   args.ExpectPositionals(1, 1, usage);
   const auto model = OpenNotebook(args.Positionals()[0], PasswordSourceFromArgs(args, ""));
+  CheckEntryDepth(*model->Root());
   ListEntries(*model->Root(), 0, args.Has("paths"), io.Out);
   return CliExitOk;
 }
@@ -68,6 +70,7 @@ int CommandSearch(const std::vector<std::string> &argv, TCliIO &io) {
     return CliExitOk;
   args.ExpectPositionals(2, 2, usage);
   const auto model = OpenNotebook(args.Positionals()[0], PasswordSourceFromArgs(args, ""));
+  CheckEntryDepth(*model->Root()); // the paths of the hits are built recursively
   for (const auto &hit : SearchEntries(model->Root(), args.Positionals()[1])) {
     const TEntryTreeNode &node = *hit.Node;
     // The invisible root matches only through its catalogue title; it has no path to show.

@@ -5,6 +5,7 @@
 #include "cli/uclinotebook.h"
 #include "model/udatamodel.h"
 
+#include <filesystem>
 #include <ostream>
 
 int CommandExport(const std::vector<std::string> &argv, TCliIO &io) {
@@ -37,8 +38,13 @@ int CommandExport(const std::vector<std::string> &argv, TCliIO &io) {
   // Refuse before the password is asked when the result could not be written anyway.
   if (json && *json != "-" && !force && PathTaken(*json))
     ThrowUsage(*json + " exists; give --force to replace it");
+  std::error_code error;
+  if (markdown && !force && std::filesystem::is_directory(*markdown, error) &&
+      !std::filesystem::is_empty(*markdown, error))
+    ThrowUsage(*markdown + " is not empty; give --force to export into it anyway");
 
   const auto model = OpenNotebook(args.Positionals()[0], PasswordSourceFromArgs(args, ""));
+  CheckEntryDepth(*model->Root());
   if (markdown) {
     ExportMarkdown(*model->Root(), *markdown, force);
   } else if (*json == "-") {

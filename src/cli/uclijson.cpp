@@ -1,6 +1,7 @@
 #include "cli/uclijson.h"
 
 #include "cli/ucli.h"
+#include "cli/uclinotebook.h"
 
 #include <memory>
 #include <utility>
@@ -123,9 +124,9 @@ struct TJsonValue {
   std::vector<std::pair<std::string, TJsonValue>> Members;
 };
 
-// Deep enough for any sensible notebook (an entry takes two levels), shallow enough that the
-// recursive parser cannot run out of stack on hostile input.
-constexpr int KMaxDepth = 2000;
+// An entry takes two levels (its object and its children's array): as deep as the commands go,
+// and shallow enough that the recursive parser cannot run out of stack on hostile input.
+constexpr int KMaxDepth = 2 * KMaxEntryDepth + 1;
 
 class TJsonParser {
 public:

@@ -2,6 +2,7 @@
 
 #include "cli/ucli.h"
 #include "cli/uclijson.h"
+#include "cli/uclinotebook.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -217,8 +218,9 @@ TOrderKey OrderKey(const std::string &stem) {
 
 void ImportFolder(int dirFd, const std::string &shown, TEntryTreeNode &parent,
                   std::ostream &warnings, int depth) {
-  if (depth > 1000)
-    throw ECliError(CliExitData, shown + ": folders nested too deeply");
+  if (depth >= KMaxEntryDepth)
+    throw ECliError(CliExitData, shown + ": folders nested more than " +
+                                     std::to_string(KMaxEntryDepth) + " levels deep");
   std::map<TOrderKey, TImportItem> items;
   auto item = [&](const std::string &stem) -> TImportItem & {
     TImportItem &found = items[OrderKey(stem)];

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 void CheckReadableFile(const std::string &fileName) {
   const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
@@ -49,6 +51,21 @@ void SaveNotebook(TDataModel &model, const std::string &fileName) {
     throw ECliError(CliExitFile, error.what()); // names the file and the reason
   } catch (const std::exception &error) {
     throw ECliError(CliExitFile, "cannot save " + fileName + ": " + error.what());
+  }
+}
+
+void CheckEntryDepth(const TEntryTreeNode &root) {
+  // Iterative, since the tree may be exactly what a recursive walk cannot take.
+  std::vector<std::pair<const TEntryTreeNode *, int>> pending{{&root, 0}};
+  while (!pending.empty()) {
+    const auto [node, depth] = pending.back();
+    pending.pop_back();
+    if (depth > KMaxEntryDepth)
+      throw ECliError(CliExitData, "entries are nested more than " +
+                                       std::to_string(KMaxEntryDepth) +
+                                       " levels deep; hushleaf-cli does not go that deep");
+    for (int i = 0; i < node->ChildCount(); ++i)
+      pending.emplace_back(node->GetChild(i), depth + 1);
   }
 }
 

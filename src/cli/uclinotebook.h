@@ -19,5 +19,12 @@ std::unique_ptr<TDataModel> LoadNotebook(const std::string &fileName, const std:
 // and leaves an existing file as it was.
 void SaveNotebook(TDataModel &model, const std::string &fileName);
 
+// The deepest nesting the commands walk (the same bound as the importers): deeper trees would be
+// shown and exported with indentation and paths that grow with the square of the depth, and
+// walked with a recursion that runs out of stack.
+constexpr int KMaxEntryDepth = 1000;
+// Raises a data error when entries below root lie deeper than KMaxEntryDepth levels.
+void CheckEntryDepth(const TEntryTreeNode &root);
+
 // True when something (a file, a folder, a dangling link) has that name.
 bool PathTaken(const std::string &path);

@@ -172,3 +172,33 @@ TEST_F(CliTransfer, ImportOfBrokenJsonWritesNothing) {
 }
 
 } // namespace
+
+namespace {
+
+std::unique_ptr<TDataModel> Chain(int depth) {
+  auto model = std::make_unique<TDataModel>();
+  model->Clear();
+  TEntryTreeNode *parent = nullptr;
+  for (int i = 0; i < depth; ++i)
+    parent = model->AddNode(parent, "level " + std::to_string(i + 1));
+  return model;
+}
+
+TEST_F(CliTransfer, DeepTreesRoundTripUpToTheLimitAndAreRefusedBeyondIt) {
+  const std::string deep = Dir.File("deep.hushleaf");
+  SaveModel(*Chain(1000), deep, "secret");
+  const std::string json = Out.File("deep.json");
+  ASSERT_EQ(Run({"export", deep, "--json", json}).Status, 0);
+  const std::string copy = Dir.File("deep-copy.hushleaf");
+  const TCliRun imported = Run({"import", "--json", json, "--output", copy});
+  ASSERT_EQ(imported.Status, 0) << imported.Err;
+  EXPECT_EQ(TreeText(*LoadModel(copy, "secret")->Root()), TreeText(*Chain(1000)->Root()));
+
+  SaveModel(*Chain(1001), deep, "secret");
+  const TCliRun tooDeep = Run({"ls", deep});
+  EXPECT_EQ(tooDeep.Status, 1);
+  EXPECT_THAT(tooDeep.Err, HasSubstr("nested more than 1000 levels"));
+  EXPECT_EQ(Run({"verify", deep}).Status, 0); // it opens; only the walks stop short
+}
+
+} // namespace
