@@ -218,3 +218,30 @@ TEST_F(CliCommands, EncryptThenDecryptGivesTheTextBack) {
 }
 
 } // namespace
+
+namespace {
+
+// A notebook written earlier by the program's save (password "fixture-password"), so the
+// commands are tried on a file they did not make in the same run.
+TEST(CliStoredNotebook, CommandsReadANotebookSavedByTheProgram) {
+  TTempDir dir;
+  const std::string notebook = dir.File("small.hushleaf");
+  WriteWholeFile(notebook, ReadWholeFile(HUSHLEAF_CLI_TEST_DATA "/small.hushleaf"));
+  const std::string password = PasswordFile(dir.Path(), "pw", "fixture-password");
+  auto run = [&](std::vector<std::string> args) {
+    args.insert(args.end(), {"--password-file", password});
+    return RunInProcess(args);
+  };
+  EXPECT_EQ(run({"ls", notebook}).Out, "Recipes\n  Pancakes\n  Crème brûlée\n2024/25 plans\n");
+  EXPECT_EQ(run({"cat", notebook, "Recipes/Crème brûlée"}).Out, "Sahne, Eigelb, Zucker.\n");
+  EXPECT_EQ(run({"cat", notebook, "2024\\/25 plans"}).Out, "Learn to sail.\n");
+  EXPECT_EQ(run({"search", notebook, "MILK"}).Out, "Recipes/Pancakes\tFlour, milk, eggs. Whisk, rest, fry.\n");
+  EXPECT_EQ(run({"verify", notebook}).Status, 0);
+  const std::string folder = dir.File("md");
+  ASSERT_EQ(run({"export", notebook, "--markdown", folder}).Status, 0);
+  EXPECT_EQ(ReadWholeFile(folder + "/001-Recipes.md"),
+            "# Recipes\n\n# Recipes\n\nKeep the good ones.\n");
+  EXPECT_EQ(ReadWholeFile(folder + "/002-2024_25 plans.md"), "# 2024/25 plans\n\nLearn to sail.\n");
+}
+
+} // namespace
