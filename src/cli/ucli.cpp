@@ -22,12 +22,11 @@ const char *const KPasswordHelp =
 
 namespace {
 
-const char *const KOverview =
-    "usage: hushleaf-cli COMMAND [ARGUMENTS]\n"
-    "\n"
-    "Reads and writes Hushleaf notebooks from a terminal or a script.\n"
-    "\n"
-    "Commands:\n";
+const char *const KOverview = "usage: hushleaf-cli COMMAND [ARGUMENTS]\n"
+                              "\n"
+                              "Reads and writes Hushleaf notebooks from a terminal or a script.\n"
+                              "\n"
+                              "Commands:\n";
 
 const char *const KStatusHelp =
     "\n"

@@ -17,8 +17,7 @@ enum TCliExit : int {
 // A failure with the exit status it maps to; the message becomes the single error line.
 class ECliError : public std::runtime_error {
 public:
-  ECliError(TCliExit code, const std::string &message)
-      : std::runtime_error(message), FCode(code) {}
+  ECliError(TCliExit code, const std::string &message) : std::runtime_error(message), FCode(code) {}
   TCliExit Code() const { return FCode; }
 
 private:

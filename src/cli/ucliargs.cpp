@@ -2,7 +2,9 @@
 
 #include "cli/ucli.h"
 
-void ThrowUsage(const std::string &message) { throw ECliError(CliExitUsage, message); }
+void ThrowUsage(const std::string &message) {
+  throw ECliError(CliExitUsage, message);
+}
 
 TCliArgs::TCliArgs(const std::vector<std::string> &args, const std::vector<TCliOption> &options) {
   auto find = [&](const std::string &name) -> const TCliOption * {
@@ -65,8 +67,7 @@ std::optional<std::string> TCliArgs::Value(const std::string &name) const {
   return it->second;
 }
 
-void TCliArgs::ExpectPositionals(std::size_t min, std::size_t max,
-                                 const std::string &usage) const {
+void TCliArgs::ExpectPositionals(std::size_t min, std::size_t max, const std::string &usage) const {
   if (FPositionals.size() < min || FPositionals.size() > max)
     ThrowUsage(std::string(FPositionals.size() < min ? "missing" : "too many") +
                " arguments; usage: " + usage);

@@ -20,7 +20,8 @@ void ListEntries(const TEntryTreeNode &parent, int depth, bool paths, std::ostre
     if (paths)
       out << Printable(EntryPath(child)) << "\n";
     else
-      out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << Printable(child.Title) << "\n";
+      out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << Printable(child.Title)
+          << "\n";
     ListEntries(child, depth + 1, paths, out);
   }
 }

@@ -58,10 +58,9 @@ int CommandExport(const std::vector<std::string> &argv, TCliIO &io) {
 int CommandImport(const std::vector<std::string> &argv, TCliIO &io) {
   const char *usage = "hushleaf-cli import (--markdown DIR | --json FILE) --output NOTEBOOK "
                       "[--force] [PASSWORD OPTION]";
-  const TCliArgs args(argv, WithPasswordOptions({{"markdown", true},
-                                                 {"json", true},
-                                                 {"output", true},
-                                                 {"force", false}}));
+  const TCliArgs args(
+      argv, WithPasswordOptions(
+                {{"markdown", true}, {"json", true}, {"output", true}, {"force", false}}));
   if (args.Help()) {
     io.Out << "usage: " << usage << "\n\n"
            << "Makes a new notebook from what export wrote, so that export then import gives "

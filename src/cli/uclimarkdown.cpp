@@ -204,7 +204,8 @@ struct TOrderKey {
   unsigned long long Number;
   std::string Name;
   bool operator<(const TOrderKey &other) const {
-    return std::tie(Unnumbered, Number, Name) < std::tie(other.Unnumbered, other.Number, other.Name);
+    return std::tie(Unnumbered, Number, Name) <
+           std::tie(other.Unnumbered, other.Number, other.Name);
   }
 };
 
@@ -212,7 +213,8 @@ TOrderKey OrderKey(const std::string &stem) {
   std::size_t digits = 0;
   while (digits < stem.size() && stem[digits] >= '0' && stem[digits] <= '9')
     ++digits;
-  const bool numbered = digits > 0 && digits <= 18 && (digits == stem.size() || stem[digits] == '-');
+  const bool numbered =
+      digits > 0 && digits <= 18 && (digits == stem.size() || stem[digits] == '-');
   return {!numbered, numbered ? std::stoull(stem.substr(0, digits)) : 0, stem};
 }
 
@@ -235,16 +237,19 @@ void ImportFolder(int dirFd, const std::string &shown, TEntryTreeNode &parent,
       FileError(shown + "/" + name, errno);
     if (S_ISDIR(info.st_mode))
       item(name).HasFolder = true;
-    else if (S_ISREG(info.st_mode) && name.size() > 3 && name.compare(name.size() - 3, 3, ".md") == 0)
+    else if (S_ISREG(info.st_mode) && name.size() > 3 &&
+             name.compare(name.size() - 3, 3, ".md") == 0)
       item(name.substr(0, name.size() - 3)).HasFile = true;
     else
       warnings << "hushleaf-cli: skipping " << shown << "/" << name
-               << (S_ISLNK(info.st_mode) ? " (a symbolic link)\n" : " (not a .md file or a folder)\n");
+               << (S_ISLNK(info.st_mode) ? " (a symbolic link)\n"
+                                         : " (not a .md file or a folder)\n");
   }
   for (const auto &[key, entry] : items) {
     auto node = std::make_unique<TEntryTreeNode>(entry.Stem);
     if (entry.HasFile) {
-      const std::string text = ReadFileAt(dirFd, entry.Stem + ".md", shown + "/" + entry.Stem + ".md");
+      const std::string text =
+          ReadFileAt(dirFd, entry.Stem + ".md", shown + "/" + entry.Stem + ".md");
       if (!ParseMarkdownFile(text, node->Title, node->Content))
         node->Title = entry.Stem;
     }
@@ -252,7 +257,8 @@ void ImportFolder(int dirFd, const std::string &shown, TEntryTreeNode &parent,
     parent.AddChild(node.release());
     if (entry.HasFolder) {
       const std::string sub = shown + "/" + entry.Stem;
-      const int fd = openat(dirFd, entry.Stem.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      const int fd =
+          openat(dirFd, entry.Stem.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (fd < 0)
         FileError(sub, errno);
       TFd folder(fd);

@@ -23,8 +23,7 @@ void CheckReadableFile(const std::string &fileName) {
     throw ECliError(CliExitFile, "cannot read " + fileName + ": not a regular file");
 }
 
-std::unique_ptr<TDataModel> LoadNotebook(const std::string &fileName,
-                                         const std::string &password) {
+std::unique_ptr<TDataModel> LoadNotebook(const std::string &fileName, const std::string &password) {
   auto model = std::make_unique<TDataModel>();
   model->Password = password;
   try {

@@ -133,8 +133,8 @@ std::string Read(const TPasswordSource &source, const std::string &prompt, bool 
     if (isatty(*source.Fd))
       return AskChecked(*source.Fd, prompt, twice);
     if (fcntl(*source.Fd, F_GETFD) < 0)
-      throw ECliError(CliExitUsage, "password descriptor " + std::to_string(*source.Fd) +
-                                        " is not open");
+      throw ECliError(CliExitUsage,
+                      "password descriptor " + std::to_string(*source.Fd) + " is not open");
     return Checked(ReadLineFromFd(*source.Fd));
   }
   TTerminal terminal;

@@ -17,9 +17,7 @@ namespace {
 
 class CliCommands : public testing::Test {
 protected:
-  void SetUp() override {
-    SaveModel(*SmallModel(), Notebook, "secret");
-  }
+  void SetUp() override { SaveModel(*SmallModel(), Notebook, "secret"); }
   TCliRun Run(std::vector<std::string> args, const std::string &input = "") {
     args.insert(args.end(), {"--password-file", Password});
     return RunInProcess(args, input);
@@ -67,8 +65,7 @@ TEST_F(CliCommands, SearchListsPathAndExcerptPerHit) {
   EXPECT_EQ(run.Out, "Work\tBuy MILK on the way and bread \n");
   // A title hit shows the path alone; hits come in tree order, each path naming one entry.
   EXPECT_EQ(Run({"search", Notebook, "PLANS"}).Out, "Work/Plans\n");
-  EXPECT_EQ(Run({"search", Notebook, "home"}).Out,
-            "Home\\#1\tfirst home\nHome\\#2\tsecond home\n");
+  EXPECT_EQ(Run({"search", Notebook, "home"}).Out, "Home\\#1\tfirst home\nHome\\#2\tsecond home\n");
   EXPECT_EQ(Run({"search", Notebook, "nothing here"}).Out, "");
   // The invisible root matches through its catalogue title only and has no path: left out.
   EXPECT_EQ(Run({"search", Notebook, "Notebook"}).Out, "");
@@ -147,8 +144,8 @@ TEST_F(CliCommands, PasswordFromADescriptor) {
   ASSERT_EQ(pipe(fds), 0);
   ASSERT_EQ(write(fds[1], "secret\n", 7), 7);
   close(fds[1]);
-  const TCliRun run = RunInProcess({"cat", Notebook, "Home\\#1", "--password-fd",
-                                    std::to_string(fds[0])});
+  const TCliRun run =
+      RunInProcess({"cat", Notebook, "Home\\#1", "--password-fd", std::to_string(fds[0])});
   close(fds[0]);
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(run.Out, "first home");
@@ -235,7 +232,8 @@ TEST(CliStoredNotebook, CommandsReadANotebookSavedByTheProgram) {
   EXPECT_EQ(run({"ls", notebook}).Out, "Recipes\n  Pancakes\n  Crème brûlée\n2024/25 plans\n");
   EXPECT_EQ(run({"cat", notebook, "Recipes/Crème brûlée"}).Out, "Sahne, Eigelb, Zucker.\n");
   EXPECT_EQ(run({"cat", notebook, "2024\\/25 plans"}).Out, "Learn to sail.\n");
-  EXPECT_EQ(run({"search", notebook, "MILK"}).Out, "Recipes/Pancakes\tFlour, milk, eggs. Whisk, rest, fry.\n");
+  EXPECT_EQ(run({"search", notebook, "MILK"}).Out,
+            "Recipes/Pancakes\tFlour, milk, eggs. Whisk, rest, fry.\n");
   EXPECT_EQ(run({"verify", notebook}).Status, 0);
   const std::string folder = dir.File("md");
   ASSERT_EQ(run({"export", notebook, "--markdown", folder}).Status, 0);

@@ -56,9 +56,8 @@ TEST_F(CliProgram, ExitStatuses) {
 
 TEST_F(CliProgram, PasswordThroughADescriptor) {
   TPasswordPipe pipe("secret\n");
-  const TCliRun run =
-      RunProgram({"cat", Notebook, "Work/Plans", "--password-fd", std::to_string(pipe.Fd())}, "",
-                 pipe.Fd());
+  const TCliRun run = RunProgram(
+      {"cat", Notebook, "Work/Plans", "--password-fd", std::to_string(pipe.Fd())}, "", pipe.Fd());
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(run.Out, "nothing about dairy");
 }

@@ -55,10 +55,20 @@ TEST_F(CliTransfer, MarkdownFilesAreNumberedSafeAndStayInsideTheFolder) {
   const std::string folder = Out.File("md");
   ASSERT_EQ(Run({"export", Notebook, "--markdown", folder}).Status, 0);
   const std::set<std::string> expected = {
-      "001-a_b.md",       "001-a_b/",           "001-a_b/001.md", "001-a_b/002.md",
-      "001-a_b/003-.._.._escape.md",            "002-Same.md",    "003-Same.md",
-      "003-Same/",        "003-Same/001-Same.md", "004-Grüße, 日本.md", "005.md",
-      "006-back_slash_.md", "007-_.md",           "008-# Title _&_ _quoted_.md",
+      "001-a_b.md",
+      "001-a_b/",
+      "001-a_b/001.md",
+      "001-a_b/002.md",
+      "001-a_b/003-.._.._escape.md",
+      "002-Same.md",
+      "003-Same.md",
+      "003-Same/",
+      "003-Same/001-Same.md",
+      "004-Grüße, 日本.md",
+      "005.md",
+      "006-back_slash_.md",
+      "007-_.md",
+      "008-# Title _&_ _quoted_.md",
   };
   EXPECT_EQ(FilesBelow(folder), expected);
   std::set<std::string> everything = {"md/"}; // nothing beside the folder, nothing above it

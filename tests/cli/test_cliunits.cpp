@@ -218,7 +218,7 @@ TEST(CliJson, InvalidUtf8IsReplacedOnOutput) {
 
 TEST(CliPassword, ReadsOneLineWithoutItsEnding) {
   const std::pair<std::string, std::string> cases[] = {
-      {"secret\n", "secret"},   {"secret\r\n", "secret"}, {"secret", "secret"},
+      {"secret\n", "secret"},     {"secret\r\n", "secret"}, {"secret", "secret"},
       {" spaced \n", " spaced "}, {"\nsecond", ""},
   };
   for (const auto &[input, line] : cases) {
@@ -248,7 +248,9 @@ TEST(CliArgs, ParsesOptionsAnywhere) {
   const std::vector<std::vector<std::string>> bad = {
       {"--unknown"}, {"--json"}, {"--force=yes"}, {"--json", "a", "--json", "b"}, {"-x"}};
   for (const auto &argv : bad)
-    EXPECT_EQ(StatusOf([&] { TCliArgs(argv, {{"json", true}, {"force", false}}); }),
+    EXPECT_EQ(StatusOf([&] {
+                TCliArgs(argv, {{"json", true}, {"force", false}});
+              }),
               CliExitUsage)
         << argv[0];
 }
