@@ -4,7 +4,6 @@
 #include "cli/uclinotebook.h"
 
 #include <memory>
-#include <utility>
 #include <vector>
 
 std::size_t Utf8SequenceLength(const std::string &s, std::size_t i) {
@@ -135,7 +134,9 @@ struct TJsonValue {
   enum TKind { Null, Bool, Number, String, Array, Object } Kind = Null;
   std::string Text; // string value, or the number's text
   std::vector<TJsonValue> Items;
-  std::vector<std::pair<std::string, TJsonValue>> Members;
+  // Object members as two lists: a std::pair cannot hold the still incomplete TJsonValue.
+  std::vector<std::string> MemberNames;
+  std::vector<TJsonValue> MemberValues;
 };
 
 // An entry takes two levels (its object and its children's array): as deep as the commands go,
@@ -218,7 +219,8 @@ private:
           Fail("expected a member name");
         std::string name = ParseString();
         Expect(':');
-        value.Members.emplace_back(std::move(name), ParseValue(depth + 1));
+        value.MemberNames.push_back(std::move(name));
+        value.MemberValues.push_back(ParseValue(depth + 1));
       } while (Eat(','));
       Expect('}');
     } else if (c == '[') {
@@ -378,9 +380,9 @@ private:
 
 const TJsonValue *Member(const TJsonValue &object, const char *name) {
   const TJsonValue *found = nullptr;
-  for (const auto &[key, value] : object.Members)
-    if (key == name)
-      found = &value;
+  for (std::size_t i = 0; i < object.MemberNames.size(); ++i)
+    if (object.MemberNames[i] == name)
+      found = &object.MemberValues[i]; // the last of equal names wins
   return found;
 }
 
