@@ -69,7 +69,7 @@ void MixColumns(uint8_t state[16]) {
   }
 }
 
-bool UseAesNi() { return ActiveCryptoPath() != TCryptoPath::Portable && CpuFeatures().AesClmul; }
+bool UseAesNi() { return ActiveCryptoPath() >= TCryptoPath::Hardware && CpuFeatures().AesClmul; }
 
 } // namespace
 

@@ -33,6 +33,7 @@ TCpuFeatures DetectFeatures() {
   unsigned b7 = 0, c7 = 0, d7 = 0, a7 = 0;
   if (!__get_cpuid_count(7, 0, &a7, &b7, &c7, &d7))
     b7 = c7 = 0;
+  f.Bmi2 = (b7 & (1u << 3)) && (b7 & (1u << 8));
   const bool sha = b7 & (1u << 29), avx2 = b7 & (1u << 5), avx512f = b7 & (1u << 16),
              avx512bw = b7 & (1u << 30), avx512vl = b7 & (1u << 31), vaes = c7 & (1u << 9),
              vpclmul = c7 & (1u << 10);
@@ -61,8 +62,10 @@ const TCpuFeatures &CpuFeatures() {
 }
 
 std::vector<TCryptoPath> SupportedCryptoPaths() {
-  std::vector<TCryptoPath> paths{TCryptoPath::Portable};
+  std::vector<TCryptoPath> paths{TCryptoPath::Baseline};
   const TCpuFeatures &f = CpuFeatures();
+  if (f.Bmi2)
+    paths.push_back(TCryptoPath::Portable);
   if (f.Sha || f.AesClmul)
     paths.push_back(TCryptoPath::Hardware);
   if (f.VaesAvx512)
@@ -93,6 +96,8 @@ void ForceCryptoPath(TCryptoPath path) {
 
 const char *CryptoPathName(TCryptoPath path) {
   switch (path) {
+  case TCryptoPath::Baseline:
+    return "baseline";
   case TCryptoPath::Portable:
     return "portable";
   case TCryptoPath::Hardware:
@@ -103,9 +108,26 @@ const char *CryptoPathName(TCryptoPath path) {
   return "unknown";
 }
 
+TShaImpl ActiveShaImpl() {
+  const TCryptoPath path = ActiveCryptoPath();
+  const TCpuFeatures &f = CpuFeatures();
+  if (path >= TCryptoPath::Hardware && f.Sha)
+    return TShaImpl::ShaNi;
+  if (path >= TCryptoPath::Portable && f.Bmi2)
+    return TShaImpl::Bmi2;
+  return TShaImpl::Baseline;
+}
+
 void SecureWipe(void *data, std::size_t length) {
   if (data && length)
     explicit_bzero(data, length);
+}
+
+__attribute__((noinline)) void BurnStack() {
+  unsigned char area[8192];
+  explicit_bzero(area, sizeof area);
+  // Keeps the area and the call from being optimised away.
+  __asm__ volatile("" : : "r"(area) : "memory");
 }
 
 bool ConstantTimeEqual16(const uint8_t *a, const uint8_t *b) {

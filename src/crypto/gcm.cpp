@@ -71,7 +71,7 @@ void ComputeTag(TPortableGcm &g, const uint8_t *ciphertext, std::size_t length, 
 }
 
 bool UseWide() { return ActiveCryptoPath() == TCryptoPath::Wide && CpuFeatures().VaesAvx512; }
-bool UseClmul() { return ActiveCryptoPath() != TCryptoPath::Portable && CpuFeatures().AesClmul; }
+bool UseClmul() { return ActiveCryptoPath() >= TCryptoPath::Hardware && CpuFeatures().AesClmul; }
 
 } // namespace
 
@@ -132,6 +132,7 @@ std::vector<uint8_t> AES256GCM_Encrypt(const TAES256Key &key, const std::vector<
   else
     GCM_EncryptPortable(key, iv.data(), plaintext.data(), plaintext.size(), ciphertext.data(),
                         tag.data());
+  BurnStack();
   return ciphertext;
 }
 
@@ -142,8 +143,11 @@ bool AES256GCM_Decrypt(const TAES256Key &key, const std::vector<uint8_t> &iv,
     plaintext.clear();
     throw std::invalid_argument("AES256GCM_Decrypt: IV must be 12 bytes");
   }
-  // Written into a fresh array: the caller's plaintext may be the ciphertext itself.
-  std::vector<uint8_t> output(ciphertext.size());
+  // The caller's plaintext may be the ciphertext itself; then the output goes to a fresh array.
+  // Otherwise it is written in place, which spares clearing a buffer that is already sized.
+  std::vector<uint8_t> separate;
+  std::vector<uint8_t> &output = &plaintext == &ciphertext ? separate : plaintext;
+  output.resize(ciphertext.size());
   bool ok;
   if (UseWide())
     ok = GCM_DecryptVaes(key, iv.data(), ciphertext.data(), ciphertext.size(), tag.data(),
@@ -154,10 +158,12 @@ bool AES256GCM_Decrypt(const TAES256Key &key, const std::vector<uint8_t> &iv,
   else
     ok = GCM_DecryptPortable(key, iv.data(), ciphertext.data(), ciphertext.size(), tag.data(),
                              output.data());
+  BurnStack();
   if (!ok) {
     plaintext.clear();
     return false;
   }
-  plaintext = std::move(output);
+  if (&output != &plaintext)
+    plaintext = std::move(output);
   return true;
 }

@@ -84,7 +84,7 @@ HL_AESNI inline __m128i LoadPartial(const uint8_t *p, std::size_t n) {
 // One GCM call's state. HPow[k] is H^(k+1) byte-reversed; X is the byte-reversed accumulator.
 struct TState {
   __m128i RoundKeys[15];
-  __m128i HPow[16];
+  __m128i HPow[32];
   __m128i X;
   __m128i Counter;
   __m128i J0;

@@ -22,8 +22,10 @@ namespace {
 
 struct TWide {
   __m512i RoundKeys[15];
-  // HPow4[j] multiplies the register j of a 16-block step: lane l holds H^(16 - 4j - l).
+  // HPow4[j] multiplies register j of a 16-block step: lane l holds H^(16 - 4j - l).
   __m512i HPow4[4];
+  // The same for the 32-block steps of the GHASH-only pass: lane l of HPow8[j] is H^(32 - 4j - l).
+  __m512i HPow8[8];
 };
 
 HL_VAES inline __m512i ByteReverse512(__m512i x) {
@@ -47,35 +49,53 @@ HL_VAES inline __m512i Xor3(__m512i a, __m512i b, __m512i c) {
   return _mm512_ternarylogic_epi64(a, b, c, 0x96);
 }
 
-HL_VAES void SetupWide(TWide &w, const TState &s) {
+HL_VAES void SetupWide(TWide &w, const TState &s, int powers) {
   for (int r = 0; r < 15; ++r)
     w.RoundKeys[r] = _mm512_broadcast_i32x4(s.RoundKeys[r]);
-  alignas(64) __m128i ordered[16];
+  alignas(64) __m128i ordered[32];
   for (int i = 0; i < 16; ++i)
     ordered[i] = s.HPow[15 - i];
   for (int j = 0; j < 4; ++j)
     w.HPow4[j] = _mm512_load_si512(reinterpret_cast<const void *>(ordered + 4 * j));
+  if (powers >= 32) {
+    for (int i = 0; i < 32; ++i)
+      ordered[i] = s.HPow[31 - i];
+    for (int j = 0; j < 8; ++j)
+      w.HPow8[j] = _mm512_load_si512(reinterpret_cast<const void *>(ordered + 4 * j));
+  }
   SecureWipeObject(ordered);
 }
 
-// X' = (X + C0) H^16 + C1 H^15 + ... + C15 H over four registers of byte-reversed blocks.
-HL_VAES inline void Ghash16(TState &s, const TWide &w, const __m512i c[4]) {
-  __m512i d[4];
-  for (int j = 0; j < 4; ++j)
-    d[j] = ByteReverse512(c[j]);
-  d[0] = _mm512_xor_si512(d[0], _mm512_zextsi128_si512(s.X));
-  __m512i lo = _mm512_clmulepi64_epi128(d[0], w.HPow4[0], 0x00);
-  __m512i hi = _mm512_clmulepi64_epi128(d[0], w.HPow4[0], 0x11);
-  __m512i mid = _mm512_xor_si512(_mm512_clmulepi64_epi128(d[0], w.HPow4[0], 0x10),
-                                 _mm512_clmulepi64_epi128(d[0], w.HPow4[0], 0x01));
-#pragma GCC unroll 3
-  for (int j = 1; j < 4; ++j) {
-    lo = _mm512_xor_si512(lo, _mm512_clmulepi64_epi128(d[j], w.HPow4[j], 0x00));
-    hi = _mm512_xor_si512(hi, _mm512_clmulepi64_epi128(d[j], w.HPow4[j], 0x11));
-    mid = Xor3(mid, _mm512_clmulepi64_epi128(d[j], w.HPow4[j], 0x10),
-               _mm512_clmulepi64_epi128(d[j], w.HPow4[j], 0x01));
+// Sum of the unreduced products of N registers of blocks with their powers of H.
+template <int N>
+HL_VAES inline TProduct MulSum(const __m512i *c, const __m512i *powers) {
+  __m512i lo = _mm512_setzero_si512(), mid = lo, hi = lo;
+#pragma GCC unroll 8
+  for (int j = 0; j < N; ++j) {
+    const __m512i d = ByteReverse512(c[j]);
+    lo = _mm512_xor_si512(lo, _mm512_clmulepi64_epi128(d, powers[j], 0x00));
+    hi = _mm512_xor_si512(hi, _mm512_clmulepi64_epi128(d, powers[j], 0x11));
+    mid = Xor3(mid, _mm512_clmulepi64_epi128(d, powers[j], 0x10),
+               _mm512_clmulepi64_epi128(d, powers[j], 0x01));
   }
-  s.X = Reduce(TProduct{Fold(lo), Fold(mid), Fold(hi)});
+  return TProduct{Fold(lo), Fold(mid), Fold(hi)};
+}
+
+// X' = X H^16 + C0 H^16 + C1 H^15 + ... + C15 H. The blocks' products do not wait for X; only
+// X H^16 and the reduction lie on the chain from one step to the next.
+HL_VAES inline void Ghash16(TState &s, const TWide &w, const __m512i c[4]) {
+  TProduct p = MulSum<4>(c, w.HPow4);
+  MulAdd(p, s.X, s.HPow[15]);
+  s.X = Reduce(p);
+}
+
+HL_VAES inline void Ghash32(TState &s, const TWide &w, const uint8_t *data) {
+  __m512i c[8];
+  for (int j = 0; j < 8; ++j)
+    c[j] = _mm512_loadu_si512(data + 64 * j);
+  TProduct p = MulSum<8>(c, w.HPow8);
+  MulAdd(p, s.X, s.HPow[31]);
+  s.X = Reduce(p);
 }
 
 HL_VAES inline void Encrypt4(const TWide &w, __m512i b[4]) {
@@ -115,7 +135,7 @@ HL_VAES void GCM_EncryptVaes(const TAES256Key &key, const uint8_t *iv, const uin
   TWide w;
   TWipeOnExit wipeWide(w);
   Setup(s, key, iv, 16);
-  SetupWide(w, s);
+  SetupWide(w, s, 16);
   std::size_t whole = length / 16;
   const std::size_t rest = length % 16;
   std::size_t done = 0;
@@ -158,12 +178,14 @@ HL_VAES bool GCM_DecryptVaes(const TAES256Key &key, const uint8_t *iv, const uin
   TWipeOnExit wipe(s);
   TWide w;
   TWipeOnExit wipeWide(w);
-  Setup(s, key, iv, 16);
-  SetupWide(w, s);
+  Setup(s, key, iv, 32);
+  SetupWide(w, s, 32);
   const std::size_t whole = length / 16, rest = length % 16;
 
   // The whole ciphertext is authenticated before a single plaintext byte is produced.
   std::size_t blocks = whole, done = 0;
+  for (; blocks >= 32; blocks -= 32, done += 512)
+    Ghash32(s, w, in + done);
   for (; blocks >= 16; blocks -= 16, done += 256) {
     __m512i c[4];
     for (int j = 0; j < 4; ++j)

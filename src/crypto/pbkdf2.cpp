@@ -72,28 +72,45 @@ void DigestToWords(const TSHA256Digest &d, uint32_t w[8]) {
 
 } // namespace
 
-void PBKDF2_IteratePortable(const uint32_t innerState[8], const uint32_t outerState[8],
-                            uint32_t u[8], uint32_t t[8], int32_t iterations) {
+namespace {
+
+__attribute__((always_inline)) inline void Iterate(const uint32_t innerState[8],
+                                                   const uint32_t outerState[8], uint32_t u[8],
+                                                   uint32_t t[8], int32_t iterations) {
   // Message words of one HMAC step: the 32-byte value, then the fixed padding for a message of
-  // 64 + 32 bytes (768 bits).
-  uint32_t w[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0x80000000u, 0, 0, 0, 0, 0, 0, 768};
+  // 64 + 32 bytes (768 bits). Built afresh each time so that the compiler folds the constant
+  // half of the message schedule.
   uint32_t s[8];
   for (int i = 0; i < 8; ++i)
     t[i] = u[i];
   for (int32_t j = 2; j <= iterations; ++j) {
-    std::memcpy(w, u, 32);
+    const uint32_t innerMessage[16] = {u[0], u[1], u[2], u[3], u[4], u[5], u[6], u[7],
+                                       0x80000000u, 0, 0, 0, 0, 0, 0, 768};
     std::memcpy(s, innerState, sizeof s);
-    SHA256_CompressWords(s, w);
-    std::memcpy(w, s, 32);
+    SHA256_CompressWords(s, innerMessage);
+    const uint32_t outerMessage[16] = {s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7],
+                                       0x80000000u, 0, 0, 0, 0, 0, 0, 768};
     std::memcpy(s, outerState, sizeof s);
-    SHA256_CompressWords(s, w);
+    SHA256_CompressWords(s, outerMessage);
     for (int i = 0; i < 8; ++i) {
       u[i] = s[i];
       t[i] ^= s[i];
     }
   }
-  SecureWipeObject(w);
   SecureWipeObject(s);
+}
+
+} // namespace
+
+void PBKDF2_IteratePortable(const uint32_t innerState[8], const uint32_t outerState[8],
+                            uint32_t u[8], uint32_t t[8], int32_t iterations) {
+  Iterate(innerState, outerState, u, t, iterations);
+}
+
+__attribute__((target("bmi,bmi2"))) void
+PBKDF2_IteratePortableBmi2(const uint32_t innerState[8], const uint32_t outerState[8],
+                           uint32_t u[8], uint32_t t[8], int32_t iterations) {
+  Iterate(innerState, outerState, u, t, iterations);
 }
 
 int32_t DeriveKeyIterationCount() {
@@ -114,6 +131,7 @@ void HMAC_SHA256(const void *key, std::size_t keyLength, const void *message,
   TWipeOnExit wipeStates(states);
   PrepareHmac(key, keyLength, states);
   HmacFromStates(states, message, messageLength, result);
+  BurnStack();
 }
 
 std::vector<uint8_t> PBKDF2_HMAC_SHA256(const std::vector<uint8_t> &password,
@@ -136,14 +154,16 @@ std::vector<uint8_t> PBKDF2_HMAC_SHA256(const std::vector<uint8_t> &password,
   TWipeOnExit wipeU1(u1);
   uint32_t u[8], t[8];
   TWipeOnExit wipeU(u), wipeT(t);
-  const bool shaNi = ActiveCryptoPath() != TCryptoPath::Portable && CpuFeatures().Sha;
+  const TShaImpl impl = ActiveShaImpl();
   for (std::size_t block = 1; block <= blockCount; ++block) {
     for (int i = 0; i < 4; ++i)
       saltIndex[salt.size() + i] = uint8_t(block >> (24 - 8 * i));
     HmacFromStates(states, saltIndex.data(), saltIndex.size(), u1);
     DigestToWords(u1, u);
-    if (shaNi)
+    if (impl == TShaImpl::ShaNi)
       PBKDF2_IterateShaNi(states.Inner, states.Outer, u, t, iterationCount);
+    else if (impl == TShaImpl::Bmi2)
+      PBKDF2_IteratePortableBmi2(states.Inner, states.Outer, u, t, iterationCount);
     else
       PBKDF2_IteratePortable(states.Inner, states.Outer, u, t, iterationCount);
     const std::size_t offset = 32 * (block - 1);
@@ -151,6 +171,7 @@ std::vector<uint8_t> PBKDF2_HMAC_SHA256(const std::vector<uint8_t> &password,
     for (std::size_t i = 0; i < take; ++i)
       output[offset + i] = uint8_t(t[i / 4] >> (24 - 8 * (i % 4)));
   }
+  BurnStack();
   return output;
 }
 

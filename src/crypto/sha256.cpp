@@ -8,7 +8,10 @@
 
 namespace hushleaf::crypto {
 
-void SHA256_CompressPortable(uint32_t state[8], const uint8_t *blocks, std::size_t count) {
+namespace {
+
+__attribute__((always_inline)) inline void CompressBlocks(uint32_t state[8], const uint8_t *blocks,
+                                                          std::size_t count) {
   uint32_t w[16];
   for (; count > 0; --count, blocks += 64) {
     for (int t = 0; t < 16; ++t)
@@ -19,11 +22,30 @@ void SHA256_CompressPortable(uint32_t state[8], const uint8_t *blocks, std::size
   SecureWipeObject(w);
 }
 
+} // namespace
+
+void SHA256_CompressPortable(uint32_t state[8], const uint8_t *blocks, std::size_t count) {
+  CompressBlocks(state, blocks, count);
+}
+
+// The same source; the compiler's rorx and andn save a third of the instructions.
+__attribute__((target("bmi,bmi2"))) void
+SHA256_CompressPortableBmi2(uint32_t state[8], const uint8_t *blocks, std::size_t count) {
+  CompressBlocks(state, blocks, count);
+}
+
 void SHA256_Compress(uint32_t state[8], const uint8_t *blocks, std::size_t count) {
-  if (ActiveCryptoPath() != TCryptoPath::Portable && CpuFeatures().Sha)
+  switch (ActiveShaImpl()) {
+  case TShaImpl::ShaNi:
     SHA256_CompressShaNi(state, blocks, count);
-  else
+    break;
+  case TShaImpl::Bmi2:
+    SHA256_CompressPortableBmi2(state, blocks, count);
+    break;
+  case TShaImpl::Baseline:
     SHA256_CompressPortable(state, blocks, count);
+    break;
+  }
 }
 
 } // namespace hushleaf::crypto

@@ -38,11 +38,15 @@ __attribute__((always_inline)) inline void SHA256_CompressWords(uint32_t state[8
   }
   uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
   uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
+  // Maj(a, b, c) = b ^ ((a ^ b) & (b ^ c)), and this round's a ^ b is the next round's b ^ c.
+  uint32_t bc = b ^ c;
 #pragma GCC unroll 64
   for (int t = 0; t < 64; ++t) {
-    const uint32_t t1 = h + (Rotr32(e, 6) ^ Rotr32(e, 11) ^ Rotr32(e, 25)) + (((f ^ g) & e) ^ g) +
+    const uint32_t t1 = h + (Rotr32(e, 6) ^ Rotr32(e, 11) ^ Rotr32(e, 25)) + (g ^ (e & (f ^ g))) +
                         SHA256_K[t] + w[t];
-    const uint32_t t2 = (Rotr32(a, 2) ^ Rotr32(a, 13) ^ Rotr32(a, 22)) + ((a & b) | ((a | b) & c));
+    const uint32_t ab = a ^ b;
+    const uint32_t t2 = (Rotr32(a, 2) ^ Rotr32(a, 13) ^ Rotr32(a, 22)) + (b ^ (ab & bc));
+    bc = ab;
     h = g;
     g = f;
     f = e;

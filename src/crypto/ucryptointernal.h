@@ -13,11 +13,14 @@ namespace hushleaf::crypto {
 
 // ---- Implementation choice ----------------------------------------------------------------------
 
-// Portable: plain C++ everywhere. Hardware: SHA-NI, AES-NI and PCLMULQDQ on 128-bit registers.
+// Baseline: plain C++ built for the x86-64 baseline instruction set.
+// Portable: the same C++; the SHA-256 rounds come from a build of that source that may use the
+// BMI1/BMI2 scalar instructions (rorx, andn) when the CPU has them.
+// Hardware: SHA-NI, AES-NI and PCLMULQDQ on 128-bit registers.
 // Wide: as Hardware, but GCM runs on 512-bit VAES/VPCLMULQDQ.
-enum class TCryptoPath { Portable = 0, Hardware = 1, Wide = 2 };
+enum class TCryptoPath { Baseline = 0, Portable = 1, Hardware = 2, Wide = 3 };
 
-// Every path this CPU can run, Portable first.
+// Every path this CPU can run, Baseline first.
 std::vector<TCryptoPath> SupportedCryptoPaths();
 // The best supported path; used unless a test or benchmark forces another.
 TCryptoPath BestCryptoPath();
@@ -42,6 +45,7 @@ private:
 };
 
 struct TCpuFeatures {
+  bool Bmi2 = false;      // BMI1 and BMI2
   bool Sha = false;       // SHA-NI with SSSE3 and SSE4.1
   bool AesClmul = false;  // AES-NI, PCLMULQDQ, SSSE3, SSE4.1
   bool VaesAvx512 = false; // VAES, VPCLMULQDQ, AVX-512 F/BW/VL with OS support for the state
@@ -76,6 +80,11 @@ inline void SecureWipeString(std::string &s) {
     SecureWipe(s.data(), s.size());
 }
 
+// Overwrites the stack below the caller's frame, where the frames of the functions it called
+// lived: the compiler's temporaries there (message schedules, spilled round keys) are not
+// reachable for an explicit wipe. Called once at the end of each key-handling operation.
+void BurnStack();
+
 // OR of the XOR of every byte pair, without an early exit: true when the 16 bytes are equal.
 bool ConstantTimeEqual16(const uint8_t *a, const uint8_t *b);
 
@@ -83,6 +92,7 @@ bool ConstantTimeEqual16(const uint8_t *a, const uint8_t *b);
 
 // Compresses count 64-byte blocks into state.
 void SHA256_CompressPortable(uint32_t state[8], const uint8_t *blocks, std::size_t count);
+void SHA256_CompressPortableBmi2(uint32_t state[8], const uint8_t *blocks, std::size_t count);
 void SHA256_CompressShaNi(uint32_t state[8], const uint8_t *blocks, std::size_t count);
 // The one chosen for the active path.
 void SHA256_Compress(uint32_t state[8], const uint8_t *blocks, std::size_t count);
@@ -92,6 +102,12 @@ void SHA256_Compress(uint32_t state[8], const uint8_t *blocks, std::size_t count
 // digest words.
 void PBKDF2_IteratePortable(const uint32_t innerState[8], const uint32_t outerState[8],
                             uint32_t u[8], uint32_t t[8], int32_t iterations);
+void PBKDF2_IteratePortableBmi2(const uint32_t innerState[8], const uint32_t outerState[8],
+                                uint32_t u[8], uint32_t t[8], int32_t iterations);
+
+enum class TShaImpl { Baseline, Bmi2, ShaNi };
+// The SHA-256 implementation for the active path on this CPU.
+TShaImpl ActiveShaImpl();
 void PBKDF2_IterateShaNi(const uint32_t innerState[8], const uint32_t outerState[8], uint32_t u[8],
                          uint32_t t[8], int32_t iterations);
 

@@ -28,7 +28,9 @@ std::string EncryptArmoredMessage(const std::string &plaintext, const std::strin
 // Opens either variant; raises EHushleafCrypto on a wrong password or damaged data.
 std::string DecryptArmored(const std::string &armored, const std::string &password);
 
-// Count bytes from the system's random device; raises EHushleafCrypto when it cannot be read.
+// Count bytes from the system's random device, read anew on each call. A short read raises
+// EHushleafCrypto; a device that cannot be opened or read raises the file layer's
+// std::system_error. A count of 0 does not touch the device.
 std::vector<uint8_t> RandomBytes(std::size_t count);
 
 // ---- Armored text -------------------------------------------------------------------------------
