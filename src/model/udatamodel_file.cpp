@@ -1,6 +1,7 @@
 // The notebook file: the XML form, encrypted and armored. Saving never touches the old file until a
 // complete new one has been written, flushed and proven to open.
 #include "model/udatamodel.h"
+#include "model/udatamodel_buffers.h"
 
 #include "crypto/uhushleafcrypto.h"
 
@@ -38,14 +39,15 @@ bool ReadAll(int fd, std::string &data) {
   struct stat info {};
   if (::fstat(fd, &info) != 0)
     return false;
+  const std::size_t size = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
   data.clear();
-  std::size_t size = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
+  ReserveLargeText(data, size + 1);
   data.resize(size + 1); // one spare byte shows that the end was reached
   std::size_t have = 0;
   for (;;) {
     if (have == data.size())
       data.resize(data.size() * 2 + 4096);
-    const ssize_t got = ::pread(fd, data.data() + have, data.size() - have, static_cast<off_t>(have));
+    const ssize_t got = ::read(fd, data.data() + have, data.size() - have);
     if (got < 0) {
       if (errno == EINTR)
         continue;
@@ -57,6 +59,27 @@ bool ReadAll(int fd, std::string &data) {
   }
   data.resize(have);
   return true;
+}
+
+// Reads the file behind fd back in small pieces: 0 when it holds exactly data, otherwise the
+// error (EIO for different bytes).
+int CompareWithFile(int fd, const std::string &data) {
+  std::string piece(1u << 20, '\0');
+  std::size_t have = 0;
+  for (;;) {
+    const ssize_t got = ::pread(fd, piece.data(), piece.size(), static_cast<off_t>(have));
+    if (got < 0) {
+      if (errno == EINTR)
+        continue;
+      return errno;
+    }
+    if (got == 0)
+      return have == data.size() ? 0 : EIO;
+    const auto n = static_cast<std::size_t>(got);
+    if (have + n > data.size() || data.compare(have, n, piece.data(), n) != 0)
+      return EIO;
+    have += n;
+  }
 }
 
 bool WriteAll(int fd, const std::string &data) {
@@ -156,22 +179,18 @@ void ReplaceFileSafely(const std::string &fileName, const std::string &armored,
   if (!WriteAll(temp.FFd, armored) || ::fsync(temp.FFd) != 0)
     ThrowFileError(errno, "Cannot write", fileName);
 
-  std::string written;
-  if (!ReadAll(temp.FFd, written))
-    ThrowFileError(errno, "Cannot write", fileName);
-  if (written != armored)
-    ThrowFileError(EIO, "Cannot write", fileName);
-  // The check that matters: what is on disk opens with the password and gives this notebook.
+  // Read back what reached the file, then prove that those bytes open with the password and give
+  // this notebook.
+  if (const int error = CompareWithFile(temp.FFd, armored))
+    ThrowFileError(error, "Cannot write", fileName);
   bool opens = false;
   try {
-    opens = DecryptArmored(written, password) == xml;
+    opens = DecryptArmored(armored, password) == xml;
   } catch (const EHushleafCrypto &) {
   }
   if (!opens)
     throw std::runtime_error("Cannot write " + fileName +
                              ": the written file does not open to the same notebook");
-  written.clear();
-  written.shrink_to_fit();
 
   const int fd = temp.FFd;
   temp.FFd = -1;
@@ -193,7 +212,7 @@ void TDataModel::SaveToFile(const std::string &fileName) {
 
 void TDataModel::LoadFromFile(const std::string &fileName) {
   // Everything that can fail runs before the tree is touched; each buffer goes as soon as it has
-  // been used, so at most two copies of the notebook are held at once.
+  // been used, to keep the peak memory of a large notebook low.
   std::vector<std::unique_ptr<TEntryTreeNode>> entries;
   {
     std::string xml;

@@ -102,27 +102,30 @@ public:
     while (p < end) {
       const TChar c = DecodeAt(p, end);
       if (c.Code >= kRawByte)
-        FWellFormed = false;
+        FFast = false;
       FChars.push_back(c.Code);
       p += c.Length;
     }
-    if (FChars.empty() || !FWellFormed)
+    if (FChars.empty() || !FFast)
       return;
     bool firstAscii = false, secondAscii = false;
     FLeads = LeadBytesLoweringTo(FChars[0], firstAscii);
+    // The scan tests up to three lead bytes; today's tables never need more.
+    if (FLeads.size() > 3)
+      FFast = false;
     // With a first character that is always one byte long, the second character's lead byte
     // follows directly: two bytes to test before comparing.
     if (firstAscii && FChars.size() > 1)
       FSecondLeads = LeadBytesLoweringTo(FChars[1], secondAscii);
+    if (FSecondLeads.size() > 3)
+      FSecondLeads.clear();
   }
-
-  std::size_t CharCount() const { return FChars.size(); }
 
   // The byte range of the first match of the query in the lower-case form of text.
   bool Find(const std::string &text, std::size_t &begin, std::size_t &end) const {
     if (FChars.empty())
       return false;
-    if (!FWellFormed)
+    if (!FFast)
       return FindBytewise(text, begin, end);
     if (FLeads.empty())
       return false; // nothing lower-cases to the first character
@@ -252,7 +255,8 @@ private:
 
   std::string FQuery;
   std::vector<int32_t> FChars;
-  bool FWellFormed = true;
+  bool FFast = true; // false: the plain method (FindBytewise) runs
+
   std::vector<unsigned char> FLeads;
   std::vector<unsigned char> FSecondLeads;
 };

@@ -1,6 +1,7 @@
 // The notebook's XML form: our own writer, which fixes every byte of the text, and the reader on
 // top of pugixml.
 #include "model/udatamodel.h"
+#include "model/udatamodel_buffers.h"
 
 #include <pugixml.hpp>
 
@@ -88,59 +89,65 @@ std::size_t PlainRun(const unsigned char *p, const unsigned char *end) {
 void AppendEscaped(std::string &out, const std::string &text) {
   const auto *p = reinterpret_cast<const unsigned char *>(text.data());
   const unsigned char *end = p + text.size();
+  // Bytes that stand for themselves (line feeds and well-formed UTF-8 included) are copied in runs;
+  // a run ends only where something has to be replaced or left out.
+  const unsigned char *run = p;
   while (p < end) {
-    const std::size_t run = PlainRun(p, end);
-    out.append(reinterpret_cast<const char *>(p), run);
-    p += run;
+    p += PlainRun(p, end);
     if (p >= end)
       break;
     const unsigned char c = *p;
+    if (c == '\n') {
+      ++p;
+      continue;
+    }
+    std::size_t invalid = 0, length = 0;
+    if (c >= 0x80) {
+      length = WellFormedAt(p, end, invalid);
+      const bool nonCharacter =
+          length == 3 && p[0] == 0xEF && p[1] == 0xBF && (p[2] == 0xBE || p[2] == 0xBF);
+      if (length != 0 && !nonCharacter) {
+        p += length;
+        continue;
+      }
+    }
+    out.append(reinterpret_cast<const char *>(run), static_cast<std::size_t>(p - run));
     switch (c) {
     case '&':
       out += "&amp;";
       ++p;
-      continue;
+      break;
     case '<':
       out += "&lt;";
       ++p;
-      continue;
+      break;
     case '>':
       out += "&gt;";
       ++p;
-      continue;
+      break;
     case '\t':
       out += "&#x9;";
       ++p;
-      continue;
-    case '\n':
-      out += '\n';
-      ++p;
-      continue;
+      break;
     case '\r': // CR LF and a lone CR both become one LF
       out += '\n';
       ++p;
       if (p < end && *p == '\n')
         ++p;
-      continue;
-    default:
       break;
+    default:
+      if (c < 0x20) {
+        ++p; // XML cannot hold other controls, not even as references
+      } else if (length == 0) {
+        out += "\xEF\xBF\xBD";
+        p += invalid;
+      } else {
+        p += length; // U+FFFE and U+FFFF are not XML characters either
+      }
     }
-    if (c < 0x20) { // XML cannot hold other controls, not even as references
-      ++p;
-      continue;
-    }
-    std::size_t invalid = 0;
-    const std::size_t len = WellFormedAt(p, end, invalid);
-    if (len == 0) {
-      out += "\xEF\xBF\xBD";
-      p += invalid;
-    } else if (len == 3 && p[0] == 0xEF && p[1] == 0xBF && (p[2] == 0xBE || p[2] == 0xBF)) {
-      p += 3; // U+FFFE and U+FFFF are not XML characters either
-    } else {
-      out.append(reinterpret_cast<const char *>(p), len);
-      p += len;
-    }
+    run = p;
   }
+  out.append(reinterpret_cast<const char *>(run), static_cast<std::size_t>(p - run));
 }
 
 void AppendIndent(std::string &out, std::size_t spaces) { out.append(spaces, ' '); }
@@ -217,7 +224,7 @@ std::string NotebookToXml(const TEntryTreeNode &root) {
   }
 
   std::string out;
-  out.reserve(estimate + estimate / 64);
+  ReserveLargeText(out, estimate + estimate / 64);
   out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          "<xml>\n"
          "  <fileinfo>\n"

@@ -221,8 +221,13 @@ TEST_F(NotebookFile, FailedSaveKeepsTheOldFile) {
   fs::permissions(folder, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
   fs::permissions(name, fs::perms::all);
   const int denied = InChild([&] {
-    if (geteuid() == 0 && setuid(65534) != 0)
-      return 2;
+    // Root may write anywhere: become nobody. Anyone else loses write permission on the folder.
+    if (geteuid() == 0) {
+      if (setuid(65534) != 0)
+        return 2;
+    } else {
+      fs::permissions(folder, fs::perms::owner_write, fs::perm_options::remove);
+    }
     try {
       Model.SaveToFile(name);
     } catch (const std::system_error &e) {
@@ -231,6 +236,7 @@ TEST_F(NotebookFile, FailedSaveKeepsTheOldFile) {
     return 1;
   });
   EXPECT_EQ(denied, 0);
+  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
 
   // The disk runs full part-way through the new file.
   const int full = InChild([&] {
