@@ -3,7 +3,7 @@ BUILD_DIR   ?= build
 BUILD_TYPE  ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test asan bench fuzz format clean
+.PHONY: all deps configure build run test asan bench fuzz package format clean
 
 all: build
 
@@ -40,6 +40,13 @@ fuzz:
 	@CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHUSHLEAF_BUILD_FUZZ=ON \
 	  -DHUSHLEAF_BUILD_GUI=OFF -DHUSHLEAF_BUILD_TESTS=OFF >/dev/null
 	@cmake --build build-fuzz
+
+# A Debian package, hushleaf_1.2.0_amd64.deb, in this folder.
+package:
+	@$(MAKE) build BUILD_DIR=build-package BUILD_TYPE=Release CMAKE_FLAGS=-DHUSHLEAF_BUILD_TESTS=OFF
+	@cd build-package && cpack -B $(CURDIR)/build-package/package >/dev/null
+	@cp build-package/package/hushleaf_1.2.0_amd64.deb .
+	@echo "Built hushleaf_1.2.0_amd64.deb"
 
 format:
 	@find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i

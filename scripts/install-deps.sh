@@ -9,14 +9,14 @@ packages=(
   libpugixml-dev libutf8proc-dev
   libgtest-dev libgmock-dev
   libbenchmark-dev libssl-dev
-  xvfb xauth
+  xvfb xauth x11-utils
   fonts-dejavu-core
+  dpkg-dev file desktop-file-utils appstream
 )
 # Extra tool sets, asked for by the make targets that need them.
 for extra in "$@"; do
   case "$extra" in
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
-    package) packages+=(dpkg-dev file desktop-file-utils appstream) ;;
   esac
 done
 

@@ -8,7 +8,7 @@
 class TEntryTreeNode {
 public:
   explicit TEntryTreeNode(std::string title);
-  ~TEntryTreeNode(); // frees the whole subtree
+  virtual ~TEntryTreeNode(); // frees the whole subtree
   TEntryTreeNode(const TEntryTreeNode &) = delete;
   TEntryTreeNode &operator=(const TEntryTreeNode &) = delete;
 
