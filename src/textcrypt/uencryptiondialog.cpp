@@ -115,6 +115,8 @@ TEncryptionForm::TEncryptionForm(IDialogSeam &dialogs, QWidget *owner)
 
   // Not resizable: the editor area is 926 x 551 below the menu bar.
   setFixedSize(926, 551 + menuBar()->sizeHint().height());
+  if (const QScreen *where = owner ? owner->screen() : QGuiApplication::primaryScreen())
+    move(where->availableGeometry().center() - rect().center());
 }
 
 TEncryptionForm::~TEncryptionForm() = default;
@@ -332,8 +334,6 @@ void TEncryptionForm::closeEvent(QCloseEvent *event) { FormCloseHandler(*event);
 
 TEncryptionForm *ShowTextEncryption(IDialogSeam &dialogs, QWidget *owner) {
   auto *form = new TEncryptionForm(dialogs, owner);
-  if (const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen())
-    form->move(screen->availableGeometry().center() - form->rect().center());
   form->show();
   return form;
 }
