@@ -1,0 +1,78 @@
+#pragma once
+// THushleafEditor: the plain-text editor for entry bodies. A left gutter (marks, line numbers,
+// change markers, separator), bold matching brackets, soft wrap at the right edge, Tab inserting
+// spaces (smart tabs), automatic indent and trailing-blank trimming on Enter, grouped undo.
+//
+// Change markers: a line edited since the text was last set shows a yellow bar; MarkSaved() turns
+// the bars of all edited lines green until they are edited again.
+//
+// The text as lines: SetTextClearingMarkers() splits at LF, CR LF or CR (one final line break
+// adds no empty line); LinesText() gives every line followed by LF ("" for an empty editor).
+
+#include <QColor>
+#include <QPlainTextEdit>
+
+class TSynCustomHighlighter;
+class THighlighterBridge;
+class TEditorGutter;
+
+class THushleafEditor : public QPlainTextEdit {
+  Q_OBJECT
+public:
+  explicit THushleafEditor(QWidget *parent = nullptr);
+  ~THushleafEditor() override;
+
+  // Replaces the whole text; no change markers, empty undo history. textChanged() is still
+  // emitted, so callers that copy edits elsewhere guard this with their own loading flag.
+  void SetTextClearingMarkers(const QString &text);
+  QString LinesText() const;
+  // Call after the text was saved: edited lines turn from "modified" to "saved".
+  void MarkSaved();
+
+  // Colours the text with this highlighter (not owned; null: no colouring). The highlighter may be
+  // freed before the editor; colouring then stops.
+  void SetHighlighter(TSynCustomHighlighter *highlighter);
+  TSynCustomHighlighter *Highlighter() const;
+
+  int TabWidth() const { return FTabWidth; }
+  void SetTabWidth(int width);
+
+  enum class TLineChange { None, Modified, Saved };
+  // Change state of a line (0-based block number).
+  TLineChange LineChange(int line) const;
+
+  // "Consolas" at 13 pixels when one of `families` is Consolas, else the system's fixed-pitch font
+  // at 13 pixels.
+  static QFont ChooseEditorFont(const QStringList &families);
+
+  static constexpr int MarksWidth = 24;
+  static constexpr int ChangeMarkerWidth = 4;
+  static constexpr int SeparatorWidth = 2;
+  static const QColor ModifiedLineColor; // 252, 233, 0
+  static const QColor SavedLineColor;    // green
+
+  // Gutter geometry; public for the gutter widget and tests.
+  int GutterWidth() const;
+  int LineNumberWidth() const;
+
+protected:
+  void keyPressEvent(QKeyEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
+  void changeEvent(QEvent *event) override;
+
+private:
+  friend class TEditorGutter;
+  void PaintGutter(QPaintEvent *event);
+  void UpdateGutterWidth();
+  void UpdateGutterArea(const QRect &rect, int dy);
+  void UpdateBracketHighlight();
+  void InsertTab();
+  void InsertLineBreak();
+  int SmartTabColumn(const QTextBlock &block, int column) const;
+
+  TEditorGutter *FGutter = nullptr;
+  THighlighterBridge *FBridge = nullptr;
+  int FTabWidth = 8;
+  int FBaseRevision = 0;  // document revision when the text was set
+  int FSavedRevision = 0; // document revision at the last MarkSaved
+};

@@ -1,0 +1,230 @@
+#include "support/scripteddialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+const char *MsgKindName(TMsgKind kind) {
+  switch (kind) {
+  case TMsgKind::Error:
+    return "error";
+  case TMsgKind::Warning:
+    return "warning";
+  case TMsgKind::Information:
+    return "information";
+  case TMsgKind::Confirmation:
+    return "confirmation";
+  }
+  return "?";
+}
+
+const char *ButtonsName(TMsgButtons buttons) {
+  switch (buttons) {
+  case TMsgButtons::OK:
+    return "OK";
+  case TMsgButtons::YesNo:
+    return "Yes/No";
+  case TMsgButtons::YesNoCancel:
+    return "Yes/No/Cancel";
+  }
+  return "?";
+}
+
+std::string Quoted(const QString &s) {
+  return "\"" + s.toStdString() + "\"";
+}
+
+} // namespace
+
+std::string DialogRequestKindName(TDialogRequestKind kind) {
+  switch (kind) {
+  case TDialogRequestKind::MessageBox:
+    return "message box";
+  case TDialogRequestKind::AskText:
+    return "input box";
+  case TDialogRequestKind::OpenFile:
+    return "open file dialog";
+  case TDialogRequestKind::SaveFile:
+    return "save file dialog";
+  case TDialogRequestKind::AskPassword:
+    return "password prompt";
+  case TDialogRequestKind::AskNewPassword:
+    return "new password dialog";
+  }
+  return "?";
+}
+
+std::string TDialogRequest::Describe() const {
+  std::ostringstream out;
+  out << DialogRequestKindName(Kind);
+  switch (Kind) {
+  case TDialogRequestKind::MessageBox:
+    out << " (" << MsgKindName(MsgKind) << ", " << ButtonsName(Buttons) << ") title "
+        << Quoted(Title) << " text " << Quoted(Text);
+    break;
+  case TDialogRequestKind::AskText:
+    out << " caption " << Quoted(Caption) << " prompt " << Quoted(Prompt) << " default "
+        << Quoted(Default);
+    break;
+  case TDialogRequestKind::OpenFile:
+  case TDialogRequestKind::SaveFile:
+    out << " title " << Quoted(FileOptions.Title) << " filter " << Quoted(FileOptions.Filter)
+        << " extension " << Quoted(FileOptions.DefaultExtension) << " file "
+        << Quoted(PresetFileName);
+    break;
+  case TDialogRequestKind::AskPassword:
+    out << " title " << Quoted(Title) << " prompt " << Quoted(Prompt);
+    break;
+  case TDialogRequestKind::AskNewPassword:
+    out << " title " << Quoted(Title);
+    break;
+  }
+  return out.str();
+}
+
+TScriptedDialogs::~TScriptedDialogs() {
+  if (!FAnswers.empty())
+    ADD_FAILURE() << FAnswers.size()
+                  << " queued dialog answer(s) never asked for; the next was for a "
+                  << DialogRequestKindName(FAnswers.front().Kind);
+}
+
+void TScriptedDialogs::QueueMessage(TMsgAnswer answer) {
+  FAnswers.push_back({TDialogRequestKind::MessageBox, answer, true, QString()});
+}
+
+namespace {
+template <class TQueue>
+void QueueString(TQueue &queue, TDialogRequestKind kind, const std::optional<QString> &value) {
+  queue.push_back({kind, TMsgAnswer::Cancel, value.has_value(), value.value_or(QString())});
+}
+} // namespace
+
+void TScriptedDialogs::QueueText(std::optional<QString> text) {
+  QueueString(FAnswers, TDialogRequestKind::AskText, text);
+}
+void TScriptedDialogs::QueueOpenFile(std::optional<QString> fileName) {
+  QueueString(FAnswers, TDialogRequestKind::OpenFile, fileName);
+}
+void TScriptedDialogs::QueueSaveFile(std::optional<QString> fileName) {
+  QueueString(FAnswers, TDialogRequestKind::SaveFile, fileName);
+}
+void TScriptedDialogs::QueuePassword(std::optional<QString> password) {
+  QueueString(FAnswers, TDialogRequestKind::AskPassword, password);
+}
+void TScriptedDialogs::QueueNewPassword(std::optional<QString> password) {
+  QueueString(FAnswers, TDialogRequestKind::AskNewPassword, password);
+}
+
+const TDialogRequest &TScriptedDialogs::LastRequest() const {
+  if (FRequests.empty())
+    throw std::logic_error("LastRequest: no dialog was requested");
+  return FRequests.back();
+}
+
+bool TScriptedDialogs::Take(TDialogRequest request, TAnswer &answer) {
+  FRequests.push_back(request);
+  if (FAnswers.empty()) {
+    ADD_FAILURE() << "unexpected " << request.Describe() << " (no answer queued)";
+    return false;
+  }
+  if (FAnswers.front().Kind != request.Kind) {
+    ADD_FAILURE() << "unexpected " << request.Describe() << " (the next queued answer is for a "
+                  << DialogRequestKindName(FAnswers.front().Kind) << ")";
+    return false;
+  }
+  answer = FAnswers.front();
+  FAnswers.pop_front();
+  return true;
+}
+
+bool TScriptedDialogs::AnswerString(TDialogRequest request, QString &out) {
+  TAnswer answer{request.Kind, TMsgAnswer::Cancel, false, QString()};
+  if (!Take(std::move(request), answer) || !answer.Confirmed)
+    return false;
+  out = answer.Value;
+  return true;
+}
+
+TMsgAnswer TScriptedDialogs::MessageBox(QWidget *parent, TMsgKind kind, const QString &title,
+                                        const QString &text, TMsgButtons buttons) {
+  TDialogRequest request;
+  request.Kind = TDialogRequestKind::MessageBox;
+  request.Parent = parent;
+  request.MsgKind = kind;
+  request.Title = title;
+  request.Text = text;
+  request.Buttons = buttons;
+  TAnswer answer{request.Kind, TMsgAnswer::Cancel, false, QString()};
+  if (!Take(request, answer))
+    return buttons == TMsgButtons::OK ? TMsgAnswer::OK : TMsgAnswer::Cancel;
+  const TMsgAnswer a = answer.Message;
+  const bool fits = buttons == TMsgButtons::OK
+                        ? a == TMsgAnswer::OK
+                        : a == TMsgAnswer::Yes || a == TMsgAnswer::No ||
+                              (buttons == TMsgButtons::YesNoCancel && a == TMsgAnswer::Cancel);
+  if (!fits)
+    ADD_FAILURE() << "queued answer does not fit the buttons of " << request.Describe();
+  return a;
+}
+
+bool TScriptedDialogs::AskText(QWidget *parent, const QString &caption, const QString &prompt,
+                               const QString &defaultText, QString &text) {
+  TDialogRequest request;
+  request.Kind = TDialogRequestKind::AskText;
+  request.Parent = parent;
+  request.Caption = caption;
+  request.Prompt = prompt;
+  request.Default = defaultText;
+  return AnswerString(request, text);
+}
+
+bool TScriptedDialogs::OpenFileName(QWidget *parent, const TFileDialogOptions &options,
+                                    QString &fileName) {
+  TDialogRequest request;
+  request.Kind = TDialogRequestKind::OpenFile;
+  request.Parent = parent;
+  request.FileOptions = options;
+  request.PresetFileName = fileName;
+  return AnswerString(request, fileName);
+}
+
+bool TScriptedDialogs::SaveFileName(QWidget *parent, const TFileDialogOptions &options,
+                                    QString &fileName) {
+  TDialogRequest request;
+  request.Kind = TDialogRequestKind::SaveFile;
+  request.Parent = parent;
+  request.FileOptions = options;
+  request.PresetFileName = fileName;
+  return AnswerString(request, fileName);
+}
+
+bool TScriptedDialogs::AskPassword(QWidget *parent, const QString &title, const QString &prompt,
+                                   QString &password) {
+  TDialogRequest request;
+  request.Kind = TDialogRequestKind::AskPassword;
+  request.Parent = parent;
+  request.Title = title;
+  request.Prompt = prompt;
+  // Like the real prompt: an empty password counts as not confirmed.
+  QString answer;
+  if (!AnswerString(request, answer) || answer.isEmpty())
+    return false;
+  password = answer;
+  return true;
+}
+
+bool TScriptedDialogs::AskNewPassword(QWidget *parent, const QString &title, QString &password) {
+  TDialogRequest request;
+  request.Kind = TDialogRequestKind::AskNewPassword;
+  request.Parent = parent;
+  request.Title = title;
+  QString answer;
+  if (!AnswerString(request, answer) || answer.isEmpty())
+    return false;
+  password = answer;
+  return true;
+}
