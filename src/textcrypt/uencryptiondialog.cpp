@@ -1,6 +1,7 @@
 #include "textcrypt/uencryptiondialog.h"
 
 #include "crypto/uhushleafcrypto.h"
+#include "platform/uimagelist.h"
 #include "settings/umessagesqt.h"
 #include "textcrypt/utextfile.h"
 #include "ui_uencryptiondialog.h"
@@ -50,14 +51,13 @@ bool DecodeUtf8(const std::string &bytes, QString &text) {
   return !decoder.hasError();
 }
 
-// ADAPTER (icons): the main window's image list (CreateToolImages in platform/uimagelist.h) is
-// not on this branch yet; until it is, the actions start without icons. Replace the body with
-// `return CreateToolImages();` once it lands.
-QList<QIcon> ToolImages() { return {}; }
+std::string ToUtf8(const QString &text) {
+  return text.toUtf8().toStdString();
+}
 
-std::string ToUtf8(const QString &text) { return text.toUtf8().toStdString(); }
-
-QString ErrorText(const std::exception &error) { return QString::fromUtf8(error.what()); }
+QString ErrorText(const std::exception &error) {
+  return QString::fromUtf8(error.what());
+}
 
 // Local file names go through Qt's file name encoding, so names that are not UTF-8 survive.
 std::string LocalName(const QString &fileName) {
@@ -97,7 +97,7 @@ TEncryptionForm::TEncryptionForm(IDialogSeam &dialogs, QWidget *owner)
   FSaveDialog.DefaultExtension = QStringLiteral("txt");
 
   ApplyTranslations();
-  SetToolImages(ToolImages());
+  SetToolImages(CreateToolImages());
 
   connect(ui->ActionNew, &QAction::triggered, this, &TEncryptionForm::ActionNewExecute);
   connect(ui->ActionOpen, &QAction::triggered, this, &TEncryptionForm::ActionOpenExecute);
@@ -133,8 +133,7 @@ std::array<TActionInfo, 10> ActionTable(const Ui::TEncryptionForm &ui) {
       {ui.ActionCut, "encryption.menu.edit.cut", "encryption.tooltip.cut", "Ctrl+X", 9},
       {ui.ActionCopy, "encryption.menu.edit.copy", "encryption.tooltip.copy", "Ctrl+C", 8},
       {ui.ActionPaste, "encryption.menu.edit.paste", "encryption.tooltip.paste", "Ctrl+V", 17},
-      {ui.ActionEncrypt, "encryption.menu.encryption.encrypt", "encryption.tooltip.encrypt", "",
-       6},
+      {ui.ActionEncrypt, "encryption.menu.encryption.encrypt", "encryption.tooltip.encrypt", "", 6},
       {ui.ActionDecrypt, "encryption.menu.encryption.decrypt", nullptr, "", 21},
   }};
 }
@@ -166,7 +165,9 @@ QString TEncryptionForm::EditorText() const {
   return text;
 }
 
-void TEncryptionForm::SetEditorText(const QString &text) { ui->FEditor->setPlainText(text); }
+void TEncryptionForm::SetEditorText(const QString &text) {
+  ui->FEditor->setPlainText(text);
+}
 
 void TEncryptionForm::ShowError(const QString &text) {
   FDialogs.MessageBox(this, TMsgKind::Error, TranslateQ("encryption.error.title"), text,
@@ -185,10 +186,9 @@ void TEncryptionForm::UpdateTitle() {
 TMsgAnswer TEncryptionForm::AskSaveChanges() {
   if (FSaved || EditorText().isEmpty())
     return TMsgAnswer::No;
-  const TMsgAnswer answer = FDialogs.MessageBox(this, TMsgKind::Confirmation,
-                                                TranslateQ("encryption.save.title"),
-                                                TranslateQ("encryption.save.message"),
-                                                TMsgButtons::YesNoCancel);
+  const TMsgAnswer answer =
+      FDialogs.MessageBox(this, TMsgKind::Confirmation, TranslateQ("encryption.save.title"),
+                          TranslateQ("encryption.save.message"), TMsgButtons::YesNoCancel);
   if (answer == TMsgAnswer::Yes)
     return SaveText(false) ? TMsgAnswer::Yes : TMsgAnswer::Cancel;
   return answer == TMsgAnswer::No ? TMsgAnswer::No : TMsgAnswer::Cancel;
@@ -251,15 +251,25 @@ bool TEncryptionForm::SaveTextToFile(const QString &fileName) {
   return true;
 }
 
-void TEncryptionForm::ActionSaveExecute() { SaveText(false); }
+void TEncryptionForm::ActionSaveExecute() {
+  SaveText(false);
+}
 
-void TEncryptionForm::ActionSaveAsExecute() { SaveText(true); }
+void TEncryptionForm::ActionSaveAsExecute() {
+  SaveText(true);
+}
 
-void TEncryptionForm::ActionCutExecute() { ui->FEditor->cut(); }
+void TEncryptionForm::ActionCutExecute() {
+  ui->FEditor->cut();
+}
 
-void TEncryptionForm::ActionCopyExecute() { ui->FEditor->copy(); }
+void TEncryptionForm::ActionCopyExecute() {
+  ui->FEditor->copy();
+}
 
-void TEncryptionForm::ActionPasteExecute() { ui->FEditor->paste(); }
+void TEncryptionForm::ActionPasteExecute() {
+  ui->FEditor->paste();
+}
 
 void TEncryptionForm::ActionEncryptExecute() {
   const QString text = EditorText();
@@ -313,7 +323,9 @@ void TEncryptionForm::ActionDecryptExecute() {
   UpdateTitle();
 }
 
-void TEncryptionForm::ActionExitExecute() { close(); }
+void TEncryptionForm::ActionExitExecute() {
+  close();
+}
 
 // Hand edits make the text unsaved, as in any editor; loading and saving set the state after.
 void TEncryptionForm::FEditorChange() {
@@ -330,7 +342,9 @@ void TEncryptionForm::FormCloseHandler(QCloseEvent &event) {
     event.accept();
 }
 
-void TEncryptionForm::closeEvent(QCloseEvent *event) { FormCloseHandler(*event); }
+void TEncryptionForm::closeEvent(QCloseEvent *event) {
+  FormCloseHandler(*event);
+}
 
 TEncryptionForm *ShowTextEncryption(IDialogSeam &dialogs, QWidget *owner) {
   auto *form = new TEncryptionForm(dialogs, owner);

@@ -1,8 +1,9 @@
 // The text encryption window driven through its actions, with every dialog answered by a script.
 
 #include "crypto/uhushleafcrypto.h"
-#include "scripteddialogs.h"
+#include "platform/uimagelist.h"
 #include "settings/umessagesqt.h"
+#include "support/scripteddialogs.h"
 #include "support/tempdir.h"
 #include "textcrypt/uencryptiondialog.h"
 
@@ -23,6 +24,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -30,7 +32,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString Q(const std::string &s) { return QString::fromStdString(s); }
+QString Q(const std::string &s) {
+  return QString::fromStdString(s);
+}
 
 // Lowers the file size limit for the current process; writes past it fail with EFBIG (root is
 // bound by it too), so a save can be made to fail halfway.
@@ -87,10 +91,10 @@ protected:
       caption += " - " + fileName;
     return saved ? caption : caption + " *";
   }
-  void ExpectBox(const TSeamRequest &box, TMsgKind kind, const char *titleKey,
+  void ExpectBox(const TDialogRequest &box, TMsgKind kind, const char *titleKey,
                  const QString &text) {
-    EXPECT_EQ(box.Call, TSeamCall::MessageBox);
-    EXPECT_EQ(box.Kind, kind);
+    EXPECT_EQ(box.Kind, TDialogRequestKind::MessageBox);
+    EXPECT_EQ(box.MsgKind, kind);
     EXPECT_EQ(box.Title, TranslateQ(titleKey));
     EXPECT_EQ(box.Text, text);
   }
@@ -110,18 +114,19 @@ protected:
 TEST_F(EncryptionFormTest, ActionsCarryCatalogueTextsShortcutsAndOrder) {
   struct TCase {
     const char *Action, *Caption, *Hint, *Shortcut;
+    int Icon; // index into the main window's image list, -1 for none
   };
   const TCase cases[] = {
-      {"ActionNew", "encryption.menu.file.new", "encryption.tooltip.new", "Ctrl+N"},
-      {"ActionOpen", "encryption.menu.file.open", "encryption.tooltip.open", "Ctrl+O"},
-      {"ActionSave", "encryption.menu.file.save", "encryption.tooltip.save", "Ctrl+S"},
-      {"ActionSaveAs", "encryption.menu.file.saveas", nullptr, ""},
-      {"ActionExit", "encryption.menu.file.exit", "encryption.tooltip.exit", ""},
-      {"ActionCut", "encryption.menu.edit.cut", "encryption.tooltip.cut", "Ctrl+X"},
-      {"ActionCopy", "encryption.menu.edit.copy", "encryption.tooltip.copy", "Ctrl+C"},
-      {"ActionPaste", "encryption.menu.edit.paste", "encryption.tooltip.paste", "Ctrl+V"},
-      {"ActionEncrypt", "encryption.menu.encryption.encrypt", "encryption.tooltip.encrypt", ""},
-      {"ActionDecrypt", "encryption.menu.encryption.decrypt", nullptr, ""},
+      {"ActionNew", "encryption.menu.file.new", "encryption.tooltip.new", "Ctrl+N", 0},
+      {"ActionOpen", "encryption.menu.file.open", "encryption.tooltip.open", "Ctrl+O", 1},
+      {"ActionSave", "encryption.menu.file.save", "encryption.tooltip.save", "Ctrl+S", 2},
+      {"ActionSaveAs", "encryption.menu.file.saveas", nullptr, "", -1},
+      {"ActionExit", "encryption.menu.file.exit", "encryption.tooltip.exit", "", 10},
+      {"ActionCut", "encryption.menu.edit.cut", "encryption.tooltip.cut", "Ctrl+X", 9},
+      {"ActionCopy", "encryption.menu.edit.copy", "encryption.tooltip.copy", "Ctrl+C", 8},
+      {"ActionPaste", "encryption.menu.edit.paste", "encryption.tooltip.paste", "Ctrl+V", 17},
+      {"ActionEncrypt", "encryption.menu.encryption.encrypt", "encryption.tooltip.encrypt", "", 6},
+      {"ActionDecrypt", "encryption.menu.encryption.decrypt", nullptr, "", 21},
   };
   for (const TCase &c : cases) {
     SCOPED_TRACE(c.Action);
@@ -132,6 +137,11 @@ TEST_F(EncryptionFormTest, ActionsCarryCatalogueTextsShortcutsAndOrder) {
       EXPECT_EQ(action->toolTip(), TranslateQ(c.Hint));
     }
     EXPECT_EQ(action->shortcut().toString(QKeySequence::PortableText), QString(c.Shortcut));
+    if (c.Icon < 0) {
+      EXPECT_TRUE(action->icon().isNull());
+    } else {
+      EXPECT_EQ(action->icon().pixmap(16).toImage(), ToolImage(c.Icon).pixmap(16).toImage());
+    }
   }
 
   auto names = [](const QList<QAction *> &actions) {
@@ -156,7 +166,8 @@ TEST_F(EncryptionFormTest, EncryptThenDecryptGivesTheTextBack) {
   // Blank lines at both ends, indentation, a no-break space and non-ASCII letters all survive.
   const QString text = QString::fromUtf8("\n\n  Grüße,\u00a0Welt\n\n\tend\n\n");
   SetText(text);
-  Dialogs.NewPassword("secret").Password("secret");
+  Dialogs.QueueNewPassword("secret");
+  Dialogs.QueuePassword("secret");
 
   Trigger("ActionEncrypt");
   const QString armored = Form->EditorText();
@@ -171,7 +182,7 @@ TEST_F(EncryptionFormTest, EncryptThenDecryptGivesTheTextBack) {
   ASSERT_EQ(Dialogs.Requests().size(), 2u);
   EXPECT_EQ(Dialogs.Requests()[0].Title, TranslateQ("password.encrypt.title"));
   EXPECT_EQ(Dialogs.Requests()[1].Title, TranslateQ("password.decrypt.title"));
-  EXPECT_EQ(Dialogs.Requests()[1].Text, TranslateQ("password.decrypt.label"));
+  EXPECT_EQ(Dialogs.Requests()[1].Prompt, TranslateQ("password.decrypt.label"));
 }
 
 TEST_F(EncryptionFormTest, BlankTextWarnsWithoutAskingForAPassword) {
@@ -184,9 +195,9 @@ TEST_F(EncryptionFormTest, BlankTextWarnsWithoutAskingForAPassword) {
     for (const auto &command : commands) {
       SCOPED_TRACE(std::string(command.Action) + " on \"" + blank + "\"");
       SetText(blank);
-      Dialogs.Answer(TMsgAnswer::OK); // the warning; a password dialog would be unexpected
+      Dialogs.QueueMessage(TMsgAnswer::OK); // the warning; a password dialog would be unexpected
       Trigger(command.Action);
-      ExpectBox(Dialogs.Last(), TMsgKind::Warning, "encryption.notext.title",
+      ExpectBox(Dialogs.LastRequest(), TMsgKind::Warning, "encryption.notext.title",
                 TranslateQ(command.Message));
       EXPECT_EQ(Form->EditorText(), QString(blank));
     }
@@ -206,9 +217,10 @@ TEST_F(EncryptionFormTest, FailedDecryptionShowsTheWrongPasswordBoxAndKeepsEvery
     SCOPED_TRACE(c.Name);
     // Loaded from a file, so the check also sees the saved state and file name kept.
     Load("message.txt", c.Text);
-    Dialogs.Password("wrong").Answer(TMsgAnswer::OK);
+    Dialogs.QueuePassword("wrong");
+    Dialogs.QueueMessage(TMsgAnswer::OK);
     Trigger("ActionDecrypt");
-    ExpectBox(Dialogs.Last(), TMsgKind::Error, "encryption.error.title",
+    ExpectBox(Dialogs.LastRequest(), TMsgKind::Error, "encryption.error.title",
               TranslateQ("encryption.error.wrongpassword"));
     EXPECT_EQ(Form->EditorText(), Q(c.Text));
     EXPECT_TRUE(Form->Saved());
@@ -219,7 +231,7 @@ TEST_F(EncryptionFormTest, FailedDecryptionShowsTheWrongPasswordBoxAndKeepsEvery
 TEST_F(EncryptionFormTest, DecryptTakesTheFirstOfTwoBlocksAndDropsTheRest) {
   SetText(Q("To Bob:\n" + EncryptArmoredMessage("first message", "pw") + "\nand also\n" +
             EncryptArmoredMessage("second message", "pw") + "\nbye\n"));
-  Dialogs.Password("pw");
+  Dialogs.QueuePassword("pw");
   Trigger("ActionDecrypt");
   EXPECT_EQ(Form->EditorText(), "first message");
 }
@@ -227,13 +239,13 @@ TEST_F(EncryptionFormTest, DecryptTakesTheFirstOfTwoBlocksAndDropsTheRest) {
 TEST_F(EncryptionFormTest, CancelledPasswordDialogChangesNothing) {
   const struct {
     const char *Action;
-    TSeamCall Dialog;
-  } cases[] = {{"ActionEncrypt", TSeamCall::AskNewPassword},
-               {"ActionDecrypt", TSeamCall::AskPassword}};
+    void (TScriptedDialogs::*Cancel)(std::optional<QString>);
+  } cases[] = {{"ActionEncrypt", &TScriptedDialogs::QueueNewPassword},
+               {"ActionDecrypt", &TScriptedDialogs::QueuePassword}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.Action);
     Load("plain.txt", "some text");
-    Dialogs.Cancel(c.Dialog);
+    (Dialogs.*c.Cancel)(std::nullopt);
     Trigger(c.Action);
     EXPECT_EQ(Form->EditorText(), "some text");
     EXPECT_TRUE(Form->Saved());
@@ -245,14 +257,17 @@ TEST_F(EncryptionFormTest, SaveAsAppendsTxtUnlessTheExtensionIsTxt) {
   const struct {
     std::string Chosen, Written;
   } cases[] = {
-      {"notes", "notes.txt"},           {"msg.etf", "msg.etf.txt"},
-      {"A.TXT", "A.TXT"},               {"message.Txt", "message.Txt"},
-      {"v1.2/notes", "v1.2/notes.txt"}, {"notes.txt.bak", "notes.txt.bak.txt"},
+      {"notes", "notes.txt"},
+      {"msg.etf", "msg.etf.txt"},
+      {"A.TXT", "A.TXT"},
+      {"message.Txt", "message.Txt"},
+      {"v1.2/notes", "v1.2/notes.txt"},
+      {"notes.txt.bak", "notes.txt.bak.txt"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.Chosen);
     SetText("body of " + Q(c.Chosen));
-    Dialogs.SaveFile(Q(Path(c.Chosen)));
+    Dialogs.QueueSaveFile(Q(Path(c.Chosen)));
     Trigger("ActionSaveAs");
     EXPECT_EQ(ReadWholeFile(Path(c.Written)), "body of " + c.Chosen);
     EXPECT_EQ(Form->FileName(), Q(Path(c.Written)));
@@ -274,13 +289,14 @@ TEST_F(EncryptionFormTest, SaveWritesInPlaceOnlyWhileTheTextIsSaved) {
   EXPECT_EQ(ReadWholeFile(Path("plain.txt")), "line\n");
 
   // After Encrypt the text is unsaved: Save asks, offering the current file.
-  Dialogs.NewPassword("pw").SaveFile(Q(Path("sealed")));
+  Dialogs.QueueNewPassword("pw");
+  Dialogs.QueueSaveFile(Q(Path("sealed")));
   Trigger("ActionEncrypt");
   EXPECT_EQ(Form->windowTitle(), Caption("plain.txt", false));
   Trigger("ActionSave");
-  EXPECT_EQ(Dialogs.Last().Call, TSeamCall::SaveFileName);
-  EXPECT_EQ(Dialogs.Last().FileName, Q(Path("plain.txt")));
-  EXPECT_EQ(Dialogs.Last().Options.DefaultExtension, "txt");
+  EXPECT_EQ(Dialogs.LastRequest().Kind, TDialogRequestKind::SaveFile);
+  EXPECT_EQ(Dialogs.LastRequest().PresetFileName, Q(Path("plain.txt")));
+  EXPECT_EQ(Dialogs.LastRequest().FileOptions.DefaultExtension, "txt");
   EXPECT_EQ(Q(ReadWholeFile(Path("sealed.txt"))), Form->EditorText());
   EXPECT_EQ(ReadWholeFile(Path("plain.txt")), "line\n");
   EXPECT_EQ(Form->windowTitle(), Caption("sealed.txt", true));
@@ -334,30 +350,47 @@ TEST_F(EncryptionFormTest, NewAndOpenAskAboutUnsavedTextAndNeverDropItOnCancel) 
     bool Kept;
     bool Saved = false; // draft.txt written
   } cases[] = {
-      {"New, Cancel", "ActionNew", [](TScriptedDialogs &d) { d.Answer(TMsgAnswer::Cancel); },
+      {"New, Cancel", "ActionNew", [](TScriptedDialogs &d) { d.QueueMessage(TMsgAnswer::Cancel); },
        true},
-      {"New, No", "ActionNew", [](TScriptedDialogs &d) { d.Answer(TMsgAnswer::No); }, false},
+      {"New, No", "ActionNew", [](TScriptedDialogs &d) { d.QueueMessage(TMsgAnswer::No); }, false},
       {"New, Yes, save dialog cancelled", "ActionNew",
-       [](TScriptedDialogs &d) { d.Answer(TMsgAnswer::Yes).Cancel(TSeamCall::SaveFileName); },
+       [](TScriptedDialogs &d) {
+         d.QueueMessage(TMsgAnswer::Yes);
+         d.QueueSaveFile(std::nullopt);
+       },
        true},
       {"New, Yes, write fails", "ActionNew",
        [this](TScriptedDialogs &d) {
-         d.Answer(TMsgAnswer::Yes).SaveFile(Q(Path("plain") + "/draft")).Answer(TMsgAnswer::OK);
+         d.QueueMessage(TMsgAnswer::Yes);
+         d.QueueSaveFile(Q(Path("plain") + "/draft"));
+         d.QueueMessage(TMsgAnswer::OK);
        },
        true},
       {"New, Yes, saved", "ActionNew",
-       [this](TScriptedDialogs &d) { d.Answer(TMsgAnswer::Yes).SaveFile(Q(Path("draft"))); },
+       [this](TScriptedDialogs &d) {
+         d.QueueMessage(TMsgAnswer::Yes);
+         d.QueueSaveFile(Q(Path("draft")));
+       },
        false, true},
-      {"Open, Cancel", "ActionOpen", [](TScriptedDialogs &d) { d.Answer(TMsgAnswer::Cancel); },
-       true},
+      {"Open, Cancel", "ActionOpen",
+       [](TScriptedDialogs &d) { d.QueueMessage(TMsgAnswer::Cancel); }, true},
       {"Open, Yes, save dialog cancelled", "ActionOpen",
-       [](TScriptedDialogs &d) { d.Answer(TMsgAnswer::Yes).Cancel(TSeamCall::SaveFileName); },
+       [](TScriptedDialogs &d) {
+         d.QueueMessage(TMsgAnswer::Yes);
+         d.QueueSaveFile(std::nullopt);
+       },
        true},
       {"Open, No, open dialog cancelled", "ActionOpen",
-       [](TScriptedDialogs &d) { d.Answer(TMsgAnswer::No).Cancel(TSeamCall::OpenFileName); },
+       [](TScriptedDialogs &d) {
+         d.QueueMessage(TMsgAnswer::No);
+         d.QueueOpenFile(std::nullopt);
+       },
        true},
       {"Open, No, opened", "ActionOpen",
-       [this](TScriptedDialogs &d) { d.Answer(TMsgAnswer::No).OpenFile(Q(Path("other.txt"))); },
+       [this](TScriptedDialogs &d) {
+         d.QueueMessage(TMsgAnswer::No);
+         d.QueueOpenFile(Q(Path("other.txt")));
+       },
        false},
   };
   for (const auto &c : cases) {
@@ -365,13 +398,13 @@ TEST_F(EncryptionFormTest, NewAndOpenAskAboutUnsavedTextAndNeverDropItOnCancel) 
     fs::remove(Path("draft.txt"));
     Form->LoadTextFromFile(Q(Path("other.txt")));
     SetText("draft text"); // unsaved
-    Dialogs.ClearRequests();
+    const std::size_t first = Dialogs.Requests().size();
     c.Script(Dialogs);
     Trigger(c.Action);
-    EXPECT_TRUE(Dialogs.AllAnswered());
-    ExpectBox(Dialogs.Requests().at(0), TMsgKind::Confirmation, "encryption.save.title",
+    EXPECT_TRUE(Dialogs.PendingAnswers() == 0);
+    ExpectBox(Dialogs.Requests().at(first), TMsgKind::Confirmation, "encryption.save.title",
               TranslateQ("encryption.save.message"));
-    EXPECT_EQ(Dialogs.Requests().at(0).Buttons, TMsgButtons::YesNoCancel);
+    EXPECT_EQ(Dialogs.Requests().at(first).Buttons, TMsgButtons::YesNoCancel);
     if (c.Kept) {
       EXPECT_EQ(Form->EditorText(), "draft text");
       EXPECT_FALSE(Form->Saved());
@@ -387,9 +420,9 @@ TEST_F(EncryptionFormTest, NewAndOpenAskAboutUnsavedTextAndNeverDropItOnCancel) 
 
   // Nothing to lose: no question.
   Load("other.txt", "other text");
-  Dialogs.ClearRequests();
+  const std::size_t asked = Dialogs.Requests().size();
   Trigger("ActionNew");
-  EXPECT_TRUE(Dialogs.Requests().empty());
+  EXPECT_EQ(Dialogs.Requests().size(), asked);
   EXPECT_EQ(Form->windowTitle(), Caption({}, false));
   EXPECT_EQ(Form->FileName(), QString());
 }
@@ -398,15 +431,17 @@ TEST_F(EncryptionFormTest, AWriteFailingHalfwayKeepsTheOldFileByteForByte) {
   const std::string old = "old content\r\nwith \xef\xbb\xbf odd bytes\n";
   Load("notes.txt", old);
   SetText(QString(5000, u'n'));
-  Dialogs.SaveFile(Q(Path("notes.txt"))).Answer(TMsgAnswer::OK);
+  Dialogs.QueueSaveFile(Q(Path("notes.txt")));
+  Dialogs.QueueMessage(TMsgAnswer::OK);
   {
     TFileSizeLimit limit(1000);
     Trigger("ActionSave");
   }
-  EXPECT_EQ(Dialogs.Last().Kind, TMsgKind::Error);
-  EXPECT_EQ(Dialogs.Last().Title, TranslateQ("encryption.error.title"));
-  EXPECT_TRUE(Dialogs.Last().Text.startsWith("Could not save: ")) << Dialogs.Last().Text.toStdString();
-  EXPECT_TRUE(Dialogs.Last().Text.contains(QString::fromLocal8Bit(strerror(EFBIG))));
+  EXPECT_EQ(Dialogs.LastRequest().MsgKind, TMsgKind::Error);
+  EXPECT_EQ(Dialogs.LastRequest().Title, TranslateQ("encryption.error.title"));
+  EXPECT_TRUE(Dialogs.LastRequest().Text.startsWith("Could not save: "))
+      << Dialogs.LastRequest().Text.toStdString();
+  EXPECT_TRUE(Dialogs.LastRequest().Text.contains(QString::fromLocal8Bit(strerror(EFBIG))));
   EXPECT_EQ(ReadWholeFile(Path("notes.txt")), old);
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"notes.txt"}); // no temporary left
   EXPECT_FALSE(Form->Saved());
@@ -416,9 +451,10 @@ TEST_F(EncryptionFormTest, AWriteFailingHalfwayKeepsTheOldFileByteForByte) {
 
 TEST_F(EncryptionFormTest, SaveIntoAFolderThatIsAFileFailsAndKeepsTheState) {
   Load("notes.txt", "notes");
-  Dialogs.SaveFile(Q(Path("notes.txt") + "/copy.txt")).Answer(TMsgAnswer::OK);
+  Dialogs.QueueSaveFile(Q(Path("notes.txt") + "/copy.txt"));
+  Dialogs.QueueMessage(TMsgAnswer::OK);
   Trigger("ActionSaveAs");
-  EXPECT_EQ(Dialogs.Last().Text,
+  EXPECT_EQ(Dialogs.LastRequest().Text,
             TranslateFmtQ("encryption.error.save",
                           Q(Path("notes.txt") + "/copy.txt: " + strerror(ENOTDIR))));
   EXPECT_TRUE(Form->Saved());
@@ -441,9 +477,9 @@ TEST_F(EncryptionFormTest, UnreadableOrNonUtf8FilesAreRefusedAndChangeNothing) {
   Load("current.txt", "current");
   for (const auto &c : cases) {
     SCOPED_TRACE(c.File);
-    Dialogs.Answer(TMsgAnswer::OK);
+    Dialogs.QueueMessage(TMsgAnswer::OK);
     EXPECT_FALSE(Form->LoadTextFromFile(Q(c.File)));
-    ExpectBox(Dialogs.Last(), TMsgKind::Error, "encryption.error.title",
+    ExpectBox(Dialogs.LastRequest(), TMsgKind::Error, "encryption.error.title",
               TranslateFmtQ("encryption.error.load", Q(c.File + ": " + c.Reason)));
     EXPECT_EQ(Form->EditorText(), "current");
     EXPECT_TRUE(Form->Saved());
@@ -476,11 +512,14 @@ TEST_F(EncryptionFormTest, ClosingAsksAboutUnsavedText) {
     std::function<void(TScriptedDialogs &)> Script;
     bool Closes;
   } cases[] = {
-      {"Cancel", "draft", [](TScriptedDialogs &d) { d.Answer(TMsgAnswer::Cancel); }, false},
+      {"Cancel", "draft", [](TScriptedDialogs &d) { d.QueueMessage(TMsgAnswer::Cancel); }, false},
       {"Yes, save dialog cancelled", "draft",
-       [](TScriptedDialogs &d) { d.Answer(TMsgAnswer::Yes).Cancel(TSeamCall::SaveFileName); },
+       [](TScriptedDialogs &d) {
+         d.QueueMessage(TMsgAnswer::Yes);
+         d.QueueSaveFile(std::nullopt);
+       },
        false},
-      {"No", "draft", [](TScriptedDialogs &d) { d.Answer(TMsgAnswer::No); }, true},
+      {"No", "draft", [](TScriptedDialogs &d) { d.QueueMessage(TMsgAnswer::No); }, true},
       {"empty text, no question", "", [](TScriptedDialogs &) {}, true},
   };
   for (const auto &c : cases) {
@@ -493,7 +532,7 @@ TEST_F(EncryptionFormTest, ClosingAsksAboutUnsavedText) {
     c.Script(Dialogs);
     Trigger("ActionExit");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(Dialogs.AllAnswered());
+    EXPECT_TRUE(Dialogs.PendingAnswers() == 0);
     EXPECT_EQ(Form.isNull(), c.Closes); // a closed window is freed
     if (Form) {
       EXPECT_EQ(Form->EditorText(), QString(c.Text));
@@ -514,12 +553,12 @@ TEST(ShowTextEncryption, OpensIndependentModelessWindowsThatEndWithTheirOwner) {
 
   // One window with unsaved text whose user cancels keeps the owner from closing them all.
   first->findChild<QPlainTextEdit *>("FEditor")->setPlainText("unsaved");
-  dialogs.Answer(TMsgAnswer::Cancel);
+  dialogs.QueueMessage(TMsgAnswer::Cancel);
   EXPECT_FALSE(CloseTextEncryptionWindows(owner.get()));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(first);
 
-  dialogs.Answer(TMsgAnswer::No);
+  dialogs.QueueMessage(TMsgAnswer::No);
   EXPECT_TRUE(CloseTextEncryptionWindows(owner.get()));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(first);
