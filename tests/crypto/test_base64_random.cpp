@@ -1,0 +1,111 @@
+// Base64 encoder and lenient decoder; the random source and its failures.
+
+#include "cryptotestsupport.h"
+#include "support/tempdir.h"
+
+#include <dirent.h>
+#include <set>
+#include <system_error>
+
+using namespace hushleaf::crypto;
+
+namespace {
+
+// RFC 4648 section 10.
+const std::pair<const char *, const char *> Rfc4648[] = {
+    {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},     {"foo", "Zm9v"},
+    {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
+
+TEST(Base64, Rfc4648VectorsBothWays) {
+  for (const auto &[plain, encoded] : Rfc4648) {
+    EXPECT_EQ(Base64Encode(Bytes(plain)), encoded);
+    EXPECT_EQ(Base64Decode(encoded), Bytes(plain)) << encoded;
+  }
+}
+
+TEST(Base64, EveryLengthRoundTripsAlsoWithNoise) {
+  for (std::size_t n = 0; n < 300; ++n) {
+    const auto data = PatternBytes(n, uint32_t(n) + 7);
+    const std::string text = Base64Encode(data);
+    ASSERT_EQ(Base64Decode(text), data) << n;
+    std::string noisy;
+    for (std::size_t i = 0; i < text.size(); ++i)
+      noisy += (i % 13 == 0 ? "\n" : "") + std::string(1, text[i]) + (i % 29 == 1 ? " *\t" : "");
+    ASSERT_EQ(Base64Decode(noisy), data) << n;
+  }
+}
+
+TEST(Base64, LenientDecoding) {
+  const struct {
+    const char *Text;
+    const char *Plain;
+  } cases[] = {
+      {"Zm9v\nYmFy", "foobar"},        // line break skipped
+      {"Zm9v!!YmFy", "foobar"},        // other characters skipped
+      {"Zm8=Zm9v", "fo"},              // the data ends at the group with "="
+      {"Zm9vYg==garbage", "foob"},     // nothing after the padded group
+      {"Zm9vYg", "foob"},              // missing padding: the trailing group as if padded
+      {"Zm9vY", "foo"},                // a single leftover character gives no byte
+      {"=Zm9v", ""},                   // "=" opening the first group ends at once
+      {"\xff\x80Zm9v\x01", "foo"},     // bytes outside ASCII are skipped too
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(Base64Decode(c.Text), Bytes(c.Plain)) << c.Text;
+}
+
+std::set<std::string> OpenDescriptors() {
+  std::set<std::string> fds;
+  if (DIR *d = opendir("/proc/self/fd")) {
+    while (dirent *e = readdir(d))
+      fds.insert(e->d_name);
+    closedir(d);
+  }
+  return fds;
+}
+
+class RandomSource : public ::testing::Test {
+protected:
+  void TearDown() override { SetRandomDevicePath("/dev/urandom"); }
+  TTempDir FDir;
+};
+
+TEST_F(RandomSource, GivesTheCountAskedAndDifferentBytesEachCall) {
+  const auto a = RandomBytes(32), b = RandomBytes(32);
+  EXPECT_EQ(a.size(), 32u);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(RandomBytes(2048).size(), 2048u);
+}
+
+TEST_F(RandomSource, ZeroBytesOpensNothing) {
+  SetRandomDevicePath(FDir.File("missing-device"));
+  EXPECT_TRUE(RandomBytes(0).empty());
+}
+
+TEST_F(RandomSource, MissingDeviceIsAFileErrorNotACryptoFailure) {
+  SetRandomDevicePath(FDir.File("missing-device"));
+  EXPECT_THROW(
+      {
+        try {
+          RandomBytes(16);
+        } catch (const EHushleafCrypto &) {
+          ADD_FAILURE() << "an unopenable device is not a crypto failure";
+        }
+      },
+      std::system_error);
+}
+
+TEST_F(RandomSource, ShortReadRaisesAndClosesTheDevice) {
+  const std::string device = FDir.File("short-device");
+  WriteWholeFile(device, "12345");
+  SetRandomDevicePath(device);
+  const auto before = OpenDescriptors();
+  try {
+    RandomBytes(16);
+    ADD_FAILURE() << "a short read was accepted";
+  } catch (const EHushleafCrypto &e) {
+    EXPECT_STREQ(e.what(), "/dev/urandom read failed");
+  }
+  EXPECT_EQ(OpenDescriptors(), before);
+}
+
+} // namespace
