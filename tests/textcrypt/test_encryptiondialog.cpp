@@ -236,6 +236,13 @@ TEST_F(EncryptionFormTest, DecryptTakesTheFirstOfTwoBlocksAndDropsTheRest) {
   EXPECT_EQ(Form->EditorText(), "first message");
 }
 
+TEST_F(EncryptionFormTest, DecryptOpensTheNotebookFileVariantToo) {
+  SetText(Q(EncryptArmoredFile("<notebook/>\n", "pw")));
+  Dialogs.QueuePassword("pw");
+  Trigger("ActionDecrypt");
+  EXPECT_EQ(Form->EditorText(), "<notebook/>\n");
+}
+
 TEST_F(EncryptionFormTest, CancelledPasswordDialogChangesNothing) {
   const struct {
     const char *Action;
