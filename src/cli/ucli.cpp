@@ -1,0 +1,213 @@
+#include "cli/ucli.h"
+
+#include "cli/uclicommands.h"
+#include "cli/uclinotebook.h"
+#include "settings/umessages.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <iostream>
+#include <iterator>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+const char *const KPasswordHelp =
+    "Passwords are never taken from the command line. They are asked on the terminal without\n"
+    "echo, or read from a file or an open descriptor (the first line, without its line ending):\n"
+    "  --password-file PATH   read the password from the first line of PATH\n"
+    "  --password-fd N        read the password from the first line of descriptor N\n";
+
+namespace {
+
+const char *const KOverview = "usage: hushleaf-cli COMMAND [ARGUMENTS]\n"
+                              "\n"
+                              "Reads and writes Hushleaf notebooks from a terminal or a script.\n"
+                              "\n"
+                              "Commands:\n";
+
+const char *const KStatusHelp =
+    "\n"
+    "Run \"hushleaf-cli COMMAND --help\" for a command's arguments.\n"
+    "Exit status: 0 success, 1 wrong password or damaged data, 2 usage error,\n"
+    "3 a file that cannot be read or written.\n";
+
+void PrintOverview(std::ostream &out) {
+  out << KOverview;
+  for (const TCliCommand &command : CliCommands())
+    out << "  " << command.Name << std::string(10 - std::strlen(command.Name), ' ')
+        << command.Summary << "\n";
+  out << KStatusHelp;
+}
+
+// Error messages may carry the text of a lower layer; one error is one line.
+std::string OneLine(std::string text) {
+  for (char &c : text)
+    if (c == '\n' || c == '\r')
+      c = ' ';
+  return text;
+}
+
+// The catalogue gives the root its title. It lies beside the program in the build folder; an
+// installed hushleaf-cli sits on the PATH while the catalogue stays in the program's own folder.
+void FindCatalogue() {
+  static bool done = false;
+  if (done)
+    return;
+  done = true;
+  if (Translate("tree.rootnode").front() != '!')
+    return;
+  std::error_code error;
+  const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error)
+    LoadLanguageFrom((program.parent_path().parent_path() / "lib/hushleaf/lang").string() + "/",
+                     "en");
+}
+
+} // namespace
+
+const std::vector<TCliCommand> &CliCommands() {
+  static const std::vector<TCliCommand> commands = {
+      {"ls", "list the titles of a notebook as an indented tree", CommandLs},
+      {"cat", "print the body of one entry", CommandCat},
+      {"search", "find entries whose title or body contains a text", CommandSearch},
+      {"export", "write a notebook as Markdown files or as JSON", CommandExport},
+      {"import", "make a notebook from Markdown files or JSON", CommandImport},
+      {"passwd", "change the password of a notebook", CommandPasswd},
+      {"verify", "check that notebooks open with their password", CommandVerify},
+      {"encrypt", "encrypt standard input into an armored message", CommandEncrypt},
+      {"decrypt", "decrypt an armored message from standard input", CommandDecrypt},
+  };
+  return commands;
+}
+
+std::vector<TCliOption> WithPasswordOptions(std::vector<TCliOption> options,
+                                            const std::vector<std::string> &prefixes) {
+  for (const std::string &prefix : prefixes)
+    for (TCliOption &option : PasswordOptions(prefix))
+      options.push_back(std::move(option));
+  return options;
+}
+
+std::unique_ptr<TDataModel> OpenNotebook(const std::string &fileName,
+                                         const TPasswordSource &source) {
+  CheckReadableFile(fileName);
+  const std::string password = ReadPassword(source, "Password for " + fileName + ": ");
+  return LoadNotebook(fileName, password);
+}
+
+std::string Printable(const std::string &text) {
+  std::string out = text;
+  for (char &c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+      c = '?';
+  return out;
+}
+
+std::string ReadInput(const std::string &fileName, TCliIO &io) {
+  if (fileName == "-") {
+    std::string data((std::istreambuf_iterator<char>(io.In)), std::istreambuf_iterator<char>());
+    if (io.In.bad())
+      throw ECliError(CliExitFile, "cannot read standard input");
+    return data;
+  }
+  CheckReadableFile(fileName);
+  const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    throw ECliError(CliExitFile, "cannot read " + fileName + ": " + std::strerror(errno));
+  std::string data;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0) {
+      const int error = errno;
+      close(fd);
+      throw ECliError(CliExitFile, "cannot read " + fileName + ": " + std::strerror(error));
+    }
+    if (n == 0)
+      break;
+    data.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return data;
+}
+
+void WriteOutputFile(const std::string &fileName, const std::string &data, bool force) {
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (force ? O_TRUNC : O_EXCL);
+  const int fd = open(fileName.c_str(), flags, 0600);
+  if (fd < 0) {
+    if (errno == EEXIST)
+      throw ECliError(CliExitUsage, fileName + " exists; give --force to replace it");
+    throw ECliError(CliExitFile, "cannot write " + fileName + ": " + std::strerror(errno));
+  }
+  int error = 0;
+  for (std::size_t done = 0; done < data.size() && !error;) {
+    const ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno != EINTR)
+      error = errno;
+    else if (n > 0)
+      done += static_cast<std::size_t>(n);
+  }
+  if (close(fd) != 0 && !error)
+    error = errno;
+  if (error) {
+    unlink(fileName.c_str());
+    throw ECliError(CliExitFile, "cannot write " + fileName + ": " + std::strerror(error));
+  }
+}
+
+int RunCli(const std::vector<std::string> &args, TCliIO &io) {
+  if (args.empty()) {
+    PrintOverview(io.Err);
+    return CliExitUsage;
+  }
+  const std::string &name = args[0];
+  if (name == "--help" || name == "-h" || name == "help") {
+    if (args.size() > 1)
+      return RunCli({args[1], "--help"}, io);
+    PrintOverview(io.Out);
+    io.Out.flush();
+    return CliExitOk;
+  }
+  if (name == "--version") {
+    io.Out << "hushleaf-cli " HUSHLEAF_VERSION "\n";
+    io.Out.flush();
+    return CliExitOk;
+  }
+  const TCliCommand *command = nullptr;
+  for (const TCliCommand &candidate : CliCommands())
+    if (name == candidate.Name)
+      command = &candidate;
+  if (!command) {
+    io.Err << "hushleaf-cli: unknown command \"" << Printable(name)
+           << "\"; run hushleaf-cli --help for the list\n";
+    return CliExitUsage;
+  }
+  FindCatalogue();
+  int status;
+  try {
+    status = command->Run(std::vector<std::string>(args.begin() + 1, args.end()), io);
+  } catch (const ECliError &error) {
+    io.Out.flush();
+    io.Err << "hushleaf-cli: " << name << ": " << OneLine(error.what()) << "\n";
+    return error.Code();
+  } catch (const std::system_error &error) {
+    io.Out.flush();
+    io.Err << "hushleaf-cli: " << name << ": " << OneLine(error.what()) << "\n";
+    return CliExitFile;
+  } catch (const std::exception &error) {
+    io.Out.flush();
+    io.Err << "hushleaf-cli: " << name << ": " << OneLine(error.what()) << "\n";
+    return CliExitData;
+  }
+  io.Out.flush();
+  if (!io.Out) {
+    io.Err << "hushleaf-cli: " << name << ": cannot write to standard output\n";
+    return CliExitFile;
+  }
+  return status;
+}

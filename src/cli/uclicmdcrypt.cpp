@@ -1,0 +1,61 @@
+// Armored messages (the message variant) from standard input to standard output.
+#include "cli/uclicommands.h"
+#include "crypto/uhushleafcrypto.h"
+
+#include <ostream>
+
+namespace {
+
+// Standard input carries the text, so the password cannot come through it as well.
+TPasswordSource SourceBesideStdin(const TCliArgs &args) {
+  TPasswordSource source = PasswordSourceFromArgs(args, "");
+  if (source.Fd && *source.Fd == 0)
+    ThrowUsage("standard input carries the text; give the password another way");
+  return source;
+}
+
+} // namespace
+
+int CommandEncrypt(const std::vector<std::string> &argv, TCliIO &io) {
+  const char *usage = "hushleaf-cli encrypt [PASSWORD OPTION] < TEXT > MESSAGE";
+  const TCliArgs args(argv, WithPasswordOptions({}));
+  if (args.Help()) {
+    io.Out << "usage: " << usage << "\n\n"
+           << "Encrypts standard input with a password (asked twice on the terminal) and "
+              "writes\nthe armored message, as the program's text encryption window makes it, to "
+              "standard\noutput, followed by a line feed.\n\n"
+           << KPasswordHelp;
+    return CliExitOk;
+  }
+  args.ExpectPositionals(0, 0, usage);
+  const TPasswordSource source = SourceBesideStdin(args);
+  const std::string text = ReadInput("-", io);
+  const std::string password = ReadNewPassword(source, "Password: ");
+  io.Out << EncryptArmoredMessage(text, password) << "\n";
+  return CliExitOk;
+}
+
+int CommandDecrypt(const std::vector<std::string> &argv, TCliIO &io) {
+  const char *usage = "hushleaf-cli decrypt [PASSWORD OPTION] < MESSAGE > TEXT";
+  const TCliArgs args(argv, WithPasswordOptions({}));
+  if (args.Help()) {
+    io.Out << "usage: " << usage << "\n\n"
+           << "Decrypts an armored message (or a notebook file) from standard input and writes "
+              "the\ntext exactly to standard output; nothing is written when the password is "
+              "wrong.\n\n"
+           << KPasswordHelp;
+    return CliExitOk;
+  }
+  args.ExpectPositionals(0, 0, usage);
+  const TPasswordSource source = SourceBesideStdin(args);
+  const std::string armored = ReadInput("-", io);
+  const std::string password = ReadPassword(source, "Password: ");
+  std::string text;
+  try {
+    text = DecryptArmored(armored, password);
+  } catch (const EHushleafCrypto &error) {
+    throw ECliError(CliExitData, error.what());
+  }
+  io.Out << text;
+  return CliExitOk;
+}

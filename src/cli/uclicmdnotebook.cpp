@@ -1,0 +1,65 @@
+// Looking after notebook files: passwd and verify.
+#include "cli/uclicommands.h"
+#include "cli/uclinotebook.h"
+#include "model/udatamodel.h"
+
+#include <ostream>
+
+int CommandPasswd(const std::vector<std::string> &argv, TCliIO &io) {
+  const char *usage = "hushleaf-cli passwd NOTEBOOK [PASSWORD OPTION] [NEW PASSWORD OPTION]";
+  const TCliArgs args(argv, WithPasswordOptions({}, {"", "new-"}));
+  if (args.Help()) {
+    io.Out << "usage: " << usage << "\n\n"
+           << "Encrypts the notebook again with a new password, asked twice on the terminal.\n"
+              "The file is replaced in one step: it holds either the old or the new notebook.\n\n"
+           << KPasswordHelp
+           << "The new password comes the same ways:\n"
+              "  --new-password-file PATH, --new-password-fd N\n"
+              "Both passwords may come through one descriptor, one a line, the current first.\n";
+    return CliExitOk;
+  }
+  args.ExpectPositionals(1, 1, usage);
+  const TPasswordSource current = PasswordSourceFromArgs(args, "");
+  const TPasswordSource fresh = PasswordSourceFromArgs(args, "new-");
+  const std::string &fileName = args.Positionals()[0];
+  const auto model = OpenNotebook(fileName, current);
+  model->Password = ReadNewPassword(fresh, "New password for " + fileName + ": ");
+  SaveNotebook(*model, fileName);
+  return CliExitOk;
+}
+
+int CommandVerify(const std::vector<std::string> &argv, TCliIO &io) {
+  const char *usage = "hushleaf-cli verify NOTEBOOK... [PASSWORD OPTION]";
+  const TCliArgs args(argv, WithPasswordOptions({}));
+  if (args.Help()) {
+    io.Out << "usage: " << usage << "\n\n"
+           << "Opens each notebook with the password (asked once, used for all) and checks that\n"
+              "it decrypts and parses. Prints \"NOTEBOOK: ok\" for each one that does; names "
+              "each\n"
+              "one that fails, and why, on standard error. Exit status 0 when all open, 3 when "
+              "one\n"
+              "cannot be read, else 1.\n\n"
+           << KPasswordHelp;
+    return CliExitOk;
+  }
+  args.ExpectPositionals(1, static_cast<std::size_t>(-1), usage);
+  const TPasswordSource source = PasswordSourceFromArgs(args, "");
+  std::string password; // asked at the first file that can be read
+  bool unreadable = false, failed = false;
+  for (const std::string &fileName : args.Positionals()) {
+    try {
+      CheckReadableFile(fileName);
+      if (password.empty())
+        password = ReadPassword(source, "Password: ");
+      LoadNotebook(fileName, password);
+      io.Out << fileName << ": ok\n";
+    } catch (const ECliError &error) {
+      if (error.Code() == CliExitUsage)
+        throw; // the password could not be had: no verdict on any file
+      (error.Code() == CliExitFile ? unreadable : failed) = true;
+      io.Out.flush();
+      io.Err << "hushleaf-cli: verify: " << error.what() << "\n";
+    }
+  }
+  return unreadable ? CliExitFile : failed ? CliExitData : CliExitOk;
+}

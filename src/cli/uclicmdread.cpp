@@ -1,0 +1,91 @@
+// Reading commands: ls, cat, search.
+#include "cli/uclicommands.h"
+#include "cli/uclinotebook.h"
+#include "cli/uclipath.h"
+#include "model/udatamodel.h"
+
+#include <ostream>
+
+namespace {
+
+bool PrintHelp(const TCliArgs &args, TCliIO &io, const std::string &text) {
+  if (args.Help())
+    io.Out << text << "\n" << KPasswordHelp;
+  return args.Help();
+}
+
+void ListEntries(const TEntryTreeNode &parent, int depth, bool paths, std::ostream &out) {
+  for (int i = 0; i < parent.ChildCount(); ++i) {
+    const TEntryTreeNode &child = *parent.GetChild(i);
+    if (paths)
+      out << Printable(EntryPath(child)) << "\n";
+    else
+      out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << Printable(child.Title)
+          << "\n";
+    ListEntries(child, depth + 1, paths, out);
+  }
+}
+
+} // namespace
+
+int CommandLs(const std::vector<std::string> &argv, TCliIO &io) {
+  const char *usage = "hushleaf-cli ls NOTEBOOK [--paths] [PASSWORD OPTION]";
+  const TCliArgs args(argv, WithPasswordOptions({{"paths", false}}));
+  if (PrintHelp(args, io,
+                std::string("usage: ") + usage +
+                    "\n\nPrints the titles of all entries, one a line, indented by two spaces per "
+                    "level.\n  --paths   print each entry's path instead, as cat takes it\n"))
+    return CliExitOk;
+  args.ExpectPositionals(1, 1, usage);
+  const auto model = OpenNotebook(args.Positionals()[0], PasswordSourceFromArgs(args, ""));
+  CheckEntryDepth(*model->Root());
+  ListEntries(*model->Root(), 0, args.Has("paths"), io.Out);
+  return CliExitOk;
+}
+
+int CommandCat(const std::vector<std::string> &argv, TCliIO &io) {
+  const char *usage = "hushleaf-cli cat NOTEBOOK PATH [PASSWORD OPTION]";
+  const TCliArgs args(argv, WithPasswordOptions({}));
+  if (PrintHelp(args, io,
+                std::string("usage: ") + usage +
+                    "\n\nPrints the body of one entry exactly as stored. PATH is the titles from "
+                    "the top level\ndown joined by \"/\"; inside a title write \"\\/\" for a slash "
+                    "and \"\\\\\" for a backslash.\nWhen siblings share a title, \"\\#N\" after it "
+                    "picks the N-th of them (ls --paths shows\nthese paths).\n"))
+    return CliExitOk;
+  args.ExpectPositionals(2, 2, usage);
+  const auto model = OpenNotebook(args.Positionals()[0], PasswordSourceFromArgs(args, ""));
+  const TEntryTreeNode &entry = ResolveEntryPath(*model->Root(), args.Positionals()[1]);
+  io.Out << entry.Content;
+  return CliExitOk;
+}
+
+int CommandSearch(const std::vector<std::string> &argv, TCliIO &io) {
+  const char *usage = "hushleaf-cli search NOTEBOOK QUERY [PASSWORD OPTION]";
+  const TCliArgs args(argv, WithPasswordOptions({}));
+  if (PrintHelp(args, io,
+                std::string("usage: ") + usage +
+                    "\n\nFinds the entries whose title or body contains QUERY, ignoring letter "
+                    "case, as the\nprogram's search does. One line per hit: the entry's path, and "
+                    "when the body matched,\na tab and an excerpt around the first match.\n"))
+    return CliExitOk;
+  args.ExpectPositionals(2, 2, usage);
+  const auto model = OpenNotebook(args.Positionals()[0], PasswordSourceFromArgs(args, ""));
+  CheckEntryDepth(*model->Root()); // the paths of the hits are built recursively
+  for (const auto &hit : SearchEntries(model->Root(), args.Positionals()[1])) {
+    const TEntryTreeNode &node = *hit.Node;
+    // The invisible root matches only through its catalogue title; it has no path to show.
+    if (!node.Parent())
+      continue;
+    io.Out << Printable(EntryPath(node));
+    if (!hit.Snippet.empty()) {
+      std::string snippet = hit.Snippet;
+      for (char &c : snippet)
+        if (c == '\t')
+          c = ' ';
+      io.Out << "\t" << Printable(snippet);
+    }
+    io.Out << "\n";
+  }
+  return CliExitOk;
+}

@@ -1,0 +1,107 @@
+// Moving notebooks in and out: export to Markdown files or JSON, import from them.
+#include "cli/uclicommands.h"
+#include "cli/uclijson.h"
+#include "cli/uclimarkdown.h"
+#include "cli/uclinotebook.h"
+#include "model/udatamodel.h"
+
+#include <filesystem>
+#include <ostream>
+
+int CommandExport(const std::vector<std::string> &argv, TCliIO &io) {
+  const char *usage =
+      "hushleaf-cli export NOTEBOOK (--markdown DIR | --json FILE) [--force] [PASSWORD OPTION]";
+  const TCliArgs args(argv,
+                      WithPasswordOptions({{"markdown", true}, {"json", true}, {"force", false}}));
+  if (args.Help()) {
+    io.Out << "usage: " << usage << "\n\n"
+           << "Writes the whole notebook in plain text.\n"
+              "  --markdown DIR  one .md file per entry: the line \"# \" and the title, an empty "
+              "line,\n"
+              "                  then the body exactly; children in a folder named like the "
+              "file\n"
+              "                  without .md; names begin with the position (001-, 002-, ...)\n"
+              "  --json FILE     the tree as JSON: {\"title\", \"content\", \"children\"} from "
+              "the\n"
+              "                  invisible root down; \"-\" writes to standard output\n"
+              "  --force         export into a folder that is not empty, or replace FILE\n"
+              "The exported text is not encrypted: choose where it goes with care.\n\n"
+           << KPasswordHelp;
+    return CliExitOk;
+  }
+  args.ExpectPositionals(1, 1, usage);
+  const auto markdown = args.Value("markdown");
+  const auto json = args.Value("json");
+  if (markdown.has_value() == json.has_value())
+    ThrowUsage("give either --markdown DIR or --json FILE; usage: " + std::string(usage));
+  const bool force = args.Has("force");
+  // Refuse before the password is asked when the result could not be written anyway.
+  if (json && *json != "-" && !force && PathTaken(*json))
+    ThrowUsage(*json + " exists; give --force to replace it");
+  std::error_code error;
+  if (markdown && !force && std::filesystem::is_directory(*markdown, error) &&
+      !std::filesystem::is_empty(*markdown, error))
+    ThrowUsage(*markdown + " is not empty; give --force to export into it anyway");
+
+  const auto model = OpenNotebook(args.Positionals()[0], PasswordSourceFromArgs(args, ""));
+  CheckEntryDepth(*model->Root());
+  if (markdown) {
+    ExportMarkdown(*model->Root(), *markdown, force);
+  } else if (*json == "-") {
+    io.Out << TreeToJson(*model->Root());
+  } else {
+    WriteOutputFile(*json, TreeToJson(*model->Root()), force);
+  }
+  return CliExitOk;
+}
+
+int CommandImport(const std::vector<std::string> &argv, TCliIO &io) {
+  const char *usage = "hushleaf-cli import (--markdown DIR | --json FILE) --output NOTEBOOK "
+                      "[--force] [PASSWORD OPTION]";
+  const TCliArgs args(
+      argv, WithPasswordOptions(
+                {{"markdown", true}, {"json", true}, {"output", true}, {"force", false}}));
+  if (args.Help()) {
+    io.Out << "usage: " << usage << "\n\n"
+           << "Makes a new notebook from what export wrote, so that export then import gives "
+              "back\nthe same tree.\n"
+              "  --markdown DIR  .md files and folders in the order of their number prefix; a "
+              "file\n"
+              "                  that does not begin with \"# \" and a title is titled with its "
+              "name\n"
+              "                  and keeps its whole text as the body\n"
+              "  --json FILE     JSON as export writes it; \"-\" reads standard input\n"
+              "  --output FILE   the notebook to write\n"
+              "  --force         replace an existing notebook\n"
+              "The password of the new notebook is asked twice on the terminal.\n\n"
+           << KPasswordHelp;
+    return CliExitOk;
+  }
+  args.ExpectPositionals(0, 0, usage);
+  const auto markdown = args.Value("markdown");
+  const auto json = args.Value("json");
+  const auto output = args.Value("output");
+  if (markdown.has_value() == json.has_value())
+    ThrowUsage("give either --markdown DIR or --json FILE; usage: " + std::string(usage));
+  if (!output)
+    ThrowUsage("give --output NOTEBOOK; usage: " + std::string(usage));
+  if (!args.Has("force") && PathTaken(*output))
+    ThrowUsage(*output + " exists; give --force to replace it");
+  const TPasswordSource source = PasswordSourceFromArgs(args, "");
+  if (json && *json == "-" && source.Fd && *source.Fd == 0)
+    ThrowUsage("standard input carries the JSON; give the password another way");
+
+  TDataModel model;
+  model.Clear(); // no default entry: the tree is what the input holds
+  if (markdown) {
+    ImportMarkdown(*markdown, *model.Root(), io.Err);
+  } else {
+    JsonToTree(ReadInput(*json, io), *model.Root());
+    if (!model.Root()->Content.empty())
+      io.Err << "hushleaf-cli: import: the root's content is not kept: notebooks store only "
+                "the entries below the root\n";
+  }
+  model.Password = ReadNewPassword(source, "Password for the new notebook " + *output + ": ");
+  SaveNotebook(model, *output);
+  return CliExitOk;
+}

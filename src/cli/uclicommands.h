@@ -1,0 +1,47 @@
+#pragma once
+// The commands of hushleaf-cli. Each takes its own arguments (without the command name), prints
+// its help for --help, and returns the exit status or raises ECliError.
+
+#include "cli/ucli.h"
+#include "cli/ucliargs.h"
+#include "cli/uclipassword.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class TDataModel;
+
+struct TCliCommand {
+  const char *Name;
+  const char *Summary; // one line for the overview
+  int (*Run)(const std::vector<std::string> &args, TCliIO &io);
+};
+const std::vector<TCliCommand> &CliCommands();
+
+int CommandLs(const std::vector<std::string> &args, TCliIO &io);
+int CommandCat(const std::vector<std::string> &args, TCliIO &io);
+int CommandSearch(const std::vector<std::string> &args, TCliIO &io);
+int CommandExport(const std::vector<std::string> &args, TCliIO &io);
+int CommandImport(const std::vector<std::string> &args, TCliIO &io);
+int CommandPasswd(const std::vector<std::string> &args, TCliIO &io);
+int CommandVerify(const std::vector<std::string> &args, TCliIO &io);
+int CommandEncrypt(const std::vector<std::string> &args, TCliIO &io);
+int CommandDecrypt(const std::vector<std::string> &args, TCliIO &io);
+
+// Shared by the commands.
+// The options of a command plus the password options with the given prefixes.
+std::vector<TCliOption> WithPasswordOptions(std::vector<TCliOption> options,
+                                            const std::vector<std::string> &prefixes = {""});
+// Checks the file, asks for its password (once), opens it.
+std::unique_ptr<TDataModel> OpenNotebook(const std::string &fileName,
+                                         const TPasswordSource &source);
+// Text for one output line: control characters become "?", so a title cannot break the lines.
+std::string Printable(const std::string &text);
+// All bytes of a file, or of standard input for "-".
+std::string ReadInput(const std::string &fileName, TCliIO &io);
+// Writes a file that did not exist (or, with force, replaces one) with mode 0600; a failed
+// write removes what was written.
+void WriteOutputFile(const std::string &fileName, const std::string &data, bool force);
+
+extern const char *const KPasswordHelp;

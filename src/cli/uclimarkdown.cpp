@@ -1,0 +1,347 @@
+#include "cli/uclimarkdown.h"
+
+#include "cli/ucli.h"
+#include "cli/uclijson.h"
+#include "cli/uclinotebook.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t KMaxTitleBytes = 100;
+
+class TFd {
+public:
+  explicit TFd(int fd) : FFd(fd) {}
+  ~TFd() {
+    if (FFd >= 0)
+      close(FFd);
+  }
+  TFd(const TFd &) = delete;
+  TFd &operator=(const TFd &) = delete;
+  int Get() const { return FFd; }
+  // Closes now, so a failing close (a full disk on some file systems) is seen.
+  int Close() {
+    const int result = close(FFd);
+    FFd = -1;
+    return result;
+  }
+
+private:
+  int FFd;
+};
+
+[[noreturn]] void FileError(const std::string &path, int error) {
+  throw ECliError(CliExitFile, path + ": " + std::strerror(error));
+}
+
+std::vector<std::string> FolderNames(int dirFd, const std::string &shown) {
+  const int copy = dup(dirFd);
+  DIR *dir = copy >= 0 ? fdopendir(copy) : nullptr;
+  if (!dir) {
+    const int error = errno;
+    if (copy >= 0)
+      close(copy);
+    FileError(shown, error);
+  }
+  rewinddir(dir);
+  std::vector<std::string> names;
+  errno = 0;
+  while (const dirent *item = readdir(dir)) {
+    const std::string name = item->d_name;
+    if (name != "." && name != "..")
+      names.push_back(name);
+  }
+  const int error = errno;
+  closedir(dir);
+  if (error)
+    FileError(shown, error);
+  return names;
+}
+
+// ---- export ----
+
+std::string EncodeHeading(const std::string &title) {
+  std::string out;
+  for (const char c : title) {
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else
+      out += c;
+  }
+  return out;
+}
+
+void WriteAll(int fd, const std::string &data, const std::string &shown) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0)
+      FileError(shown, errno);
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+// Creates name in dirFd without following a link; with force an existing regular file of that
+// name is replaced, anything else in the way is an error.
+void WriteFileAt(int dirFd, const std::string &name, const std::string &data, bool force,
+                 const std::string &shown) {
+  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = openat(dirFd, name.c_str(), flags, 0600);
+  if (fd < 0 && errno == EEXIST && force) {
+    struct stat info {};
+    if (fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(info.st_mode))
+      throw ECliError(CliExitFile, shown + ": something that is not a plain file is in the way");
+    if (unlinkat(dirFd, name.c_str(), 0) != 0)
+      FileError(shown, errno);
+    fd = openat(dirFd, name.c_str(), flags, 0600);
+  }
+  if (fd < 0)
+    FileError(shown, errno);
+  TFd file(fd);
+  WriteAll(fd, data, shown);
+  if (file.Close() != 0)
+    FileError(shown, errno);
+}
+
+// Creates the folder name in dirFd (or, with force, uses an existing one) and opens it; a link
+// in its place is never followed.
+int MakeFolderAt(int dirFd, const std::string &name, bool force, const std::string &shown) {
+  if (mkdirat(dirFd, name.c_str(), 0700) != 0 && !(errno == EEXIST && force))
+    FileError(shown, errno);
+  const int fd = openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ELOOP || errno == ENOTDIR)
+      throw ECliError(CliExitFile, shown + ": something that is not a folder is in the way");
+    FileError(shown, errno);
+  }
+  return fd;
+}
+
+std::string Prefix(int position, int count) {
+  std::string number = std::to_string(position);
+  const std::size_t width = std::max<std::size_t>(3, std::to_string(count).size());
+  return std::string(width - std::min(width, number.size()), '0') + number;
+}
+
+void ExportChildren(int dirFd, const TEntryTreeNode &parent, bool force, const std::string &shown) {
+  for (int i = 0; i < parent.ChildCount(); ++i) {
+    const TEntryTreeNode &child = *parent.GetChild(i);
+    const std::string safe = SafeFileTitle(child.Title);
+    const std::string stem = Prefix(i + 1, parent.ChildCount()) + (safe.empty() ? "" : "-" + safe);
+    WriteFileAt(dirFd, stem + ".md", MarkdownFileText(child), force, shown + "/" + stem + ".md");
+    if (child.ChildCount() > 0) {
+      TFd folder(MakeFolderAt(dirFd, stem, force, shown + "/" + stem));
+      ExportChildren(folder.Get(), child, force, shown + "/" + stem);
+    }
+  }
+}
+
+// ---- import ----
+
+std::string DecodeHeading(const std::string &text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size()) {
+      const char next = text[i + 1];
+      if (next == '\\' || next == 'n' || next == 'r') {
+        out += next == '\\' ? '\\' : next == 'n' ? '\n' : '\r';
+        ++i;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+std::string ReadFileAt(int dirFd, const std::string &name, const std::string &shown) {
+  const int fd = openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0)
+    FileError(shown, errno);
+  TFd file(fd);
+  std::string data;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0)
+      FileError(shown, errno);
+    if (n == 0)
+      return data;
+    data.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+struct TImportItem {
+  std::string Stem;
+  bool HasFile = false;
+  bool HasFolder = false;
+};
+
+// Sort key: a leading number (as written by the export) first, in numeric order; names
+// without one after them, by name.
+struct TOrderKey {
+  bool Unnumbered;
+  unsigned long long Number;
+  std::string Name;
+  bool operator<(const TOrderKey &other) const {
+    return std::tie(Unnumbered, Number, Name) <
+           std::tie(other.Unnumbered, other.Number, other.Name);
+  }
+};
+
+TOrderKey OrderKey(const std::string &stem) {
+  std::size_t digits = 0;
+  while (digits < stem.size() && stem[digits] >= '0' && stem[digits] <= '9')
+    ++digits;
+  const bool numbered =
+      digits > 0 && digits <= 18 && (digits == stem.size() || stem[digits] == '-');
+  return {!numbered, numbered ? std::stoull(stem.substr(0, digits)) : 0, stem};
+}
+
+void ImportFolder(int dirFd, const std::string &shown, TEntryTreeNode &parent,
+                  std::ostream &warnings, int depth) {
+  if (depth >= KMaxEntryDepth)
+    throw ECliError(CliExitData, shown + ": folders nested more than " +
+                                     std::to_string(KMaxEntryDepth) + " levels deep");
+  std::map<TOrderKey, TImportItem> items;
+  auto item = [&](const std::string &stem) -> TImportItem & {
+    TImportItem &found = items[OrderKey(stem)];
+    found.Stem = stem;
+    return found;
+  };
+  for (const std::string &name : FolderNames(dirFd, shown)) {
+    if (name[0] == '.')
+      continue; // hidden files: version control, editors' leftovers
+    struct stat info {};
+    if (fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+      FileError(shown + "/" + name, errno);
+    if (S_ISDIR(info.st_mode))
+      item(name).HasFolder = true;
+    else if (S_ISREG(info.st_mode) && name.size() > 3 &&
+             name.compare(name.size() - 3, 3, ".md") == 0)
+      item(name.substr(0, name.size() - 3)).HasFile = true;
+    else
+      warnings << "hushleaf-cli: skipping " << shown << "/" << name
+               << (S_ISLNK(info.st_mode) ? " (a symbolic link)\n"
+                                         : " (not a .md file or a folder)\n");
+  }
+  for (const auto &[key, entry] : items) {
+    auto node = std::make_unique<TEntryTreeNode>(entry.Stem);
+    if (entry.HasFile) {
+      const std::string text =
+          ReadFileAt(dirFd, entry.Stem + ".md", shown + "/" + entry.Stem + ".md");
+      if (!ParseMarkdownFile(text, node->Title, node->Content))
+        node->Title = entry.Stem;
+    }
+    TEntryTreeNode &added = *node;
+    parent.AddChild(node.release());
+    if (entry.HasFolder) {
+      const std::string sub = shown + "/" + entry.Stem;
+      const int fd =
+          openat(dirFd, entry.Stem.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0)
+        FileError(sub, errno);
+      TFd folder(fd);
+      ImportFolder(fd, sub, added, warnings, depth + 1);
+    }
+  }
+}
+
+} // namespace
+
+std::string SafeFileTitle(const std::string &title) {
+  static const std::string KReserved = "/\\:*?\"<>|";
+  std::string out;
+  for (std::size_t i = 0; i < title.size();) {
+    const unsigned char c = static_cast<unsigned char>(title[i]);
+    std::string piece;
+    std::size_t length = 1;
+    if (c >= 0x80) {
+      length = Utf8SequenceLength(title, i);
+      piece = length ? title.substr(i, length) : "_";
+      length = std::max<std::size_t>(length, 1);
+    } else if (c < 0x20 || c == 0x7F || KReserved.find(static_cast<char>(c)) != std::string::npos) {
+      piece = "_";
+    } else {
+      piece = static_cast<char>(c);
+    }
+    if (out.size() + piece.size() > KMaxTitleBytes)
+      break;
+    out += piece;
+    i += length;
+  }
+  while (!out.empty() && (out.back() == '.' || out.back() == ' '))
+    out.pop_back();
+  return out;
+}
+
+std::string MarkdownFileText(const TEntryTreeNode &entry) {
+  return "# " + EncodeHeading(entry.Title) + "\n\n" + entry.Content;
+}
+
+bool ParseMarkdownFile(const std::string &text, std::string &title, std::string &body) {
+  std::size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  const std::size_t lineEnd = std::min(text.find('\n', start), text.size());
+  std::string line = text.substr(start, lineEnd - start);
+  if (!line.empty() && line.back() == '\r')
+    line.pop_back();
+  if (line != "#" && line.compare(0, 2, "# ") != 0) {
+    body = text.substr(start);
+    return false;
+  }
+  title = DecodeHeading(line.size() > 2 ? line.substr(2) : "");
+  std::size_t rest = std::min(lineEnd + 1, text.size());
+  // The one empty line after the heading belongs to the format, not to the body.
+  if (text.compare(rest, 1, "\n") == 0)
+    rest += 1;
+  else if (text.compare(rest, 2, "\r\n") == 0)
+    rest += 2;
+  body = text.substr(rest);
+  return true;
+}
+
+void ExportMarkdown(const TEntryTreeNode &root, const std::string &dir, bool force) {
+  std::error_code error;
+  struct stat info {};
+  if (lstat(dir.c_str(), &info) != 0) {
+    std::filesystem::create_directories(dir, error);
+    if (error)
+      throw ECliError(CliExitFile, "cannot create " + dir + ": " + error.message());
+    chmod(dir.c_str(), 0700);
+  }
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0)
+    FileError(dir, errno);
+  TFd folder(fd);
+  if (!force && !FolderNames(fd, dir).empty())
+    throw ECliError(CliExitUsage, dir + " is not empty; give --force to export into it anyway");
+  ExportChildren(fd, root, force, dir);
+}
+
+void ImportMarkdown(const std::string &dir, TEntryTreeNode &root, std::ostream &warnings) {
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0)
+    FileError(dir, errno);
+  TFd folder(fd);
+  ImportFolder(fd, dir, root, warnings, 0);
+}

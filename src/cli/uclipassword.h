@@ -1,0 +1,30 @@
+#pragma once
+// Passwords for hushleaf-cli. They never come from the command line, where other users can read
+// them: they are asked on the terminal without echo, or read from a file or an open descriptor
+// (the first line, without its line ending). An empty password is refused.
+
+#include "cli/ucliargs.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct TPasswordSource {
+  std::optional<std::string> File;
+  std::optional<int> Fd;
+};
+
+// The options "--<prefix>password-file PATH" and "--<prefix>password-fd N" (prefix "" or "new-").
+std::vector<TCliOption> PasswordOptions(const std::string &prefix);
+// Reads those options; both at once, or a descriptor that is not a number, is a usage error.
+TPasswordSource PasswordSourceFromArgs(const TCliArgs &args, const std::string &prefix);
+
+// The password of existing data: from the source, else asked once on the terminal.
+std::string ReadPassword(const TPasswordSource &source, const std::string &prompt);
+// A password for new encryption: from the source, else asked twice on the terminal, and the two
+// answers must be the same.
+std::string ReadNewPassword(const TPasswordSource &source, const std::string &prompt);
+
+// One line from a descriptor, read byte by byte so that nothing after the line is consumed (two
+// passwords may come one per line through the same descriptor). Without its line ending.
+std::string ReadLineFromFd(int fd);

@@ -1,0 +1,214 @@
+// Export and import: round trips on awkward titles and bodies, and an export that stays inside
+// its folder.
+#include "clitestsupport.h"
+
+#include "support/tempdir.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+
+namespace {
+
+std::set<std::string> FilesBelow(const fs::path &folder) {
+  std::set<std::string> names;
+  for (const auto &item : fs::recursive_directory_iterator(folder))
+    names.insert(fs::relative(item.path(), folder).string() +
+                 (item.is_directory() && !item.is_symlink() ? "/" : ""));
+  return names;
+}
+
+class CliTransfer : public testing::Test {
+protected:
+  void SetUp() override { SaveModel(*AwkwardModel(), Notebook, "secret"); }
+
+  TCliRun Run(std::vector<std::string> args, const std::string &input = "") {
+    args.insert(args.end(), {"--password-file", Password});
+    return RunInProcess(args, input);
+  }
+
+  TTempDir Dir;
+  TTempDir Out; // the only place exports may write to
+  const std::string Notebook = Dir.File("awkward.hushleaf");
+  const std::string Password = PasswordFile(Dir.Path(), "pw", "secret");
+};
+
+TEST_F(CliTransfer, MarkdownExportThenImportGivesBackTheSameTree) {
+  const std::string folder = Out.File("md");
+  const TCliRun exported = Run({"export", Notebook, "--markdown", folder});
+  ASSERT_EQ(exported.Status, 0) << exported.Err;
+  const std::string copy = Dir.File("copy.hushleaf");
+  const TCliRun imported = Run({"import", "--markdown", folder, "--output", copy});
+  ASSERT_EQ(imported.Status, 0) << imported.Err;
+  EXPECT_EQ(imported.Err, "");
+  EXPECT_EQ(TreeText(*LoadModel(copy, "secret")->Root()),
+            TreeText(*LoadModel(Notebook, "secret")->Root()));
+}
+
+TEST_F(CliTransfer, MarkdownFilesAreNumberedSafeAndStayInsideTheFolder) {
+  const std::string folder = Out.File("md");
+  ASSERT_EQ(Run({"export", Notebook, "--markdown", folder}).Status, 0);
+  const std::set<std::string> expected = {
+      "001-a_b.md",
+      "001-a_b/",
+      "001-a_b/001.md",
+      "001-a_b/002.md",
+      "001-a_b/003-.._.._escape.md",
+      "002-Same.md",
+      "003-Same.md",
+      "003-Same/",
+      "003-Same/001-Same.md",
+      "004-Grüße, 日本.md",
+      "005.md",
+      "006-back_slash_.md",
+      "007-_.md",
+      "008-# Title _&_ _quoted_.md",
+  };
+  EXPECT_EQ(FilesBelow(folder), expected);
+  std::set<std::string> everything = {"md/"}; // nothing beside the folder, nothing above it
+  for (const std::string &name : expected)
+    everything.insert("md/" + name);
+  EXPECT_EQ(FilesBelow(Out.Path()), everything);
+  EXPECT_EQ(ReadWholeFile(folder + "/001-a_b.md"),
+            "# a/b\n\n# starts like a heading\nand ends without a line break");
+  struct stat info {};
+  ASSERT_EQ(stat((folder + "/005.md").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 077, 0u); // plaintext is for the owner only
+}
+
+TEST_F(CliTransfer, JsonExportThenImportGivesBackTheSameTree) {
+  const std::string json = Out.File("notes.json");
+  ASSERT_EQ(Run({"export", Notebook, "--json", json}).Status, 0);
+  const std::string text = ReadWholeFile(json);
+  EXPECT_THAT(text, testing::StartsWith("{\n  \"title\": \"Notebook\",\n  \"content\": \"\",\n"
+                                        "  \"children\": [\n    {\n      \"title\": \"a/b\",\n"));
+  EXPECT_EQ(Run({"export", Notebook, "--json", "-"}).Out, text);
+
+  const std::string copy = Dir.File("copy.hushleaf");
+  ASSERT_EQ(Run({"import", "--json", json, "--output", copy}).Status, 0);
+  EXPECT_EQ(TreeText(*LoadModel(copy, "secret")->Root()),
+            TreeText(*LoadModel(Notebook, "secret")->Root()));
+  const std::string fromStdin = Dir.File("stdin.hushleaf");
+  const TCliRun piped = Run({"import", "--json", "-", "--output", fromStdin}, text);
+  ASSERT_EQ(piped.Status, 0) << piped.Err;
+  EXPECT_EQ(TreeText(*LoadModel(fromStdin, "secret")->Root()),
+            TreeText(*LoadModel(Notebook, "secret")->Root()));
+}
+
+TEST_F(CliTransfer, NothingIsWrittenOverExistingFilesWithoutForce) {
+  const std::string json = Out.File("notes.json");
+  WriteWholeFile(json, "keep");
+  const TCliRun refused = Run({"export", Notebook, "--json", json});
+  EXPECT_EQ(refused.Status, 2);
+  EXPECT_THAT(refused.Err, HasSubstr("--force"));
+  EXPECT_EQ(ReadWholeFile(json), "keep");
+  EXPECT_EQ(Run({"export", Notebook, "--json", json, "--force"}).Status, 0);
+  EXPECT_NE(ReadWholeFile(json), "keep");
+
+  const std::string folder = Out.File("md");
+  fs::create_directory(folder);
+  WriteWholeFile(folder + "/001-a_b.md", "keep");
+  EXPECT_EQ(Run({"export", Notebook, "--markdown", folder}).Status, 2);
+  EXPECT_EQ(ReadWholeFile(folder + "/001-a_b.md"), "keep");
+  EXPECT_EQ(Run({"export", Notebook, "--markdown", folder, "--force"}).Status, 0);
+  EXPECT_NE(ReadWholeFile(folder + "/001-a_b.md"), "keep");
+
+  const std::string before = ReadWholeFile(Notebook);
+  const TCliRun import = Run({"import", "--json", json, "--output", Notebook});
+  EXPECT_EQ(import.Status, 2);
+  EXPECT_EQ(ReadWholeFile(Notebook), before);
+}
+
+TEST_F(CliTransfer, ExportNeverFollowsALinkPlantedInTheFolder) {
+  TTempDir elsewhere;
+  const std::string victim = elsewhere.File("victim");
+  WriteWholeFile(victim, "untouched");
+  const std::string folder = Out.File("md");
+  fs::create_directory(folder);
+  fs::create_symlink(victim, folder + "/002-Same.md");
+  const TCliRun fileLink = Run({"export", Notebook, "--markdown", folder, "--force"});
+  EXPECT_EQ(fileLink.Status, 3);
+  EXPECT_THAT(fileLink.Err, HasSubstr("002-Same.md"));
+  EXPECT_EQ(ReadWholeFile(victim), "untouched");
+
+  // A link in place of a child folder.
+  const std::string second = Out.File("md2");
+  fs::create_directory(second);
+  fs::create_directory_symlink(elsewhere.Path(), second + "/001-a_b");
+  const TCliRun folderLink = Run({"export", Notebook, "--markdown", second, "--force"});
+  EXPECT_EQ(folderLink.Status, 3);
+  EXPECT_EQ(FilesBelow(elsewhere.Path()), std::set<std::string>{"victim"});
+}
+
+TEST_F(CliTransfer, ImportReadsHandWrittenFolders) {
+  const std::string folder = Out.File("hand");
+  fs::create_directories(folder + "/2-Projects");
+  WriteWholeFile(folder + "/10-Later.md", "# Later\n\nten");
+  WriteWholeFile(folder + "/2-Projects.md", "# Projects\n\ntwo");
+  WriteWholeFile(folder + "/2-Projects/idea.md", "no heading here\n");
+  WriteWholeFile(folder + "/1-First.md", "# First\n\none");
+  WriteWholeFile(folder + "/notes.txt", "not Markdown");
+  WriteWholeFile(folder + "/.hidden.md", "# Hidden\n");
+  fs::create_symlink(Notebook, folder + "/3-link.md");
+  const std::string copy = Dir.File("hand.hushleaf");
+  const TCliRun run = Run({"import", "--markdown", folder, "--output", copy});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_THAT(run.Err, HasSubstr("skipping " + folder + "/notes.txt"));
+  EXPECT_THAT(run.Err, HasSubstr("skipping " + folder + "/3-link.md (a symbolic link)"));
+
+  const auto model = LoadModel(copy, "secret");
+  const TEntryTreeNode &root = *model->Root();
+  ASSERT_EQ(root.ChildCount(), 3);
+  EXPECT_EQ(root.GetChild(0)->Title, "First");
+  EXPECT_EQ(root.GetChild(1)->Title, "Projects");
+  EXPECT_EQ(root.GetChild(2)->Title, "Later"); // 10 after 2: numbers, not letters
+  ASSERT_EQ(root.GetChild(1)->ChildCount(), 1);
+  EXPECT_EQ(root.GetChild(1)->GetChild(0)->Title, "idea");
+  EXPECT_EQ(root.GetChild(1)->GetChild(0)->Content, "no heading here\n");
+}
+
+TEST_F(CliTransfer, ImportOfBrokenJsonWritesNothing) {
+  const std::string copy = Dir.File("broken.hushleaf");
+  const TCliRun run = Run({"import", "--json", "-", "--output", copy}, "{\"title\": ");
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_THAT(run.Err, HasSubstr("malformed JSON"));
+  EXPECT_FALSE(fs::exists(copy));
+}
+
+} // namespace
+
+namespace {
+
+std::unique_ptr<TDataModel> Chain(int depth) {
+  auto model = std::make_unique<TDataModel>();
+  model->Clear();
+  TEntryTreeNode *parent = nullptr;
+  for (int i = 0; i < depth; ++i)
+    parent = model->AddNode(parent, "level " + std::to_string(i + 1));
+  return model;
+}
+
+TEST_F(CliTransfer, DeepTreesRoundTripUpToTheLimitAndAreRefusedBeyondIt) {
+  const std::string deep = Dir.File("deep.hushleaf");
+  SaveModel(*Chain(1000), deep, "secret");
+  const std::string json = Out.File("deep.json");
+  ASSERT_EQ(Run({"export", deep, "--json", json}).Status, 0);
+  const std::string copy = Dir.File("deep-copy.hushleaf");
+  const TCliRun imported = Run({"import", "--json", json, "--output", copy});
+  ASSERT_EQ(imported.Status, 0) << imported.Err;
+  EXPECT_EQ(TreeText(*LoadModel(copy, "secret")->Root()), TreeText(*Chain(1000)->Root()));
+
+  SaveModel(*Chain(1001), deep, "secret");
+  const TCliRun tooDeep = Run({"ls", deep});
+  EXPECT_EQ(tooDeep.Status, 1);
+  EXPECT_THAT(tooDeep.Err, HasSubstr("nested more than 1000 levels"));
+  EXPECT_EQ(Run({"verify", deep}).Status, 0); // it opens; only the walks stop short
+}
+
+} // namespace
