@@ -7,6 +7,7 @@
 #include "platform/usynedit.h"
 #include "settings/umessagesqt.h"
 #include "settings/usettings.h"
+#include "textcrypt/uencryptiondialog.h"
 
 #include <QCloseEvent>
 #include <QSessionManager>
@@ -197,7 +198,8 @@ bool TMainForm::CloseCheck(QSessionManager *manager) {
 }
 
 void TMainForm::closeEvent(QCloseEvent *event) {
-  if (FormCloseQuery())
+  // The text encryption windows end with this one: each first asks about its unsaved text.
+  if (FormCloseQuery() && CloseTextEncryptionWindows(this))
     event->accept();
   else
     event->ignore();

@@ -5,6 +5,7 @@
 #include "app/uabout.h"
 #include "passwordgen/upasswordgenform.h"
 #include "settings/usettingsform.h"
+#include "textcrypt/uencryptiondialog.h"
 
 void TMainForm::ActionSearchExecute() {}
 
@@ -12,7 +13,7 @@ void TMainForm::ActionSettingsExecute() { ShowSettingsDialog(this, FSeam); }
 
 void TMainForm::ActionPasswordGenExecute() { ShowPasswordGenerator(this, FSeam); }
 
-void TMainForm::ActionTextEncryptionExecute() {}
+void TMainForm::ActionTextEncryptionExecute() { ShowTextEncryption(*FSeam, this); }
 
 void TMainForm::ActionCheckUpdatesExecute() {}
 

@@ -2,9 +2,12 @@
 #include "mainformfixture.h"
 
 #include "app/uabout.h"
+#include "textcrypt/uencryptiondialog.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QPlainTextEdit>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -36,6 +39,25 @@ TEST_F(MainFormTools, CommandsOpenTheirWindowsModallyOverTheMainWindow) {
     EXPECT_EQ(owner, Form.get());
   }
   EXPECT_FALSE(Form->Modified());
+}
+
+TEST_F(MainFormTools, TextEncryptionWindowsOpenBesideTheMainWindowAndAskBeforeItCloses) {
+  Start();
+  Form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+  Action("ActionTextEncryption")->trigger();
+  auto *window = Form->findChild<TEncryptionForm *>();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(window->isWindow());
+  QTest::keyClicks(window->findChild<QPlainTextEdit *>(), "unsaved");
+  ASSERT_FALSE(window->EditorText().isEmpty());
+
+  Seam.QueueMessage(TMsgAnswer::Cancel); // its own question about the unsaved text
+  EXPECT_FALSE(Form->close());
+  EXPECT_TRUE(window->isVisible());
+  Seam.QueueMessage(TMsgAnswer::No);
+  EXPECT_TRUE(Form->close());
 }
 
 } // namespace
