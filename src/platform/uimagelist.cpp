@@ -143,6 +143,23 @@ void Leaf(QPainter &p) {
   p.drawLine(QPointF(8.5, 7.5), QPointF(11.5, 7.5));
 }
 
+// The lock over a page: closed for Encrypt, its shackle lifted out of the body for Decrypt.
+void Padlock(QPainter &p, bool open) {
+  p.setPen(OutlinePen(Outline, 1.4));
+  p.setBrush(Qt::NoBrush);
+  if (open) {
+    p.drawArc(QRectF(8.5, 3, 5, 6), 0, 180 * 16);
+    p.drawLine(QPointF(13.5, 6), QPointF(13.5, 8.5));
+  } else {
+    p.drawArc(QRectF(8.5, 5.5, 5, 6), 0, 180 * 16);
+  }
+  p.setPen(OutlinePen(Gold.darker(140)));
+  p.setBrush(Gold);
+  p.drawRoundedRect(QRectF(7.5, 8.5, 7, 6), 1, 1);
+  p.setPen(OutlinePen(Outline));
+  p.drawPoint(QPointF(11, 11.3));
+}
+
 void DrawImage(QPainter &p, int index) {
   switch (index) {
   case imgNew:
@@ -188,14 +205,7 @@ void DrawImage(QPainter &p, int index) {
   case imgTextEncryption:
     Page(p, QRectF(1.5, 1.5, 9, 12));
     TextLines(p, 3.5, 8.5, 5, 3);
-    p.setPen(OutlinePen(Outline, 1.4));
-    p.setBrush(Qt::NoBrush);
-    p.drawArc(QRectF(8.5, 5.5, 5, 6), 0, 180 * 16);
-    p.setPen(OutlinePen(Gold.darker(140)));
-    p.setBrush(Gold);
-    p.drawRoundedRect(QRectF(7.5, 8.5, 7, 6), 1, 1);
-    p.setPen(OutlinePen(Outline));
-    p.drawPoint(QPointF(11, 11.3));
+    Padlock(p, false);
     break;
   case imgCopy:
     Page(p, QRectF(1.5, 1.5, 8, 10), false);
@@ -266,6 +276,11 @@ void DrawImage(QPainter &p, int index) {
     p.setBrush(Qt::white);
     p.drawEllipse(QPointF(8, 4.8), 1.2, 1.2);
     p.drawRoundedRect(QRectF(7, 7, 2, 5.5), 0.6, 0.6);
+    break;
+  case imgDecrypt:
+    Page(p, QRectF(1.5, 1.5, 9, 12));
+    TextLines(p, 3.5, 8.5, 5, 3);
+    Padlock(p, true);
     break;
   case imgSearch:
     p.setPen(OutlinePen(Outline, 2.4));

@@ -27,13 +27,14 @@ enum TToolImage : int {
   imgUnused18 = 18,
   imgNewSibling = 19,
   imgAbout = 20,
-  imgUnused21 = 21,
+  imgDecrypt = 21, // the text encryption window's Decrypt
   imgSearch = 22,
 };
 
 constexpr int ToolImageCount = 23;
 
-// All 23 icons, index = TToolImage. Unused indexes hold a neutral icon; none is null.
+// All 23 icons, index = TToolImage. The indexes no window uses (7, 14, 18) hold a neutral icon;
+// none is null.
 QList<QIcon> CreateToolImages();
 // One icon of the list.
 QIcon ToolImage(int index);
