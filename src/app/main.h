@@ -32,6 +32,8 @@ class TMainForm;
 
 // "system" gives "en"; any other setting is returned unchanged (exact, case-sensitive).
 std::string ResolveLanguage(const std::string &setting);
+// Where the update check looks for the updater: "updater" in the program's own folder.
+QString UpdaterPath();
 
 // The tree view of the main window. Drags and drops go to the window's TreeDragOver/TreeDragDrop
 // instead of Qt's own item move, and a right click opens the popup menu without selecting.
