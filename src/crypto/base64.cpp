@@ -1,7 +1,7 @@
 // Base64 (RFC 4648 section 4): the encoder, and the lenient decoder that skips characters outside
 // the alphabet and stops at the first group of four holding a "=".
 
-#include "crypto/uhushleafcrypto.h"
+#include "crypto/ucryptointernal.h"
 
 #include <array>
 #include <cstring>
@@ -43,29 +43,77 @@ inline void Put4(uint8_t *o, uint32_t g) {
   std::memcpy(o, &be, 4);
 }
 
+// The two characters of every 12-bit value, first character in the low byte.
+struct TPairs {
+  uint16_t V[4096];
+};
+constexpr TPairs MakePairs() {
+  TPairs t{};
+  for (int i = 0; i < 4096; ++i)
+    t.V[i] = uint16_t(uint8_t(Alphabet[i >> 6]) | uint8_t(Alphabet[i & 63]) << 8);
+  return t;
+}
+constexpr TPairs Pairs = MakePairs();
+
+// The four characters of the three bytes at data. The bytes are read before anything is stored.
+inline void EncodeGroup(const uint8_t *data, char *o) {
+  const uint32_t g = uint32_t(data[0]) << 16 | uint32_t(data[1]) << 8 | data[2];
+  const uint32_t four = uint32_t(Pairs.V[g >> 12]) | uint32_t(Pairs.V[g & 4095]) << 16;
+  std::memcpy(o, &four, 4);
+}
+
+// The last one or two bytes with their "=" padding.
+char *EncodeTail(const uint8_t *data, std::size_t rest, char *o) {
+  const uint32_t g = uint32_t(data[0]) << 16 | (rest == 2 ? uint32_t(data[1]) << 8 : 0u);
+  o[0] = Alphabet[g >> 18];
+  o[1] = Alphabet[(g >> 12) & 63];
+  o[2] = rest == 2 ? Alphabet[(g >> 6) & 63] : '=';
+  o[3] = '=';
+  return o + 4;
+}
+
 } // namespace
 
+char *hushleaf::crypto::Base64EncodeLines(const uint8_t *data, std::size_t length, char *out,
+                                          std::size_t width) {
+  const std::size_t groupsPerLine = width / 4;
+  std::size_t i = 0, column = 0;
+  if (width % 4 == 0 && groupsPerLine > 0) {
+    // Whole lines while their bytes last; a line break follows only where more text comes.
+    const std::size_t lineBytes = 3 * groupsPerLine;
+    while (length - i >= lineBytes) {
+      for (std::size_t k = 0; k < groupsPerLine; ++k, i += 3, out += 4)
+        EncodeGroup(data + i, out);
+      if (i < length)
+        *out++ = '\n';
+    }
+    for (; length - i >= 3; i += 3, out += 4)
+      EncodeGroup(data + i, out);
+    if (length > i)
+      out = EncodeTail(data + i, length - i, out);
+    return out;
+  }
+  // Any other width: character by character through the plain encoder's text.
+  const std::string text = Base64Encode(data, length);
+  for (const char c : text) {
+    if (width && column == width) {
+      *out++ = '\n';
+      column = 0;
+    }
+    *out++ = c;
+    ++column;
+  }
+  return out;
+}
+
 std::string Base64Encode(const uint8_t *data, std::size_t length) {
-  std::string out((length + 2) / 3 * 4, '=');
+  std::string out(hushleaf::crypto::Base64EncodedLength(length), '=');
   char *o = out.data();
   std::size_t i = 0;
-  for (; i + 3 <= length; i += 3, o += 4) {
-    const uint32_t g = uint32_t(data[i]) << 16 | uint32_t(data[i + 1]) << 8 | data[i + 2];
-    o[0] = Alphabet[g >> 18];
-    o[1] = Alphabet[(g >> 12) & 63];
-    o[2] = Alphabet[(g >> 6) & 63];
-    o[3] = Alphabet[g & 63];
-  }
-  if (length - i == 1) {
-    const uint32_t g = uint32_t(data[i]) << 16;
-    o[0] = Alphabet[g >> 18];
-    o[1] = Alphabet[(g >> 12) & 63];
-  } else if (length - i == 2) {
-    const uint32_t g = uint32_t(data[i]) << 16 | uint32_t(data[i + 1]) << 8;
-    o[0] = Alphabet[g >> 18];
-    o[1] = Alphabet[(g >> 12) & 63];
-    o[2] = Alphabet[(g >> 6) & 63];
-  }
+  for (; i + 3 <= length; i += 3, o += 4)
+    EncodeGroup(data + i, o);
+  if (length > i)
+    EncodeTail(data + i, length - i, o);
   return out;
 }
 

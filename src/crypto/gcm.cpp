@@ -116,6 +116,34 @@ bool GCM_DecryptPortable(const TAES256Key &key, const uint8_t *iv, const uint8_t
 
 } // namespace hushleaf::crypto
 
+namespace hushleaf::crypto {
+
+void GCM_Encrypt(const TAES256Key &key, const uint8_t *iv, const uint8_t *in, std::size_t length,
+                 uint8_t *out, uint8_t *tag) {
+  if (UseWide())
+    GCM_EncryptVaes(key, iv, in, length, out, tag);
+  else if (UseClmul())
+    GCM_EncryptClmul(key, iv, in, length, out, tag);
+  else
+    GCM_EncryptPortable(key, iv, in, length, out, tag);
+  BurnStack();
+}
+
+bool GCM_Decrypt(const TAES256Key &key, const uint8_t *iv, const uint8_t *in, std::size_t length,
+                 const uint8_t *tag, uint8_t *out) {
+  bool ok;
+  if (UseWide())
+    ok = GCM_DecryptVaes(key, iv, in, length, tag, out);
+  else if (UseClmul())
+    ok = GCM_DecryptClmul(key, iv, in, length, tag, out);
+  else
+    ok = GCM_DecryptPortable(key, iv, in, length, tag, out);
+  BurnStack();
+  return ok;
+}
+
+} // namespace hushleaf::crypto
+
 using namespace hushleaf::crypto;
 
 std::vector<uint8_t> AES256GCM_Encrypt(const TAES256Key &key, const std::vector<uint8_t> &iv,
@@ -123,16 +151,7 @@ std::vector<uint8_t> AES256GCM_Encrypt(const TAES256Key &key, const std::vector<
   if (iv.size() != 12)
     throw std::invalid_argument("AES256GCM_Encrypt: IV must be 12 bytes");
   std::vector<uint8_t> ciphertext(plaintext.size());
-  if (UseWide())
-    GCM_EncryptVaes(key, iv.data(), plaintext.data(), plaintext.size(), ciphertext.data(),
-                    tag.data());
-  else if (UseClmul())
-    GCM_EncryptClmul(key, iv.data(), plaintext.data(), plaintext.size(), ciphertext.data(),
-                     tag.data());
-  else
-    GCM_EncryptPortable(key, iv.data(), plaintext.data(), plaintext.size(), ciphertext.data(),
-                        tag.data());
-  BurnStack();
+  GCM_Encrypt(key, iv.data(), plaintext.data(), plaintext.size(), ciphertext.data(), tag.data());
   return ciphertext;
 }
 
@@ -148,17 +167,8 @@ bool AES256GCM_Decrypt(const TAES256Key &key, const std::vector<uint8_t> &iv,
   std::vector<uint8_t> separate;
   std::vector<uint8_t> &output = &plaintext == &ciphertext ? separate : plaintext;
   output.resize(ciphertext.size());
-  bool ok;
-  if (UseWide())
-    ok = GCM_DecryptVaes(key, iv.data(), ciphertext.data(), ciphertext.size(), tag.data(),
-                         output.data());
-  else if (UseClmul())
-    ok = GCM_DecryptClmul(key, iv.data(), ciphertext.data(), ciphertext.size(), tag.data(),
-                          output.data());
-  else
-    ok = GCM_DecryptPortable(key, iv.data(), ciphertext.data(), ciphertext.size(), tag.data(),
-                             output.data());
-  BurnStack();
+  const bool ok =
+      GCM_Decrypt(key, iv.data(), ciphertext.data(), ciphertext.size(), tag.data(), output.data());
   if (!ok) {
     plaintext.clear();
     return false;

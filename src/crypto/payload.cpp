@@ -15,46 +15,61 @@ constexpr std::size_t MinPayloadSize = HeaderSize + TagSize;
 
 } // namespace
 
-std::string EncryptPayload(const std::string &password, const std::string &plaintext) {
+namespace hushleaf::crypto {
+
+std::size_t PayloadSize(std::size_t plainLength) { return plainLength + MinPayloadSize; }
+
+void SealPayload(const std::string &password, const uint8_t *plain, std::size_t length,
+                 uint8_t *payload) {
   const std::vector<uint8_t> salt = RandomBytes(SaltSize);
   const std::vector<uint8_t> iv = RandomBytes(IvSize);
   TAES256Key key = DeriveKey(password, salt);
   TWipeOnExit wipeKey(key);
-  std::vector<uint8_t> plainBytes(plaintext.begin(), plaintext.end());
-  TAESBlock tag;
-  const std::vector<uint8_t> ciphertext = AES256GCM_Encrypt(key, iv, plainBytes, tag);
-  SecureWipeVector(plainBytes);
-
-  std::vector<uint8_t> payload(ciphertext.size() + MinPayloadSize);
   payload[0] = FormatVersion;
-  std::memcpy(payload.data() + 1, salt.data(), SaltSize);
-  std::memcpy(payload.data() + 1 + SaltSize, iv.data(), IvSize);
-  if (!ciphertext.empty())
-    std::memcpy(payload.data() + HeaderSize, ciphertext.data(), ciphertext.size());
-  std::memcpy(payload.data() + HeaderSize + ciphertext.size(), tag.data(), TagSize);
-  return Base64Encode(payload);
+  std::memcpy(payload + 1, salt.data(), SaltSize);
+  std::memcpy(payload + 1 + SaltSize, iv.data(), IvSize);
+  GCM_Encrypt(key, iv.data(), plain, length, payload + HeaderSize, payload + HeaderSize + length);
 }
 
-std::string DecryptPayload(const std::string &password, const std::string &payloadText) {
-  const std::vector<uint8_t> payload = Base64Decode(payloadText);
+std::size_t OpenPayload(const std::string &password, const uint8_t *payload, std::size_t size,
+                        uint8_t *out) {
   // The cheap checks come first: a damaged or foreign text costs no key derivation.
-  if (payload.size() < MinPayloadSize)
+  if (size < MinPayloadSize)
     throw EHushleafCrypto("Encrypted payload too short");
   if (payload[0] != FormatVersion)
     throw EHushleafCrypto("Unsupported format version: " + std::to_string(int(payload[0])));
 
-  const std::vector<uint8_t> salt(payload.begin() + 1, payload.begin() + 1 + SaltSize);
-  const std::vector<uint8_t> iv(payload.begin() + 1 + SaltSize, payload.begin() + HeaderSize);
-  const std::vector<uint8_t> ciphertext(payload.begin() + HeaderSize, payload.end() - TagSize);
-  TAESBlock tag;
-  std::memcpy(tag.data(), payload.data() + payload.size() - TagSize, TagSize);
+  // Copied out first: the plaintext may overwrite the header as it is written.
+  const std::vector<uint8_t> salt(payload + 1, payload + 1 + SaltSize);
+  uint8_t iv[IvSize];
+  std::memcpy(iv, payload + 1 + SaltSize, IvSize);
+  const std::size_t length = size - MinPayloadSize;
+  uint8_t tag[TagSize];
+  std::memcpy(tag, payload + HeaderSize + length, TagSize);
 
   TAES256Key key = DeriveKey(password, salt);
   TWipeOnExit wipeKey(key);
-  std::vector<uint8_t> plainBytes;
-  if (!AES256GCM_Decrypt(key, iv, ciphertext, tag, plainBytes))
+  if (!GCM_Decrypt(key, iv, payload + HeaderSize, length, tag, out))
     throw EHushleafCrypto("Decryption failed: wrong password or corrupted data (tag mismatch)");
-  std::string plaintext(plainBytes.begin(), plainBytes.end());
-  SecureWipeVector(plainBytes);
-  return plaintext;
+  return length;
+}
+
+} // namespace hushleaf::crypto
+
+std::string EncryptPayload(const std::string &password, const std::string &plaintext) {
+  std::vector<uint8_t> payload(PayloadSize(plaintext.size()));
+  SealPayload(password, reinterpret_cast<const uint8_t *>(plaintext.data()), plaintext.size(),
+              payload.data());
+  return Base64Encode(payload);
+}
+
+std::string DecryptPayload(const std::string &password, const std::string &payloadText) {
+  // One buffer: the Base64 is decoded into it and the plaintext decrypted in place.
+  std::string result;
+  ReserveLargeBuffer(result, Base64DecodedMaxLength(payloadText.size()));
+  result.resize(Base64DecodedMaxLength(payloadText.size()));
+  auto *bytes = reinterpret_cast<uint8_t *>(result.data());
+  const std::size_t size = Base64DecodeTo(payloadText.data(), payloadText.size(), bytes);
+  result.resize(OpenPayload(password, bytes, size, bytes));
+  return result;
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <sys/mman.h>
 #include <vector>
 
 namespace hushleaf::crypto {
@@ -88,6 +89,42 @@ void BurnStack();
 // OR of the XOR of every byte pair, without an early exit: true when the 16 bytes are equal.
 bool ConstantTimeEqual16(const uint8_t *a, const uint8_t *b);
 
+// ---- Large buffers ------------------------------------------------------------------------------
+
+// Reserves capacity for size bytes in an empty string and, for a large one (a notebook's text),
+// asks for huge pages before anything is written: the first touch of fresh memory costs a page
+// fault per 4 KiB, which for tens of megabytes takes longer than the work done in them.
+inline void ReserveLargeBuffer(std::string &text, std::size_t size) {
+  text.reserve(size);
+  constexpr std::size_t kLarge = 4u << 20, kPage = 4096;
+  if (size < kLarge)
+    return;
+  const auto begin = reinterpret_cast<std::uintptr_t>(text.data());
+  const std::uintptr_t first = (begin + kPage - 1) & ~std::uintptr_t{kPage - 1};
+  const std::uintptr_t last = (begin + size) & ~std::uintptr_t{kPage - 1};
+  if (last > first)
+    ::madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE); // only a hint
+}
+
+// ---- Base64 and payload on caller buffers -------------------------------------------------------
+
+inline std::size_t Base64EncodedLength(std::size_t length) { return (length + 2) / 3 * 4; }
+// The Base64 text of length bytes cut into lines of width characters joined by "\n" (no trailing
+// line feed); returns the end of what was written. The data may lie in the same buffer behind
+// out, as long as no group's characters reach bytes of the data not yet read.
+char *Base64EncodeLines(const uint8_t *data, std::size_t length, char *out, std::size_t width);
+
+// The payload size for a plaintext of length bytes.
+std::size_t PayloadSize(std::size_t plainLength);
+// Writes a new payload (version, fresh salt and IV, ciphertext, tag) of PayloadSize(length) bytes.
+void SealPayload(const std::string &password, const uint8_t *plain, std::size_t length,
+                 uint8_t *payload);
+// Runs DecryptPayload's checks in its order on size decoded bytes and writes the plaintext to out,
+// which may be the payload itself (decryption runs forward, behind the ciphertext it reads).
+// Returns the plaintext's length; nothing is written unless the tag verified.
+std::size_t OpenPayload(const std::string &password, const uint8_t *payload, std::size_t size,
+                        uint8_t *out);
+
 // ---- SHA-256 compression ------------------------------------------------------------------------
 
 // Compresses count 64-byte blocks into state.
@@ -141,6 +178,13 @@ void GCM_EncryptVaes(const TAES256Key &key, const uint8_t *iv, const uint8_t *in
                      std::size_t length, uint8_t *out, uint8_t *tag);
 bool GCM_DecryptVaes(const TAES256Key &key, const uint8_t *iv, const uint8_t *in,
                      std::size_t length, const uint8_t *tag, uint8_t *out);
+
+// The cores of the active path on caller buffers; the stack they used is burnt afterwards. For
+// decryption out may equal in or lie before it in the same buffer.
+void GCM_Encrypt(const TAES256Key &key, const uint8_t *iv, const uint8_t *in, std::size_t length,
+                 uint8_t *out, uint8_t *tag);
+bool GCM_Decrypt(const TAES256Key &key, const uint8_t *iv, const uint8_t *in, std::size_t length,
+                 const uint8_t *tag, uint8_t *out);
 
 // The plain bit-serial product in GF(2^128) with GCM's bit order.
 void GF128_Multiply(const uint8_t *x, const uint8_t *y, uint8_t *product);

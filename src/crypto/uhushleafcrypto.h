@@ -27,6 +27,17 @@ std::string EncryptArmoredFile(const std::string &plaintext, const std::string &
 std::string EncryptArmoredMessage(const std::string &plaintext, const std::string &password);
 // Opens either variant; raises EHushleafCrypto on a wrong password or damaged data.
 std::string DecryptArmored(const std::string &armored, const std::string &password);
+// The same, decoding and decrypting inside the given text's own buffer, which becomes the result:
+// no second copy of a large text is made. On failure the text is left damaged.
+std::string DecryptArmored(std::string &&armored, const std::string &password);
+// True when the armored text opens with password to exactly plaintext; raises as DecryptArmored.
+// Proves a freshly written file without keeping a second plaintext: the decrypted bytes are
+// compared where they are decrypted and wiped at once. The rvalue form works inside the given
+// text's buffer (no fresh memory) and wipes the decrypted bytes there.
+bool ArmoredOpensTo(const std::string &armored, const std::string &password,
+                    const std::string &plaintext);
+bool ArmoredOpensTo(std::string &&armored, const std::string &password,
+                    const std::string &plaintext);
 
 // Count bytes from the system's random device, read anew on each call. A short read raises
 // EHushleafCrypto; a device that cannot be opened or read raises the file layer's
@@ -56,7 +67,8 @@ std::string Base64Encode(const std::vector<uint8_t> &data);
 // that holds a "=", a trailing incomplete group decodes as if padded. Never raises.
 std::vector<uint8_t> Base64Decode(const std::string &text);
 // The same into a caller's buffer of at least Base64DecodedMaxLength(length) bytes; returns the
-// number of bytes written.
+// number of bytes written. The output may be the text's own buffer (in place), or start anywhere
+// before the text in it: it never overtakes the characters still to be read.
 std::size_t Base64DecodeTo(const char *text, std::size_t length, uint8_t *output);
 inline std::size_t Base64DecodedMaxLength(std::size_t textLength) { return (textLength + 3) / 4 * 3; }
 

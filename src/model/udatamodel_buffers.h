@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string.h>
 #include <sys/mman.h>
 
 // Reserves capacity for size bytes in an empty text and, for a large one, asks for huge pages
@@ -21,3 +22,19 @@ inline void ReserveLargeText(std::string &text, std::size_t size) {
   if (last > first)
     ::madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE); // only a hint
 }
+
+// Wipes a temporary text that held a notebook's plaintext when the scope ends, also on an
+// exception.
+class TWipeText {
+public:
+  explicit TWipeText(std::string &text) : FText(text) {}
+  ~TWipeText() {
+    if (!FText.empty())
+      ::explicit_bzero(FText.data(), FText.size());
+  }
+  TWipeText(const TWipeText &) = delete;
+  TWipeText &operator=(const TWipeText &) = delete;
+
+private:
+  std::string &FText;
+};

@@ -156,8 +156,8 @@ void SyncFolder(const std::string &folder, const std::string &fileName) {
 
 // Writes armored beside the file that target names, flushes it, proves it decrypts to xml with
 // password, and only then renames it over target.
-void ReplaceFileSafely(const std::string &fileName, const std::string &armored,
-                       const std::string &xml, const std::string &password) {
+void ReplaceFileSafely(const std::string &fileName, std::string &&armored, const std::string &xml,
+                       const std::string &password) {
   const std::string target = ResolveLinks(fileName);
   const std::string folder = FolderOf(target);
 
@@ -180,12 +180,12 @@ void ReplaceFileSafely(const std::string &fileName, const std::string &armored,
     ThrowFileError(errno, "Cannot write", fileName);
 
   // Read back what reached the file, then prove that those bytes open with the password and give
-  // this notebook.
+  // this notebook. The proof works inside the armored text's buffer, which is not needed after.
   if (const int error = CompareWithFile(temp.FFd, armored))
     ThrowFileError(error, "Cannot write", fileName);
   bool opens = false;
   try {
-    opens = DecryptArmored(armored, password) == xml;
+    opens = ArmoredOpensTo(std::move(armored), password, xml);
   } catch (const EHushleafCrypto &) {
   }
   if (!opens)
@@ -205,9 +205,9 @@ void ReplaceFileSafely(const std::string &fileName, const std::string &armored,
 } // namespace
 
 void TDataModel::SaveToFile(const std::string &fileName) {
-  const std::string xml = NotebookToXml(*FRoot);
-  const std::string armored = EncryptArmoredFile(xml, Password);
-  ReplaceFileSafely(fileName, armored, xml, Password);
+  std::string xml = NotebookToXml(*FRoot);
+  TWipeText wipeXml(xml);
+  ReplaceFileSafely(fileName, EncryptArmoredFile(xml, Password), xml, Password);
 }
 
 void TDataModel::LoadFromFile(const std::string &fileName) {
@@ -215,12 +215,9 @@ void TDataModel::LoadFromFile(const std::string &fileName) {
   // been used, to keep the peak memory of a large notebook low.
   std::vector<std::unique_ptr<TEntryTreeNode>> entries;
   {
-    std::string xml;
-    {
-      const std::string armored = ReadFileText(fileName);
-      xml = DecryptArmored(armored, Password);
-    }
-    entries = NotebookFromXml(std::move(xml));
+    // The file's text is decoded and decrypted in its own buffer, which then holds the XML.
+    // NotebookFromXml wipes the text when done with it.
+    entries = NotebookFromXml(DecryptArmored(ReadFileText(fileName), Password));
   }
   Clear();
   for (auto &entry : entries)

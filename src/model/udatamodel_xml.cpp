@@ -252,6 +252,9 @@ std::string NotebookToXml(const TEntryTreeNode &root) {
 }
 
 std::vector<std::unique_ptr<TEntryTreeNode>> NotebookFromXml(std::string xml) {
+  // The text is the decrypted notebook; it is wiped once the entries have their own copies (the
+  // document is declared after it and goes first).
+  TWipeText wipeXml(xml);
   pugi::xml_document doc;
   // Whitespace-only text is kept where it is an element's only child, so a title or content made
   // of blanks and line breaks reads back as it was; the indentation between elements is dropped.

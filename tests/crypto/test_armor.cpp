@@ -1,6 +1,7 @@
 // The armored text: its exact lines, and what the reader accepts and refuses.
 
 #include "cryptotestsupport.h"
+#include "support/tempdir.h"
 
 using namespace hushleaf::crypto;
 
@@ -78,6 +79,72 @@ TEST(Armor, BothVariantsEndWithTheEndLineAndDecrypt) {
   // The begin line is never examined: a file's text opens as a message and back.
   EXPECT_EQ(DecryptArmored(Replace(file, BeginFile, BeginMessage), "pw"), "<notes/>");
   EXPECT_EQ(DecryptArmored(Replace(message, BeginMessage, BeginFile), "pw"), "<notes/>");
+}
+
+// With a fixed random device the salt and IV repeat, so the armored text that is built in one
+// buffer can be compared byte for byte with the plain composition of its parts.
+class FixedRandom : public ::testing::Test {
+protected:
+  void SetUp() override {
+    WriteWholeFile(FDir.File("device"), std::string(64, '\x5a'));
+    SetRandomDevicePath(FDir.File("device"));
+  }
+  void TearDown() override { SetRandomDevicePath("/dev/urandom"); }
+  TTempDir FDir;
+};
+
+TEST_F(FixedRandom, ArmorEqualsItsPartsForEveryBodyLength) {
+  // The sizes cover every remainder of the payload against the 3-byte groups and 48-byte lines.
+  std::vector<std::size_t> sizes;
+  for (std::size_t n = 0; n < 120; ++n)
+    sizes.push_back(n);
+  sizes.push_back(100000);
+  for (const std::size_t n : sizes) {
+    const auto bytes = PatternBytes(n, uint32_t(n));
+    const std::string plain(bytes.begin(), bytes.end());
+    const std::string expected = BeginFile + "\nVersion: Hushleaf 1.2.0\n\n-----BEGIN-----\n" +
+                                 WrapLines(EncryptPayload("pw", plain), 64) + "\n" + EndLine;
+    ASSERT_EQ(BuildArmor(BeginFile, plain, "pw"), expected) << n;
+  }
+}
+
+TEST(Armor, RvalueReaderAndProofAgreeWithTheCopyingReader) {
+  const std::string plain = std::string(5000, 'n') + " Grüße";
+  const std::string armored = EncryptArmoredFile(plain, "pw");
+  EXPECT_EQ(DecryptArmored(std::string(armored), "pw"), plain);
+  EXPECT_EQ(DecryptArmored(std::string(Replace(armored, "\n", "\r\n  ")), "pw"), plain);
+  EXPECT_TRUE(ArmoredOpensTo(armored, "pw", plain));
+  EXPECT_TRUE(ArmoredOpensTo(std::string(armored), "pw", plain));
+  for (const std::string &other : {plain + "x", plain.substr(1), std::string(), "x" + plain.substr(1)}) {
+    EXPECT_FALSE(ArmoredOpensTo(armored, "pw", other)) << other.size();
+    EXPECT_FALSE(ArmoredOpensTo(std::string(armored), "pw", other)) << other.size();
+  }
+  EXPECT_TRUE(ArmoredOpensTo(EncryptArmoredMessage("", "pw"), "pw", ""));
+  const struct {
+    const char *Name;
+    std::string Text;
+    const char *Message;
+  } failures[] = {
+      {"wrong password", armored, "Decryption failed: wrong password or corrupted data (tag mismatch)"},
+      {"no markers", "abc", "Missing encryption headers"},
+      {"empty body", "-----BEGIN-----\n\n" + EndLine, "No encrypted content found"},
+  };
+  for (const auto &f : failures) {
+    const std::string password = f.Text == armored ? "wrong" : "pw";
+    for (int form = 0; form < 3; ++form) {
+      try {
+        if (form == 0)
+          DecryptArmored(std::string(f.Text), password);
+        else if (form == 1)
+          ArmoredOpensTo(f.Text, password, plain);
+        else
+          ArmoredOpensTo(std::string(f.Text), password, plain);
+        ADD_FAILURE() << f.Name << " form " << form << " did not raise";
+      } catch (const EHushleafCrypto &e) {
+        EXPECT_STREQ(e.what(), f.Message) << f.Name << " form " << form;
+      }
+    }
+  }
 }
 
 class ArmorReader : public ::testing::Test {

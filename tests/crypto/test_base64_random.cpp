@@ -35,6 +35,26 @@ TEST(Base64, EveryLengthRoundTripsAlsoWithNoise) {
   }
 }
 
+TEST(Base64, DecodesInPlaceAndWrapsLines) {
+  for (std::size_t n = 0; n < 200; n += 7) {
+    const auto data = PatternBytes(n, uint32_t(n) + 3);
+    const std::string text = Base64Encode(data);
+    // In place, and into the same buffer with the text behind the output, with line breaks.
+    std::string buffer = text;
+    ASSERT_EQ(Base64DecodeTo(buffer.data(), buffer.size(), reinterpret_cast<uint8_t *>(buffer.data())), n);
+    EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + std::ptrdiff_t(n)), data) << n;
+    buffer = "-----" + WrapLines(text, 64);
+    ASSERT_EQ(Base64DecodeTo(buffer.data() + 5, buffer.size() - 5, reinterpret_cast<uint8_t *>(buffer.data())), n);
+    EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + std::ptrdiff_t(n)), data) << n;
+    for (const std::size_t width : {4u, 7u, 64u}) {
+      std::string lines(text.size() + text.size() / width + 1, '?');
+      char *end = Base64EncodeLines(data.data(), data.size(), lines.data(), width);
+      lines.resize(std::size_t(end - lines.data()));
+      EXPECT_EQ(lines, WrapLines(text, int(width))) << n << " width " << width;
+    }
+  }
+}
+
 TEST(Base64, LenientDecoding) {
   const struct {
     const char *Text;
