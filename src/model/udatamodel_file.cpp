@@ -41,7 +41,7 @@ bool ReadAll(int fd, std::string &data) {
     return false;
   const std::size_t size = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
   data.clear();
-  ReserveLargeText(data, size + 1);
+  ReserveLargeBuffer(data, size + 1);
   data.resize(size + 1); // one spare byte shows that the end was reached
   std::size_t have = 0;
   for (;;) {

@@ -224,7 +224,7 @@ std::string NotebookToXml(const TEntryTreeNode &root) {
   }
 
   std::string out;
-  ReserveLargeText(out, estimate + estimate / 64);
+  ReserveLargeBuffer(out, estimate + estimate / 64);
   out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          "<xml>\n"
          "  <fileinfo>\n"

@@ -1,6 +1,7 @@
 #include "app/uencryptpasswordform.h"
 #include "platform/udialogseam.h"
 #include "settings/umessagesqt.h"
+#include "support/mockdialogs.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -13,29 +14,11 @@
 
 #include <functional>
 
-inline void PrintTo(const QString &text, std::ostream *os) {
-  *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 using testing::_;
 using testing::Return;
 using testing::StrictMock;
-
-class TMockSeam : public IDialogSeam {
-public:
-  MOCK_METHOD(TMsgAnswer, MessageBox,
-              (QWidget *, TMsgKind, const QString &, const QString &, TMsgButtons), (override));
-  MOCK_METHOD(bool, AskText,
-              (QWidget *, const QString &, const QString &, const QString &, QString &),
-              (override));
-  MOCK_METHOD(bool, OpenFileName, (QWidget *, const TFileDialogOptions &, QString &), (override));
-  MOCK_METHOD(bool, SaveFileName, (QWidget *, const TFileDialogOptions &, QString &), (override));
-  MOCK_METHOD(bool, AskPassword, (QWidget *, const QString &, const QString &, QString &),
-              (override));
-  MOCK_METHOD(bool, AskNewPassword, (QWidget *, const QString &, QString &), (override));
-};
 
 QLineEdit *Field(QWidget &form, const char *name) {
   auto *edit = form.findChild<QLineEdit *>(QString::fromLatin1(name));

@@ -2,6 +2,7 @@
 #include "passwordgen/upasswordgenform.h"
 #include "platform/udialogseam.h"
 #include "settings/umessagesqt.h"
+#include "support/mockdialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,29 +16,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-inline void PrintTo(const QString &text, std::ostream *os) {
-  *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 using testing::_;
 using testing::Return;
 using testing::StrictMock;
-
-class TMockSeam : public IDialogSeam {
-public:
-  MOCK_METHOD(TMsgAnswer, MessageBox,
-              (QWidget *, TMsgKind, const QString &, const QString &, TMsgButtons), (override));
-  MOCK_METHOD(bool, AskText,
-              (QWidget *, const QString &, const QString &, const QString &, QString &),
-              (override));
-  MOCK_METHOD(bool, OpenFileName, (QWidget *, const TFileDialogOptions &, QString &), (override));
-  MOCK_METHOD(bool, SaveFileName, (QWidget *, const TFileDialogOptions &, QString &), (override));
-  MOCK_METHOD(bool, AskPassword, (QWidget *, const QString &, const QString &, QString &),
-              (override));
-  MOCK_METHOD(bool, AskNewPassword, (QWidget *, const QString &, QString &), (override));
-};
 
 // Every group of four bytes is {value, 0, 0, 0}, so each character is set[value mod N].
 TPasswordGenerator::TByteSource Repeating(uint8_t value) {

@@ -3,6 +3,7 @@
 #include "settings/usettings.h"
 #include "settings/usettingsform.h"
 #include "support/tempdir.h"
+#include "support/mockdialogs.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -15,29 +16,11 @@
 
 #include <filesystem>
 
-inline void PrintTo(const QString &text, std::ostream *os) {
-  *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 using testing::_;
 using testing::Return;
 using testing::StrictMock;
-
-class TMockSeam : public IDialogSeam {
-public:
-  MOCK_METHOD(TMsgAnswer, MessageBox,
-              (QWidget *, TMsgKind, const QString &, const QString &, TMsgButtons), (override));
-  MOCK_METHOD(bool, AskText,
-              (QWidget *, const QString &, const QString &, const QString &, QString &),
-              (override));
-  MOCK_METHOD(bool, OpenFileName, (QWidget *, const TFileDialogOptions &, QString &), (override));
-  MOCK_METHOD(bool, SaveFileName, (QWidget *, const TFileDialogOptions &, QString &), (override));
-  MOCK_METHOD(bool, AskPassword, (QWidget *, const QString &, const QString &, QString &),
-              (override));
-  MOCK_METHOD(bool, AskNewPassword, (QWidget *, const QString &, QString &), (override));
-};
 
 class SettingsForm : public testing::Test {
 protected:
