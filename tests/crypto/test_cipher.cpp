@@ -57,7 +57,7 @@ TEST_P(AES256Test, EncryptsFips197C3AlsoInPlace) {
 }
 
 TEST_P(AES256Test, ZeroKeyOnZeroBlockIsTheGcmHashSubkey) {
-  // H of test cases 13 and 14 of the GCM specification (McGrew and Viega, "The Galois/Counter
+  // H of test cases 13 and 14 of the GCM paper (McGrew and Viega, "The Galois/Counter
   // Mode of Operation", Appendix B).
   TAES256RoundKeys rk;
   AES256_ExpandKey(TAES256Key{}, rk);
@@ -71,7 +71,7 @@ struct TGcmCase {
   const char *Key, *Iv, *Plaintext, *Ciphertext, *Tag;
 };
 
-// The GCM specification (McGrew and Viega), Appendix B, test cases 13 to 15: AES-256, 96-bit IV,
+// The GCM paper (McGrew and Viega), Appendix B, test cases 13 to 15: AES-256, 96-bit IV,
 // no additional data.
 const TGcmCase GcmCases[] = {
     {13, "0000000000000000000000000000000000000000000000000000000000000000",
