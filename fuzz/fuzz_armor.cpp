@@ -1,7 +1,7 @@
 // Fuzzes DecryptArmored's marker and body handling: whatever the text, the only failure is an
 // EHushleafCrypto, and the marker errors appear exactly when the markers say so.
 
-#include "crypto/uhushleafcrypto.h"
+#include "core/crypto/uhushleafcrypto.h"
 
 #include <cstdlib>
 #include <string>

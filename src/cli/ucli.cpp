@@ -2,7 +2,7 @@
 
 #include "cli/uclicommands.h"
 #include "cli/uclinotebook.h"
-#include "settings/umessages.h"
+#include "core/i18n/umessages.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Armored messages (the message variant) from standard input to standard output.
 #include "cli/uclicommands.h"
-#include "crypto/uhushleafcrypto.h"
+#include "core/crypto/uhushleafcrypto.h"
 
 #include <ostream>
 

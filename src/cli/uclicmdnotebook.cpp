@@ -1,7 +1,7 @@
 // Looking after notebook files: passwd and verify.
 #include "cli/uclicommands.h"
 #include "cli/uclinotebook.h"
-#include "model/udatamodel.h"
+#include "core/notebook/udatamodel.h"
 
 #include <ostream>
 

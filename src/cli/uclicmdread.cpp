@@ -2,7 +2,7 @@
 #include "cli/uclicommands.h"
 #include "cli/uclinotebook.h"
 #include "cli/uclipath.h"
-#include "model/udatamodel.h"
+#include "core/notebook/udatamodel.h"
 
 #include <ostream>
 

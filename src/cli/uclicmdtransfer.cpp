@@ -3,7 +3,7 @@
 #include "cli/uclijson.h"
 #include "cli/uclimarkdown.h"
 #include "cli/uclinotebook.h"
-#include "model/udatamodel.h"
+#include "core/notebook/udatamodel.h"
 
 #include <filesystem>
 #include <ostream>

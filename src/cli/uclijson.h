@@ -3,7 +3,7 @@
 // {"title": ..., "content": ..., "children": [...]} in tree order, UTF-8. A small writer and a
 // strict parser of our own; nothing else in the program needs JSON.
 
-#include "model/uentrytreenode.h"
+#include "core/notebook/uentrytreenode.h"
 
 #include <string>
 

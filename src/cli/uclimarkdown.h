@@ -6,7 +6,7 @@
 // file without ".md"; names start with the entry's position ("001-Title.md"), which keeps the
 // order and makes every name unique, and the rest is the title made safe for any file system.
 
-#include "model/uentrytreenode.h"
+#include "core/notebook/uentrytreenode.h"
 
 #include <iosfwd>
 #include <string>

@@ -1,7 +1,7 @@
 #include "cli/uclinotebook.h"
 
 #include "cli/ucli.h"
-#include "crypto/uhushleafcrypto.h"
+#include "core/crypto/uhushleafcrypto.h"
 
 #include <cerrno>
 #include <cstring>

@@ -3,7 +3,7 @@
 // the CLI writes is one the program reads and the other way round. Failures become ECliError with
 // the status the kind of failure calls for.
 
-#include "model/udatamodel.h"
+#include "core/notebook/udatamodel.h"
 
 #include <memory>
 #include <string>

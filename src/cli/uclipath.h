@@ -3,7 +3,7 @@
 // title "\/" stands for a slash and "\\" for a backslash; any other backslash is itself. Siblings
 // that share a title are told apart by "\#N" at the end of a component (the N-th of them, from 1).
 
-#include "model/uentrytreenode.h"
+#include "core/notebook/uentrytreenode.h"
 
 #include <string>
 #include <vector>

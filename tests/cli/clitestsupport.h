@@ -2,7 +2,7 @@
 // Shared by the hushleaf-cli tests: running commands in-process or as the real program, and a
 // notebook fixture with awkward titles and bodies.
 
-#include "model/udatamodel.h"
+#include "core/notebook/udatamodel.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 // A GoogleMock dialog seam, for tests that state exactly which boxes a window shows.
 
-#include "platform/udialogseam.h"
+#include "gui/dialogs/udialogseam.h"
 
 #include <QString>
 #include <gmock/gmock.h>

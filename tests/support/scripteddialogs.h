@@ -11,7 +11,7 @@
 //   ... run the command ...
 //   EXPECT_EQ(dialogs.Requests()[0].Title, "...");
 
-#include "platform/udialogseam.h"
+#include "gui/dialogs/udialogseam.h"
 
 #include <deque>
 #include <optional>

@@ -1,0 +1,50 @@
+// Searching the large notebook for a typical word, beside one memchr pass over the same text.
+#include "core/notebook/notebookgen.h"
+#include "support/benchmain.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+TDataModel *Model;
+
+void BM_SearchOurs(benchmark::State &state) {
+  for (auto _ : state) {
+    std::vector<TSearchResult> results = SearchEntries(Model->Root(), kBenchQuery);
+    benchmark::DoNotOptimize(results.data());
+  }
+}
+
+// The floor: every title and content read once for a byte that is not there.
+void BM_SearchMemchr(benchmark::State &state) {
+  for (auto _ : state) {
+    std::vector<TEntryTreeNode *> stack{Model->Root()};
+    std::size_t found = 0;
+    while (!stack.empty()) {
+      TEntryTreeNode *e = stack.back();
+      stack.pop_back();
+      found += std::memchr(e->Title.data(), 1, e->Title.size()) != nullptr;
+      found += std::memchr(e->Content.data(), 1, e->Content.size()) != nullptr;
+      for (int i = 0; i < e->ChildCount(); ++i)
+        stack.push_back(e->GetChild(i));
+    }
+    benchmark::DoNotOptimize(found);
+  }
+}
+
+BENCHMARK(BM_SearchOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchMemchr)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv) {
+  TDataModel model;
+  GenerateLargeNotebook(model);
+  Model = &model;
+  const std::size_t hits = SearchEntries(model.Root(), kBenchQuery).size();
+  std::printf("query \"%s\": %zu hits\n", kBenchQuery, hits);
+  return RunBenchmarks(argc, argv, {Ratio("search_50mb", "BM_SearchOurs", "BM_SearchMemchr")});
+}

@@ -1,0 +1,100 @@
+#include "core/notebook/notebookgen.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+// splitmix64: small, fast and the same everywhere.
+class TRandom {
+public:
+  explicit TRandom(uint64_t seed) : FState(seed) {}
+  uint64_t Next() {
+    uint64_t z = (FState += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  std::size_t Below(std::size_t n) { return static_cast<std::size_t>(Next() % n); }
+
+private:
+  uint64_t FState;
+};
+
+const std::vector<std::string> kAsciiWords = {
+    "the", "and", "meeting", "notes", "project", "garden", "invoice", "call", "review", "plan",
+    "draft", "update", "server", "backup", "recipe", "travel", "budget", "idea", "todo", "family",
+    "weekend", "letter", "account", "schedule", "password", "doctor", "birthday", "flight", "hotel",
+    "ticket", "window", "kitchen", "monday", "friday", "morning", "evening", "email", "phone",
+    "address", "office", "team", "release", "version", "install", "config", "milk", "bread",
+    "coffee", "tea", "book", "music", "film", "car", "bike", "train", "week", "month", "year",
+    "list", "check", "done", "open", "later", "soon", "important", "maybe", "with", "from", "for",
+    "to", "of", "in", "on", "at", "is", "was", "will", "can", "not", "all", "some", "new", "old"};
+const std::vector<std::string> kOtherWords = {
+    "Grüße", "Straße", "Äpfel", "Übersicht", "Mädchen", "Größe", "schön", "Brücke", "Fußball",
+    "Tür", "café", "déjà", "élève", "garçon", "naïve", "Αθήνα", "λόγος", "ΣΟΦΙΑ", "Москва",
+    "привет", "東京", "会議", "日本語", "😀", "🎉", "✓", "a & b", "<tag>", "x > y", "\"quoted\"",
+    "it's", "ẞ"};
+
+std::string Words(TRandom &random, std::size_t bytes, bool withQuery) {
+  std::string text;
+  text.reserve(bytes + 64);
+  std::size_t sentence = 0;
+  const std::size_t queryAt = withQuery ? random.Below(bytes) : bytes + 1;
+  bool queryDone = !withQuery;
+  while (text.size() < bytes) {
+    const bool other = random.Below(100) < 12;
+    const std::string &word =
+        other ? kOtherWords[random.Below(kOtherWords.size())] : kAsciiWords[random.Below(kAsciiWords.size())];
+    if (sentence == 0 && !other && !word.empty()) {
+      text += static_cast<char>(word[0] - 32);
+      text.append(word, 1);
+    } else {
+      text += word;
+    }
+    if (!queryDone && text.size() >= queryAt) {
+      text += " Bericht";
+      queryDone = true;
+    }
+    if (++sentence >= 6 + random.Below(10)) {
+      sentence = 0;
+      const std::size_t end = random.Below(20);
+      text += end < 12 ? ". " : end < 17 ? ".\n" : end < 19 ? ".\n\n" : ".\n\t- ";
+    } else {
+      text += ' ';
+    }
+  }
+  return text;
+}
+
+} // namespace
+
+void GenerateLargeNotebook(TDataModel &model) {
+  TRandom random(0x48757368u);
+  model.Clear();
+  model.Password = kBenchPassword;
+  std::vector<TEntryTreeNode *> recent;
+  TEntryTreeNode *deep = nullptr;
+  int depth = 0;
+  for (int i = 0; i < 10000; ++i) {
+    TEntryTreeNode *parent = nullptr;
+    if (i >= 5000 && depth < 300) { // one long branch
+      parent = deep;
+      ++depth;
+    } else if (!recent.empty() && random.Below(3) != 0) {
+      parent = recent[recent.size() - 1 - random.Below(std::min<std::size_t>(recent.size(), 20))];
+    }
+    const std::string title = Words(random, 8 + random.Below(30), false);
+    auto *entry = new TEntryTreeNode(title);
+    // 500 to 9,500 bytes, 5,000 on average: 50 MB over the notebook.
+    entry->Content = Words(random, 500 + random.Below(9000), random.Below(50) == 0);
+    (parent ? parent : model.Root())->AddChild(entry);
+    if (i >= 5000 && depth <= 300)
+      deep = entry;
+    recent.push_back(entry);
+    if (recent.size() > 200)
+      recent.erase(recent.begin());
+  }
+}

@@ -1,0 +1,13 @@
+#pragma once
+// The large test notebook shared by the model benchmarks: 10,000 entries with about 50 MB of body
+// text, mostly ASCII with German, French, Greek, Cyrillic, CJK and emoji words mixed in, markup
+// characters that need escaping, and one branch nested 300 deep. The same bytes on every run.
+
+#include "core/notebook/udatamodel.h"
+
+inline constexpr const char *kBenchPassword = "correct horse battery staple";
+// A word that stands in about one entry in fifty, as a search would look for.
+inline constexpr const char *kBenchQuery = "Bericht";
+
+// Replaces the model's tree by the test notebook and sets its password to kBenchPassword.
+void GenerateLargeNotebook(TDataModel &model);

@@ -1,0 +1,198 @@
+#pragma once
+// Internals of the crypto unit shared between its layers, its CPU-specific files, the tests and
+// the benchmarks. The program itself only uses uhushleafcrypto.h.
+
+#include "core/crypto/uhushleafcrypto.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <sys/mman.h>
+#include <vector>
+
+namespace hushleaf::crypto {
+
+// ---- Implementation choice ----------------------------------------------------------------------
+
+// Baseline: plain C++ built for the x86-64 baseline instruction set.
+// Portable: the same C++; the SHA-256 rounds come from a build of that source that may use the
+// BMI1/BMI2 scalar instructions (rorx, andn) when the CPU has them.
+// Hardware: SHA-NI, AES-NI and PCLMULQDQ on 128-bit registers.
+// Wide: as Hardware, but GCM runs on 512-bit VAES/VPCLMULQDQ.
+enum class TCryptoPath { Baseline = 0, Portable = 1, Hardware = 2, Wide = 3 };
+
+// Every path this CPU can run, Baseline first.
+std::vector<TCryptoPath> SupportedCryptoPaths();
+// The best supported path; used unless a test or benchmark forces another.
+TCryptoPath BestCryptoPath();
+TCryptoPath ActiveCryptoPath();
+// Makes every later operation use the given path (or a lesser one where a layer has no such
+// path). Raises std::invalid_argument when the CPU cannot run it.
+void ForceCryptoPath(TCryptoPath path);
+const char *CryptoPathName(TCryptoPath path);
+
+// Forces a path for one scope and restores the previous one.
+class TCryptoPathScope {
+public:
+  explicit TCryptoPathScope(TCryptoPath path) : FPrevious(ActiveCryptoPath()) {
+    ForceCryptoPath(path);
+  }
+  ~TCryptoPathScope() { ForceCryptoPath(FPrevious); }
+  TCryptoPathScope(const TCryptoPathScope &) = delete;
+  TCryptoPathScope &operator=(const TCryptoPathScope &) = delete;
+
+private:
+  TCryptoPath FPrevious;
+};
+
+struct TCpuFeatures {
+  bool Bmi2 = false;      // BMI1 and BMI2
+  bool Sha = false;       // SHA-NI with SSSE3 and SSE4.1
+  bool AesClmul = false;  // AES-NI, PCLMULQDQ, SSSE3, SSE4.1
+  bool VaesAvx512 = false; // VAES, VPCLMULQDQ, AVX-512 F/BW/VL with OS support for the state
+};
+const TCpuFeatures &CpuFeatures();
+
+// ---- Key material -------------------------------------------------------------------------------
+
+// Overwrites memory in a way the compiler may not drop.
+void SecureWipe(void *data, std::size_t length);
+
+template <typename T> void SecureWipeObject(T &object) { SecureWipe(&object, sizeof object); }
+
+// Wipes an object when the scope ends, also on an exception.
+template <typename T> class TWipeOnExit {
+public:
+  explicit TWipeOnExit(T &object) : FObject(object) {}
+  ~TWipeOnExit() { SecureWipeObject(FObject); }
+  TWipeOnExit(const TWipeOnExit &) = delete;
+  TWipeOnExit &operator=(const TWipeOnExit &) = delete;
+
+private:
+  T &FObject;
+};
+
+inline void SecureWipeVector(std::vector<uint8_t> &v) {
+  if (!v.empty())
+    SecureWipe(v.data(), v.size());
+}
+inline void SecureWipeString(std::string &s) {
+  if (!s.empty())
+    SecureWipe(s.data(), s.size());
+}
+
+// Overwrites the stack below the caller's frame, where the frames of the functions it called
+// lived: the compiler's temporaries there (message schedules, spilled round keys) are not
+// reachable for an explicit wipe. Called once at the end of each key-handling operation.
+void BurnStack();
+
+// OR of the XOR of every byte pair, without an early exit: true when the 16 bytes are equal.
+bool ConstantTimeEqual16(const uint8_t *a, const uint8_t *b);
+
+// ---- Large buffers ------------------------------------------------------------------------------
+
+// Reserves capacity for size bytes in an empty string and, for a large one (a notebook's text),
+// asks for huge pages before anything is written: the first touch of fresh memory costs a page
+// fault per 4 KiB, which for tens of megabytes takes longer than the work done in them.
+inline void ReserveLargeBuffer(std::string &text, std::size_t size) {
+  text.reserve(size);
+  constexpr std::size_t kLarge = 4u << 20, kPage = 4096;
+  if (size < kLarge)
+    return;
+  const auto begin = reinterpret_cast<std::uintptr_t>(text.data());
+  const std::uintptr_t first = (begin + kPage - 1) & ~std::uintptr_t{kPage - 1};
+  const std::uintptr_t last = (begin + size) & ~std::uintptr_t{kPage - 1};
+  if (last > first)
+    ::madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE); // only a hint
+}
+
+// ---- Base64 and payload on caller buffers -------------------------------------------------------
+
+inline std::size_t Base64EncodedLength(std::size_t length) { return (length + 2) / 3 * 4; }
+// The Base64 text of length bytes cut into lines of width characters joined by "\n" (no trailing
+// line feed); returns the end of what was written. The data may lie in the same buffer behind
+// out, as long as no group's characters reach bytes of the data not yet read.
+char *Base64EncodeLines(const uint8_t *data, std::size_t length, char *out, std::size_t width);
+
+// The payload size for a plaintext of length bytes.
+std::size_t PayloadSize(std::size_t plainLength);
+// Writes a new payload (version, fresh salt and IV, ciphertext, tag) of PayloadSize(length) bytes.
+void SealPayload(const std::string &password, const uint8_t *plain, std::size_t length,
+                 uint8_t *payload);
+// Runs DecryptPayload's checks in its order on size decoded bytes and writes the plaintext to out,
+// which may be the payload itself (decryption runs forward, behind the ciphertext it reads).
+// Returns the plaintext's length; nothing is written unless the tag verified.
+std::size_t OpenPayload(const std::string &password, const uint8_t *payload, std::size_t size,
+                        uint8_t *out);
+
+// ---- SHA-256 compression ------------------------------------------------------------------------
+
+// Compresses count 64-byte blocks into state.
+void SHA256_CompressPortable(uint32_t state[8], const uint8_t *blocks, std::size_t count);
+void SHA256_CompressPortableBmi2(uint32_t state[8], const uint8_t *blocks, std::size_t count);
+void SHA256_CompressShaNi(uint32_t state[8], const uint8_t *blocks, std::size_t count);
+// The one chosen for the active path.
+void SHA256_Compress(uint32_t state[8], const uint8_t *blocks, std::size_t count);
+
+// PBKDF2's iteration loop for one output block. innerState/outerState are the hash states after
+// the padded key blocks; u holds U1 on entry; t receives U1 xor ... xor Uc. All as big-endian
+// digest words.
+void PBKDF2_IteratePortable(const uint32_t innerState[8], const uint32_t outerState[8],
+                            uint32_t u[8], uint32_t t[8], int32_t iterations);
+void PBKDF2_IteratePortableBmi2(const uint32_t innerState[8], const uint32_t outerState[8],
+                                uint32_t u[8], uint32_t t[8], int32_t iterations);
+
+enum class TShaImpl { Baseline, Bmi2, ShaNi };
+// The SHA-256 implementation for the active path on this CPU.
+TShaImpl ActiveShaImpl();
+void PBKDF2_IterateShaNi(const uint32_t innerState[8], const uint32_t outerState[8], uint32_t u[8],
+                         uint32_t t[8], int32_t iterations);
+
+// The iteration count DeriveKey uses: DeriveKeyIterations, except in fuzzing builds that compile
+// the unit with HUSHLEAF_FUZZING_CHEAP_KDF, where it is 1.
+int32_t DeriveKeyIterationCount();
+
+// ---- AES-256 ------------------------------------------------------------------------------------
+
+void AES256_ExpandKeyPortable(const TAES256Key &key, TAES256RoundKeys &roundKeys);
+void AES256_EncryptBlockPortable(const TAES256RoundKeys &roundKeys, const uint8_t *input,
+                                 uint8_t *output);
+void AES256_ExpandKeyAesNi(const TAES256Key &key, TAES256RoundKeys &roundKeys);
+void AES256_EncryptBlockAesNi(const TAES256RoundKeys &roundKeys, const uint8_t *input,
+                              uint8_t *output);
+
+// ---- GCM ----------------------------------------------------------------------------------------
+
+// Whole-message GCM cores on caller buffers (the IV is 12 bytes, checked by the caller).
+// Encrypt: out receives length bytes, tag the 16-byte tag.
+// Decrypt: verifies the tag first; only on success writes length bytes to out and returns true.
+void GCM_EncryptPortable(const TAES256Key &key, const uint8_t *iv, const uint8_t *in,
+                         std::size_t length, uint8_t *out, uint8_t *tag);
+bool GCM_DecryptPortable(const TAES256Key &key, const uint8_t *iv, const uint8_t *in,
+                         std::size_t length, const uint8_t *tag, uint8_t *out);
+void GCM_EncryptClmul(const TAES256Key &key, const uint8_t *iv, const uint8_t *in,
+                      std::size_t length, uint8_t *out, uint8_t *tag);
+bool GCM_DecryptClmul(const TAES256Key &key, const uint8_t *iv, const uint8_t *in,
+                      std::size_t length, const uint8_t *tag, uint8_t *out);
+void GCM_EncryptVaes(const TAES256Key &key, const uint8_t *iv, const uint8_t *in,
+                     std::size_t length, uint8_t *out, uint8_t *tag);
+bool GCM_DecryptVaes(const TAES256Key &key, const uint8_t *iv, const uint8_t *in,
+                     std::size_t length, const uint8_t *tag, uint8_t *out);
+
+// The cores of the active path on caller buffers; the stack they used is burnt afterwards. For
+// decryption out may equal in or lie before it in the same buffer.
+void GCM_Encrypt(const TAES256Key &key, const uint8_t *iv, const uint8_t *in, std::size_t length,
+                 uint8_t *out, uint8_t *tag);
+bool GCM_Decrypt(const TAES256Key &key, const uint8_t *iv, const uint8_t *in, std::size_t length,
+                 const uint8_t *tag, uint8_t *out);
+
+// The plain bit-serial product in GF(2^128) with GCM's bit order.
+void GF128_Multiply(const uint8_t *x, const uint8_t *y, uint8_t *product);
+
+// ---- Random source ------------------------------------------------------------------------------
+
+// The device RandomBytes reads; tests point it at other files to provoke failures.
+std::string RandomDevicePath();
+void SetRandomDevicePath(const std::string &path);
+
+} // namespace hushleaf::crypto

@@ -1,0 +1,104 @@
+#pragma once
+// One open notebook: the invisible root entry with its tree, the password, and the observers.
+// The model knows nothing of windows; callers refresh their own views after each operation.
+
+#include "core/notebook/uentrytreenode.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class IObserver {
+public:
+  virtual ~IObserver() = default;
+  virtual void ModelChanged() = 0;
+};
+
+class TDataModel {
+public:
+  // A root titled from "tree.rootnode" with one default entry ("tree.defaultnode" and
+  // "tree.defaultcontent"); an empty password.
+  TDataModel();
+  ~TDataModel();
+  TDataModel(const TDataModel &) = delete;
+  TDataModel &operator=(const TDataModel &) = delete;
+
+  TEntryTreeNode *Root() const { return FRoot.get(); }
+  std::string Password;
+
+  // Appends a new entry as the last child of parent (of the root when parent is nullptr).
+  TEntryTreeNode *AddNode(TEntryTreeNode *parent, const std::string &title);
+  // Frees node and its subtree; nullptr or the root changes nothing. Notifies in every case.
+  void DeleteNode(TEntryTreeNode *node);
+  void RenameNode(TEntryTreeNode *node, const std::string &title);
+  void SetNodeContent(TEntryTreeNode *node, const std::string &content); // does not notify
+  // A fresh root without children; the password stays.
+  void Clear();
+
+  void AddObserver(std::shared_ptr<IObserver> observer);
+  void RemoveObserver(const std::shared_ptr<IObserver> &observer);
+  void NotifyObservers();
+
+  // The notebook file: the XML form of the tree, encrypted with Password, as armored text.
+  // Both raise on failure and leave the file (on save) or the tree (on load) as it was.
+  void SaveToFile(const std::string &fileName);
+  void LoadFromFile(const std::string &fileName);
+
+private:
+  void CreateRootNode();
+  void AddDefaultNode();
+
+  std::unique_ptr<TEntryTreeNode> FRoot;
+  std::vector<std::shared_ptr<IObserver>> FObservers;
+};
+
+// ---- The notebook's XML form ----
+
+// The XML text of a notebook whose root entry is root, byte for byte as it is stored: the root's
+// "entry" holds every entry below it. Control characters other than tab, LF and CR, and the
+// noncharacters U+FFFE and U+FFFF, are left out (XML cannot hold them); every ill-formed UTF-8
+// sequence becomes U+FFFD, so whatever was saved opens again.
+std::string NotebookToXml(const TEntryTreeNode &root);
+
+// The entries below the first "entry" element of a notebook's XML text, as detached top-level
+// entries that carry their subtrees; that first element's own title and content are not read.
+// The text is parsed in place. Raises std::runtime_error with the parser's message when the text is
+// not well-formed XML.
+std::vector<std::unique_ptr<TEntryTreeNode>> NotebookFromXml(std::string xml);
+
+// ---- Search ----
+
+// One hit of SearchEntries. Node is not owned.
+class TSearchResult {
+public:
+  static constexpr int32_t MatchTitle = 0;   // only the title matched
+  static constexpr int32_t MatchContent = 1; // only the content matched
+  static constexpr int32_t MatchBoth = 2;
+
+  TSearchResult(TEntryTreeNode *node, int32_t matchKind, std::string snippet, std::string path)
+      : Node(node), MatchKind(matchKind), Snippet(std::move(snippet)), Path(std::move(path)) {}
+
+  TEntryTreeNode *Node;
+  int32_t MatchKind;
+  std::string Snippet; // excerpt around the first match in the content; empty for a title hit
+  std::string Path;    // the titles from the root down to Node, joined by " > "
+};
+
+// Every entry of the tree below root (root included) whose title or content holds query, ignoring
+// letter case, in tree order (an entry before its descendants). A query that is empty once
+// characters of code 0 to 32 are trimmed from its ends finds nothing; otherwise the query is used
+// as it is, blanks at its ends included.
+std::vector<TSearchResult> SearchEntries(TEntryTreeNode *root, const std::string &query);
+// The walk behind SearchEntries: appends the hits of node and its subtree; parentPath is the path
+// of node's parent (empty for the root).
+void SearchNode(TEntryTreeNode *node, const std::string &loweredQuery,
+                const std::string &parentPath, std::vector<TSearchResult> &results);
+// Whether loweredQuery occurs in the lower-case form of text (an empty query occurs nowhere).
+bool TextMatches(const std::string &text, const std::string &loweredQuery);
+// Up to 25 characters either side of the first match in content, with "..." where the content goes
+// on; line feeds become spaces and carriage returns are dropped. Empty when nothing matches.
+std::string MakeSnippet(const std::string &content, const std::string &loweredQuery);
+// The Unicode lower-case form of text, character by character without language rules; bytes that
+// are not well-formed UTF-8 pass unchanged.
+std::string LowerCaseUtf8(const std::string &text);

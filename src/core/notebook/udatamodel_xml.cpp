@@ -1,0 +1,297 @@
+// The notebook's XML form: our own writer, which fixes every byte of the text, and the reader on
+// top of pugixml.
+#include "core/notebook/udatamodel.h"
+#include "core/notebook/udatamodel_buffers.h"
+
+#include <pugixml.hpp>
+
+#include <cstring>
+#include <stdexcept>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// Length of the well-formed UTF-8 sequence at p (1 to 4), or 0 when the bytes there are
+// ill-formed; then invalidLength is the length of the maximal ill-formed part, which stands for
+// one U+FFFD (as the Unicode standard recommends for replacement).
+std::size_t WellFormedAt(const unsigned char *p, const unsigned char *end,
+                         std::size_t &invalidLength) {
+  const unsigned c = p[0];
+  if (c < 0x80)
+    return 1;
+  std::size_t need;
+  unsigned lo = 0x80, hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    need = 1;
+  } else if (c == 0xE0) {
+    need = 2;
+    lo = 0xA0;
+  } else if (c == 0xED) {
+    need = 2;
+    hi = 0x9F; // no surrogates
+  } else if (c >= 0xE1 && c <= 0xEF) {
+    need = 2;
+  } else if (c == 0xF0) {
+    need = 3;
+    lo = 0x90;
+  } else if (c >= 0xF1 && c <= 0xF3) {
+    need = 3;
+  } else if (c == 0xF4) {
+    need = 3;
+    hi = 0x8F; // nothing above U+10FFFF
+  } else {
+    invalidLength = 1;
+    return 0;
+  }
+  std::size_t i = 1;
+  for (; i <= need; ++i) {
+    if (p + i >= end || p[i] < lo || p[i] > hi)
+      break;
+    lo = 0x80;
+    hi = 0xBF;
+  }
+  if (i == need + 1)
+    return need + 1;
+  invalidLength = i;
+  return 0;
+}
+
+// Bytes that the escaping loop must look at: controls, & < > and everything above ASCII.
+constexpr bool NeedsCare(unsigned char c) { return c < 0x20 || c >= 0x80 || c == '&' || c == '<' || c == '>'; }
+
+std::size_t PlainRun(const unsigned char *p, const unsigned char *end) {
+  const unsigned char *start = p;
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi8(0x20), amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'),
+                gt = _mm_set1_epi8('>');
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    // Signed compare: bytes of 0x80 and above are negative, so one test catches them and controls.
+    __m128i m = _mm_cmplt_epi8(v, space);
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, amp));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, lt));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, gt));
+    const int mask = _mm_movemask_epi8(m);
+    if (mask)
+      return static_cast<std::size_t>(p - start) + static_cast<std::size_t>(__builtin_ctz(mask));
+    p += 16;
+  }
+#endif
+  while (p < end && !NeedsCare(*p))
+    ++p;
+  return static_cast<std::size_t>(p - start);
+}
+
+void AppendEscaped(std::string &out, const std::string &text) {
+  const auto *p = reinterpret_cast<const unsigned char *>(text.data());
+  const unsigned char *end = p + text.size();
+  // Bytes that stand for themselves (line feeds and well-formed UTF-8 included) are copied in runs;
+  // a run ends only where something has to be replaced or left out.
+  const unsigned char *run = p;
+  while (p < end) {
+    p += PlainRun(p, end);
+    if (p >= end)
+      break;
+    const unsigned char c = *p;
+    if (c == '\n') {
+      ++p;
+      continue;
+    }
+    std::size_t invalid = 0, length = 0;
+    if (c >= 0x80) {
+      length = WellFormedAt(p, end, invalid);
+      const bool nonCharacter =
+          length == 3 && p[0] == 0xEF && p[1] == 0xBF && (p[2] == 0xBE || p[2] == 0xBF);
+      if (length != 0 && !nonCharacter) {
+        p += length;
+        continue;
+      }
+    }
+    out.append(reinterpret_cast<const char *>(run), static_cast<std::size_t>(p - run));
+    switch (c) {
+    case '&':
+      out += "&amp;";
+      ++p;
+      break;
+    case '<':
+      out += "&lt;";
+      ++p;
+      break;
+    case '>':
+      out += "&gt;";
+      ++p;
+      break;
+    case '\t':
+      out += "&#x9;";
+      ++p;
+      break;
+    case '\r': // CR LF and a lone CR both become one LF
+      out += '\n';
+      ++p;
+      if (p < end && *p == '\n')
+        ++p;
+      break;
+    default:
+      if (c < 0x20) {
+        ++p; // XML cannot hold other controls, not even as references
+      } else if (length == 0) {
+        out += "\xEF\xBF\xBD";
+        p += invalid;
+      } else {
+        p += length; // U+FFFE and U+FFFF are not XML characters either
+      }
+    }
+    run = p;
+  }
+  out.append(reinterpret_cast<const char *>(run), static_cast<std::size_t>(p - run));
+}
+
+void AppendIndent(std::string &out, std::size_t spaces) { out.append(spaces, ' '); }
+
+void AppendEntryHead(std::string &out, const TEntryTreeNode &entry, std::size_t depth) {
+  const std::size_t indent = 4 + 2 * depth;
+  AppendIndent(out, indent);
+  out += "<entry>\n";
+  AppendIndent(out, indent + 2);
+  out += "<title>";
+  AppendEscaped(out, entry.Title);
+  out += "</title>\n";
+  AppendIndent(out, indent + 2);
+  out += "<content type=\"text\">";
+  AppendEscaped(out, entry.Content);
+  out += "</content>\n";
+}
+
+struct TWriteFrame {
+  const TEntryTreeNode *Node;
+  int NextChild;
+};
+
+// The first element named name among the descendants of top, in document order.
+pugi::xml_node FirstDescendant(pugi::xml_node top, const char *name) {
+  pugi::xml_node node = top.first_child();
+  while (node) {
+    if (node.type() == pugi::node_element && std::strcmp(node.name(), name) == 0)
+      return node;
+    if (node.first_child()) {
+      node = node.first_child();
+      continue;
+    }
+    while (!node.next_sibling()) {
+      node = node.parent();
+      if (node == top)
+        return {};
+    }
+    node = node.next_sibling();
+  }
+  return {};
+}
+
+// The value of the first child node of the first descendant named name; empty when either is
+// missing (an element as first child has no value either).
+std::string_view ChildText(pugi::xml_node element, const char *name) {
+  const pugi::xml_node found = FirstDescendant(element, name);
+  if (!found)
+    return {};
+  return found.first_child().value();
+}
+
+struct TReadFrame {
+  pugi::xml_node Next;
+  TEntryTreeNode *Parent; // nullptr: the top level, collected in the result
+};
+
+} // namespace
+
+std::string NotebookToXml(const TEntryTreeNode &root) {
+  // One pass to size the text, so the writer appends without moving it around.
+  std::size_t estimate = 256;
+  std::vector<TWriteFrame> stack{{&root, 0}};
+  estimate += root.Title.size() + root.Content.size() + 100;
+  while (!stack.empty()) {
+    TWriteFrame &top = stack.back();
+    if (top.NextChild < top.Node->ChildCount()) {
+      const TEntryTreeNode *child = top.Node->GetChild(top.NextChild++);
+      estimate += child->Title.size() + child->Content.size() + 90 + 8 * stack.size();
+      stack.push_back({child, 0});
+    } else {
+      stack.pop_back();
+    }
+  }
+
+  std::string out;
+  ReserveLargeBuffer(out, estimate + estimate / 64);
+  out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<xml>\n"
+         "  <fileinfo>\n"
+         "    <appname version=\"1\">Hushleaf</appname>\n"
+         "  </fileinfo>\n"
+         "  <entries>\n";
+  // Without recursion, so any depth of nesting is written.
+  AppendEntryHead(out, root, 0);
+  stack.push_back({&root, 0});
+  while (!stack.empty()) {
+    TWriteFrame &top = stack.back();
+    if (top.NextChild < top.Node->ChildCount()) {
+      const TEntryTreeNode *child = top.Node->GetChild(top.NextChild++);
+      AppendEntryHead(out, *child, stack.size());
+      stack.push_back({child, 0});
+    } else {
+      AppendIndent(out, 4 + 2 * (stack.size() - 1));
+      out += "</entry>\n";
+      stack.pop_back();
+    }
+  }
+  out += "  </entries>\n"
+         "</xml>\n";
+  return out;
+}
+
+std::vector<std::unique_ptr<TEntryTreeNode>> NotebookFromXml(std::string xml) {
+  // The text is the decrypted notebook; it is wiped once the entries have their own copies (the
+  // document is declared after it and goes first).
+  TWipeText wipeXml(xml);
+  pugi::xml_document doc;
+  // Whitespace-only text is kept where it is an element's only child, so a title or content made
+  // of blanks and line breaks reads back as it was; the indentation between elements is dropped.
+  const unsigned options = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol |
+                           pugi::parse_ws_pcdata_single;
+  const pugi::xml_parse_result parsed =
+      doc.load_buffer_inplace(xml.data(), xml.size(), options, pugi::encoding_auto);
+  if (!parsed)
+    throw std::runtime_error(std::string("Invalid XML: ") + parsed.description() + " (at byte " +
+                             std::to_string(parsed.offset) + ")");
+
+  std::vector<std::unique_ptr<TEntryTreeNode>> result;
+  const pugi::xml_node first = FirstDescendant(doc.document_element(), "entry");
+  if (!first)
+    return result;
+  // Depth first without recursion; every parent receives its children in document order.
+  std::vector<TReadFrame> stack{{first.first_child(), nullptr}};
+  while (!stack.empty()) {
+    TReadFrame &top = stack.back();
+    const pugi::xml_node node = top.Next;
+    if (!node) {
+      stack.pop_back();
+      continue;
+    }
+    top.Next = node.next_sibling();
+    TEntryTreeNode *parent = top.Parent;
+    if (node.type() != pugi::node_element || std::strcmp(node.name(), "entry") != 0)
+      continue;
+    auto entry = std::make_unique<TEntryTreeNode>(std::string(ChildText(node, "title")));
+    entry->Content = ChildText(node, "content");
+    TEntryTreeNode *added = entry.get();
+    if (parent)
+      parent->AddChild(entry.release());
+    else
+      result.push_back(std::move(entry));
+    if (node.first_child())
+      stack.push_back({node.first_child(), added});
+  }
+  return result;
+}

@@ -1,0 +1,260 @@
+#include "core/settings/usettings.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t MaxRecentFiles = 10;
+
+struct TSettingsStore {
+  std::vector<std::string> Lines; // each "key=value", or any other line carried along unchanged
+  bool Loaded = false;
+};
+
+TSettingsStore &Store() {
+  static TSettingsStore store;
+  return store;
+}
+
+bool SameKey(const std::string &line, const std::string &key) {
+  const std::size_t eq = line.find('=');
+  if (eq == std::string::npos || eq != key.size())
+    return false;
+  for (std::size_t i = 0; i < eq; ++i) {
+    char a = line[i], b = key[i];
+    if (a >= 'A' && a <= 'Z')
+      a = static_cast<char>(a - 'A' + 'a');
+    if (b >= 'A' && b <= 'Z')
+      b = static_cast<char>(b - 'A' + 'a');
+    if (a != b)
+      return false;
+  }
+  return true;
+}
+
+std::string *FindValueLine(const std::string &key) {
+  for (std::string &line : Store().Lines)
+    if (SameKey(line, key))
+      return &line;
+  return nullptr;
+}
+
+std::string GetValue(const std::string &key) {
+  const std::string *line = FindValueLine(key);
+  return line ? line->substr(line->find('=') + 1) : std::string();
+}
+
+void PutValue(const std::string &key, const std::string &value) {
+  if (std::string *line = FindValueLine(key))
+    *line = line->substr(0, line->find('=') + 1) + value;
+  else
+    Store().Lines.push_back(key + "=" + value);
+}
+
+void SetDefaultSettings() {
+  PutValue("language", "system");
+  PutValue("theme", "System");
+}
+
+void ThrowErrno(const std::string &what) {
+  throw std::system_error(errno, std::generic_category(), what);
+}
+
+// Writes the whole list to a temporary file beside the settings file and renames it over the old
+// one, so a crash or a full disk never leaves a half-written file behind.
+void SaveSettings() {
+  std::string fileName = GetSettingsFileName();
+  // A settings file kept as a link (dotfile managers do that) stays a link: replace its target.
+  std::error_code ec;
+  if (std::filesystem::is_symlink(fileName, ec)) {
+    const auto target = std::filesystem::canonical(fileName, ec);
+    if (!ec)
+      fileName = target.string();
+  }
+  std::string text;
+  for (const std::string &line : Store().Lines)
+    text += line + "\n";
+
+  std::string tmp = fileName + ".XXXXXX";
+  const int fd = mkstemp(tmp.data());
+  if (fd < 0)
+    ThrowErrno(fileName);
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      const int err = errno;
+      close(fd);
+      unlink(tmp.c_str());
+      errno = err;
+      ThrowErrno(fileName);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask); // as an ordinary new file would be; mkstemp makes it 0600
+  if (fsync(fd) != 0 || close(fd) != 0) {
+    const int err = errno;
+    unlink(tmp.c_str());
+    errno = err;
+    ThrowErrno(fileName);
+  }
+  if (std::rename(tmp.c_str(), fileName.c_str()) != 0) {
+    const int err = errno;
+    unlink(tmp.c_str());
+    errno = err;
+    ThrowErrno(fileName);
+  }
+}
+
+std::string Trim(const std::string &s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= 32)
+    ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32)
+    --e;
+  return s.substr(b, e - b);
+}
+
+bool IsExistingFile(const std::string &path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string JoinRecentFiles(const std::vector<std::string> &files) {
+  std::string joined;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (i > 0)
+      joined += '|';
+    joined += files[i];
+  }
+  return joined;
+}
+
+} // namespace
+
+std::string GetConfigDir() {
+  const char *home = std::getenv("HOME");
+  std::string dir = std::string(home ? home : "") + "/.config";
+  if (dir.back() != '/')
+    dir += '/';
+  dir += "Hushleaf";
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec); // a failure shows up at the write that follows
+  return dir;
+}
+
+std::string GetSettingsFileName() {
+  std::string dir = GetConfigDir();
+  if (dir.back() != '/')
+    dir += '/';
+  return dir + "settings.properties";
+}
+
+void EnsureSettingsLoaded() {
+  TSettingsStore &store = Store();
+  if (store.Loaded)
+    return;
+  store.Loaded = true; // set first: a failed load is never retried in this process
+  const std::string fileName = GetSettingsFileName();
+  std::error_code ec;
+  if (std::filesystem::exists(fileName, ec)) {
+    std::ifstream in(fileName, std::ios::binary);
+    std::ostringstream s;
+    if (in)
+      s << in.rdbuf();
+    if (!in || in.bad()) {
+      store.Lines.clear();
+      SetDefaultSettings();
+      return;
+    }
+    const std::string text = s.str();
+    std::size_t from = 0;
+    while (from < text.size()) {
+      std::size_t end = text.find('\n', from);
+      if (end == std::string::npos)
+        end = text.size();
+      std::string line = text.substr(from, end - from);
+      if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+      store.Lines.push_back(line);
+      from = end + 1;
+    }
+    return;
+  }
+  SetDefaultSettings();
+  SaveSettings();
+}
+
+std::string GetLanguage() {
+  EnsureSettingsLoaded();
+  const std::string value = GetValue("language");
+  return value.empty() ? "system" : value;
+}
+
+void SetLanguage(const std::string &value) {
+  EnsureSettingsLoaded();
+  PutValue("language", value);
+  SaveSettings();
+}
+
+std::vector<std::string> GetRecentFiles() {
+  EnsureSettingsLoaded();
+  const std::string stored = GetValue("recent.files");
+  std::vector<std::string> result;
+  if (stored.empty())
+    return result;
+  std::size_t pieces = 0, from = 0;
+  while (true) {
+    const std::size_t bar = stored.find('|', from);
+    const std::string piece =
+        Trim(stored.substr(from, bar == std::string::npos ? std::string::npos : bar - from));
+    ++pieces;
+    if (!piece.empty() && IsExistingFile(piece))
+      result.push_back(piece);
+    if (bar == std::string::npos)
+      break;
+    from = bar + 1;
+  }
+  if (result.size() < pieces) {
+    PutValue("recent.files", JoinRecentFiles(result));
+    SaveSettings();
+  }
+  return result;
+}
+
+void AddRecentFile(const std::string &fileName) {
+  if (!IsExistingFile(fileName))
+    return;
+  std::vector<std::string> list{fileName};
+  for (const std::string &entry : GetRecentFiles())
+    if (entry != fileName)
+      list.push_back(entry);
+  if (list.size() > MaxRecentFiles)
+    list.resize(MaxRecentFiles);
+  PutValue("recent.files", JoinRecentFiles(list));
+  SaveSettings();
+}
+
+void ClearRecentFiles() {
+  EnsureSettingsLoaded();
+  PutValue("recent.files", "");
+  SaveSettings();
+}
+
+void ResetSettingsStore() {
+  Store().Lines.clear();
+  Store().Loaded = false;
+}

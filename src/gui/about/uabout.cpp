@@ -1,0 +1,77 @@
+#include "gui/about/uabout.h"
+
+#include "gui/icons/uimagelist.h"
+#include "ui_uabout.h"
+
+#include <QDesktopServices>
+#include <QIcon>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QUrl>
+
+namespace {
+
+// The picture: our SVG artwork, or without Qt's SVG plugin the application's leaf and name painted
+// on a plain ground.
+QPixmap AboutPicture() {
+  QPixmap picture(QStringLiteral(":/about/about.svg"));
+  if (!picture.isNull())
+    return picture;
+  picture = QPixmap(410, 266);
+  picture.fill(QColor(0xf1, 0xf8, 0xee));
+  QPainter painter(&picture);
+  painter.drawPixmap(40, 53, ApplicationIcon().pixmap(160, 160));
+  QFont font = painter.font();
+  font.setPixelSize(34);
+  font.setBold(true);
+  painter.setFont(font);
+  painter.setPen(QColor(0x28, 0x69, 0x28));
+  painter.drawText(QRect(200, 100, 200, 50), Qt::AlignLeft | Qt::AlignVCenter,
+                   QStringLiteral("Hushleaf"));
+  return picture;
+}
+
+} // namespace
+
+const char *const TFormAbout::WebsiteAddress = "https://hushleaf.example.org";
+
+TFormAbout::TFormAbout(QWidget *owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      FUi(std::make_unique<Ui::TFormAbout>()) {
+  // The artwork lives in the GUI library; a static library needs its resources pulled in by hand.
+  Q_INIT_RESOURCE(uabout);
+  FUi->setupUi(this);
+  setFixedSize(429, 384);
+  setWindowIcon(ApplicationIcon());
+  FUi->ImageAbout->setPixmap(AboutPicture());
+  FUi->Label3->setText(QString::fromLatin1(WebsiteAddress));
+  FUi->Label3->installEventFilter(this);
+  connect(FUi->Button1, &QPushButton::clicked, this, &TFormAbout::Button1Click);
+  FormCreate();
+}
+
+TFormAbout::~TFormAbout() = default;
+
+void TFormAbout::FormCreate() {
+  FUi->Label1->setText(QStringLiteral("Version 1.2.0"));
+}
+
+void TFormAbout::Button1Click() {
+  accept();
+}
+
+void TFormAbout::Label3Click() {
+  // A failure to start the browser is the desktop's to report; the window stays open either way.
+  QDesktopServices::openUrl(QUrl(QString::fromLatin1(WebsiteAddress)));
+}
+
+bool TFormAbout::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == FUi->Label3 && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+    Label3Click();
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}

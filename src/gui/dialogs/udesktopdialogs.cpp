@@ -1,0 +1,115 @@
+#include "gui/dialogs/udesktopdialogs.h"
+
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace {
+
+QMessageBox::Icon IconOf(TMsgKind kind) {
+  switch (kind) {
+  case TMsgKind::Error:
+    return QMessageBox::Critical;
+  case TMsgKind::Warning:
+    return QMessageBox::Warning;
+  case TMsgKind::Information:
+    return QMessageBox::Information;
+  case TMsgKind::Confirmation:
+    return QMessageBox::Question;
+  }
+  return QMessageBox::NoIcon;
+}
+
+TMsgAnswer AnswerOf(int button) {
+  switch (button) {
+  case QMessageBox::Yes:
+    return TMsgAnswer::Yes;
+  case QMessageBox::No:
+    return TMsgAnswer::No;
+  case QMessageBox::Ok:
+    return TMsgAnswer::OK;
+  default:
+    return TMsgAnswer::Cancel;
+  }
+}
+
+bool RunFileDialog(QWidget *parent, const TFileDialogOptions &options, bool save,
+                   QString &fileName) {
+  QFileDialog dialog(parent, options.Title, options.Directory, options.Filter);
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  if (save)
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  dialog.setDefaultSuffix(options.DefaultExtension);
+  if (!fileName.isEmpty())
+    dialog.selectFile(fileName);
+  if (dialog.exec() != QDialog::Accepted)
+    return false;
+  const QStringList files = dialog.selectedFiles();
+  if (files.isEmpty() || files.first().isEmpty())
+    return false;
+  fileName = files.first();
+  return true;
+}
+
+} // namespace
+
+void TDesktopDialogSeam::SetUpMessageBox(QMessageBox &box, TMsgKind kind, const QString &title,
+                                         const QString &text, TMsgButtons buttons) {
+  box.setIcon(IconOf(kind));
+  // An empty title leaves Qt's own caption (the application's name).
+  box.setWindowTitle(title);
+  box.setText(text);
+  switch (buttons) {
+  case TMsgButtons::OK:
+    box.setStandardButtons(QMessageBox::Ok);
+    box.setDefaultButton(QMessageBox::Ok);
+    break;
+  case TMsgButtons::YesNo:
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::Yes);
+    break;
+  case TMsgButtons::YesNoCancel:
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Yes);
+    break;
+  }
+}
+
+TMsgAnswer TDesktopDialogSeam::MessageBox(QWidget *parent, TMsgKind kind, const QString &title,
+                                          const QString &text, TMsgButtons buttons) {
+  QMessageBox box(parent);
+  SetUpMessageBox(box, kind, title, text, buttons);
+  const int result = box.exec();
+  // Closing a Yes/No box from the title bar counts as No; a box with OK can only say OK.
+  if (result != QMessageBox::Yes && result != QMessageBox::No && result != QMessageBox::Ok) {
+    if (buttons == TMsgButtons::OK)
+      return TMsgAnswer::OK;
+    if (buttons == TMsgButtons::YesNo)
+      return TMsgAnswer::No;
+  }
+  return AnswerOf(result);
+}
+
+bool TDesktopDialogSeam::AskText(QWidget *parent, const QString &caption, const QString &prompt,
+                                 const QString &defaultText, QString &text) {
+  QInputDialog dialog(parent);
+  dialog.setInputMode(QInputDialog::TextInput);
+  dialog.setWindowTitle(caption);
+  dialog.setLabelText(prompt);
+  dialog.setTextValue(defaultText);
+  if (dialog.exec() != QDialog::Accepted)
+    return false;
+  text = dialog.textValue();
+  return true;
+}
+
+bool TDesktopDialogSeam::OpenFileName(QWidget *parent, const TFileDialogOptions &options,
+                                      QString &fileName) {
+  return RunFileDialog(parent, options, false, fileName);
+}
+
+bool TDesktopDialogSeam::SaveFileName(QWidget *parent, const TFileDialogOptions &options,
+                                      QString &fileName) {
+  return RunFileDialog(parent, options, true, fileName);
+}

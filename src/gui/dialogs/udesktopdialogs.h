@@ -1,0 +1,25 @@
+#pragma once
+// The desktop implementation of the dialog seam: QMessageBox, QInputDialog and QFileDialog.
+// The two password dialogs live with their own forms: the program derives from this class and
+// implements AskPassword and AskNewPassword by calling them.
+//
+// File dialogs: a non-empty fileName on entry preselects that file. The save dialog replaces an
+// existing file without asking.
+
+#include "gui/dialogs/udialogseam.h"
+
+class QMessageBox;
+
+class TDesktopDialogSeam : public IDialogSeam {
+public:
+  TMsgAnswer MessageBox(QWidget *parent, TMsgKind kind, const QString &title, const QString &text,
+                        TMsgButtons buttons) override;
+  bool AskText(QWidget *parent, const QString &caption, const QString &prompt,
+               const QString &defaultText, QString &text) override;
+  bool OpenFileName(QWidget *parent, const TFileDialogOptions &options, QString &fileName) override;
+  bool SaveFileName(QWidget *parent, const TFileDialogOptions &options, QString &fileName) override;
+
+  // Builds the box MessageBox shows (not yet shown); for tests and callers that need the object.
+  static void SetUpMessageBox(QMessageBox &box, TMsgKind kind, const QString &title,
+                              const QString &text, TMsgButtons buttons);
+};

@@ -1,0 +1,13 @@
+#include "gui/dialogs/udesktopseam.h"
+
+#include "gui/dialogs/uencryptpasswordform.h"
+#include "gui/dialogs/upasswordpromptform.h"
+
+bool TDesktopSeam::AskPassword(QWidget *parent, const QString &title, const QString &prompt,
+                               QString &password) {
+  return ::AskPassword(parent, title, prompt, password);
+}
+
+bool TDesktopSeam::AskNewPassword(QWidget *parent, const QString &title, QString &password) {
+  return ::AskNewPassword(parent, title, password);
+}

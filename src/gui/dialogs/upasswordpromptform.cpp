@@ -1,0 +1,49 @@
+#include "gui/dialogs/upasswordpromptform.h"
+
+#include "gui/i18n/umessagesqt.h"
+#include "gui/platform/ucapslock.h"
+#include "ui_upasswordpromptform.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+TPasswordPromptForm::TPasswordPromptForm(QWidget *owner)
+    : QDialog(owner), FUi(std::make_unique<Ui::TPasswordPromptForm>()) {
+  FUi->setupUi(this);
+  setFixedSize(360, 130);
+  FCapsLock = new TCapsLockWatch(this, FUi->LabelCapsLock);
+  FCapsLock->Watch(FUi->EditPassword);
+  connect(FUi->ButtonOK, &QPushButton::clicked, this, &QDialog::accept);
+  connect(FUi->ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TPasswordPromptForm::~TPasswordPromptForm() = default;
+
+void TPasswordPromptForm::showEvent(QShowEvent *event) {
+  QDialog::showEvent(event);
+  FCapsLock->Refresh();
+}
+
+bool AskPassword(QWidget *owner, const QString &title, const QString &prompt, QString &password) {
+  password.clear();
+  TPasswordPromptForm form(owner);
+  form.setWindowTitle(title);
+  form.FUi->LabelPrompt->setText(prompt);
+  form.FUi->ButtonOK->setText(TranslateQ("button.ok"));
+  form.FUi->ButtonCancel->setText(TranslateQ("button.cancel"));
+  CentreOnScreen(&form);
+  if (form.exec() != QDialog::Accepted)
+    return false;
+  password = form.FUi->EditPassword->text();
+  return !password.isEmpty();
+}
+
+void CentreOnScreen(QWidget *form) {
+  QWidget *owner = form->parentWidget();
+  QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+  if (!screen)
+    return;
+  QRect frame = form->frameGeometry();
+  frame.moveCenter(screen->availableGeometry().center());
+  form->move(frame.topLeft());
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The password prompt: asks once for the password that opens existing encrypted data.
+
+#include <QDialog>
+
+#include <memory>
+
+class TCapsLockWatch;
+namespace Ui {
+class TPasswordPromptForm;
+}
+
+class TPasswordPromptForm : public QDialog {
+  Q_OBJECT
+
+public:
+  explicit TPasswordPromptForm(QWidget *owner);
+  ~TPasswordPromptForm() override;
+
+protected:
+  void showEvent(QShowEvent *event) override;
+
+private:
+  friend bool AskPassword(QWidget *, const QString &, const QString &, QString &);
+  std::unique_ptr<Ui::TPasswordPromptForm> FUi;
+  TCapsLockWatch *FCapsLock;
+};
+
+// Shows the prompt modally; true only when it was confirmed with a non-empty password, which is
+// then in password exactly as typed. Otherwise password is empty.
+bool AskPassword(QWidget *owner, const QString &title, const QString &prompt, QString &password);
+
+// Places a dialog in the middle of the screen its owner is on (or of the primary screen).
+void CentreOnScreen(QWidget *form);

@@ -1,0 +1,352 @@
+#include "gui/editor/usynedit.h"
+
+#include "gui/editor/usynhighlighterbridge.h"
+
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QSignalBlocker>
+#include <QTextBlock>
+
+// The gutter only reserves space; the editor paints it, since it knows the blocks' geometry.
+class TEditorGutter : public QWidget {
+public:
+  explicit TEditorGutter(THushleafEditor *editor) : QWidget(editor), FEditor(editor) {}
+  QSize sizeHint() const override { return {FEditor->GutterWidth(), 0}; }
+
+protected:
+  void paintEvent(QPaintEvent *event) override { FEditor->PaintGutter(event); }
+
+private:
+  THushleafEditor *FEditor;
+};
+
+namespace {
+
+constexpr int EditorFontPixels = 13;
+constexpr int NumberPadding = 4;
+
+bool IsBlank(QChar c) {
+  return c == u' ' || c == u'\t';
+}
+
+bool IsBracket(QChar c, QChar &partner, bool &forward) {
+  static constexpr char16_t Pairs[][2] = {{u'(', u')'}, {u'[', u']'}, {u'{', u'}'}};
+  for (const auto &pair : Pairs) {
+    if (c == pair[0]) {
+      partner = pair[1];
+      forward = true;
+      return true;
+    }
+    if (c == pair[1]) {
+      partner = pair[0];
+      forward = false;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Document position of the bracket matching the one at `pos`, or -1; nesting counts, any distance.
+int FindMatchingBracket(const QTextDocument *document, int pos, QChar bracket, QChar partner,
+                        bool forward) {
+  QTextBlock block = document->findBlock(pos);
+  int depth = 0;
+  int index = pos - block.position();
+  while (block.isValid()) {
+    const QString text = block.text();
+    if (forward) {
+      for (int i = index; i < text.size(); ++i) {
+        if (text[i] == bracket)
+          ++depth;
+        else if (text[i] == partner && --depth == 0)
+          return block.position() + i;
+      }
+      block = block.next();
+      index = 0;
+    } else {
+      for (int i = std::min<int>(index, text.size() - 1); i >= 0; --i) {
+        if (text[i] == bracket)
+          ++depth;
+        else if (text[i] == partner && --depth == 0)
+          return block.position() + i;
+      }
+      block = block.previous();
+      index = block.isValid() ? block.length() : 0;
+    }
+  }
+  return -1;
+}
+
+} // namespace
+
+const QColor THushleafEditor::ModifiedLineColor(252, 233, 0);
+const QColor THushleafEditor::SavedLineColor(0, 128, 0);
+
+THushleafEditor::THushleafEditor(QWidget *parent) : QPlainTextEdit(parent) {
+  FGutter = new TEditorGutter(this);
+  setFont(ChooseEditorFont(QFontDatabase::families()));
+  setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  SetTabWidth(FTabWidth);
+
+  connect(this, &QPlainTextEdit::blockCountChanged, this, &THushleafEditor::UpdateGutterWidth);
+  connect(this, &QPlainTextEdit::updateRequest, this, &THushleafEditor::UpdateGutterArea);
+  connect(this, &QPlainTextEdit::cursorPositionChanged, this,
+          &THushleafEditor::UpdateBracketHighlight);
+  connect(this, &QPlainTextEdit::textChanged, this, &THushleafEditor::UpdateBracketHighlight);
+  UpdateGutterWidth();
+}
+
+THushleafEditor::~THushleafEditor() = default;
+
+QFont THushleafEditor::ChooseEditorFont(const QStringList &families) {
+  QFont font;
+  if (families.contains(QStringLiteral("Consolas"), Qt::CaseInsensitive))
+    font = QFont(QStringLiteral("Consolas"));
+  else
+    font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  font.setStyleHint(QFont::Monospace);
+  font.setFixedPitch(true);
+  font.setPixelSize(EditorFontPixels);
+  return font;
+}
+
+void THushleafEditor::SetTextClearingMarkers(const QString &text) {
+  QString lines = text;
+  lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  lines.replace(u'\r', u'\n');
+  // As with a list of lines, a final line break ends the last line rather than starting one.
+  if (lines.endsWith(u'\n'))
+    lines.chop(1);
+  setPlainText(lines);
+  FBaseRevision = FSavedRevision = document()->revision();
+  FGutter->update();
+}
+
+QString THushleafEditor::LinesText() const {
+  const QTextDocument *doc = document();
+  if (doc->blockCount() == 1 && doc->firstBlock().length() <= 1)
+    return {};
+  QString text;
+  text.reserve(doc->characterCount());
+  for (QTextBlock block = doc->firstBlock(); block.isValid(); block = block.next()) {
+    text += block.text();
+    text += u'\n';
+  }
+  // Soft line breaks inside a block show as new lines, so they are lines.
+  text.replace(QChar::LineSeparator, u'\n');
+  return text;
+}
+
+void THushleafEditor::MarkSaved() {
+  FSavedRevision = document()->revision();
+  FGutter->update();
+}
+
+THushleafEditor::TLineChange THushleafEditor::LineChange(int line) const {
+  const QTextBlock block = document()->findBlockByNumber(line);
+  if (!block.isValid() || block.revision() <= FBaseRevision)
+    return TLineChange::None;
+  return block.revision() <= FSavedRevision ? TLineChange::Saved : TLineChange::Modified;
+}
+
+void THushleafEditor::SetHighlighter(TSynCustomHighlighter *highlighter) {
+  if (!highlighter) {
+    // Taking the colours off is no edit either.
+    const QSignalBlocker quiet(document());
+    delete FBridge;
+    FBridge = nullptr;
+    return;
+  }
+  if (FBridge) {
+    FBridge->SetHighlighter(highlighter);
+  } else {
+    FBridge = new THighlighterBridge(highlighter, document());
+    FBridge->setParent(this);
+  }
+}
+
+TSynCustomHighlighter *THushleafEditor::Highlighter() const {
+  return FBridge ? FBridge->Highlighter() : nullptr;
+}
+
+void THushleafEditor::SetTabWidth(int width) {
+  FTabWidth = std::max(1, width);
+  setTabStopDistance(QFontMetricsF(font()).horizontalAdvance(u' ') * FTabWidth);
+}
+
+int THushleafEditor::LineNumberWidth() const {
+  int digits = 1;
+  for (int count = std::max(1, blockCount()); count >= 10; count /= 10)
+    ++digits;
+  digits = std::max(2, digits);
+  return 2 * NumberPadding + digits * fontMetrics().horizontalAdvance(u'9');
+}
+
+int THushleafEditor::GutterWidth() const {
+  return MarksWidth + LineNumberWidth() + ChangeMarkerWidth + SeparatorWidth;
+}
+
+void THushleafEditor::UpdateGutterWidth() {
+  setViewportMargins(GutterWidth(), 0, 0, 0);
+}
+
+void THushleafEditor::UpdateGutterArea(const QRect &rect, int dy) {
+  if (dy)
+    FGutter->scroll(0, dy);
+  else
+    FGutter->update(0, rect.y(), FGutter->width(), rect.height());
+  if (rect.contains(viewport()->rect()))
+    UpdateGutterWidth();
+}
+
+void THushleafEditor::resizeEvent(QResizeEvent *event) {
+  QPlainTextEdit::resizeEvent(event);
+  const QRect area = contentsRect();
+  FGutter->setGeometry(QRect(area.left(), area.top(), GutterWidth(), area.height()));
+}
+
+void THushleafEditor::changeEvent(QEvent *event) {
+  QPlainTextEdit::changeEvent(event);
+  if (event->type() == QEvent::FontChange) {
+    SetTabWidth(FTabWidth);
+    UpdateGutterWidth();
+  }
+  if (event->type() == QEvent::EnabledChange || event->type() == QEvent::PaletteChange)
+    FGutter->update();
+}
+
+void THushleafEditor::PaintGutter(QPaintEvent *event) {
+  QPainter painter(FGutter);
+  const QPalette pal = palette();
+  painter.fillRect(event->rect(), pal.color(QPalette::Window));
+
+  const int numbersLeft = MarksWidth;
+  const int numbersWidth = LineNumberWidth();
+  const int markerLeft = numbersLeft + numbersWidth;
+  const int separatorLeft = markerLeft + ChangeMarkerWidth;
+  painter.fillRect(
+      QRect(separatorLeft, event->rect().top(), SeparatorWidth, event->rect().height()),
+      pal.color(QPalette::Mid));
+
+  painter.setFont(font());
+  painter.setPen(
+      pal.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+  const int lineHeight = fontMetrics().height();
+  QTextBlock block = firstVisibleBlock();
+  int top = qRound(blockBoundingGeometry(block).translated(contentOffset()).top());
+  while (block.isValid() && top <= event->rect().bottom()) {
+    const int height = qRound(blockBoundingRect(block).height());
+    if (block.isVisible() && top + height >= event->rect().top()) {
+      painter.drawText(numbersLeft, top, numbersWidth - NumberPadding, lineHeight,
+                       Qt::AlignRight | Qt::AlignVCenter, QString::number(block.blockNumber() + 1));
+      const TLineChange change = LineChange(block.blockNumber());
+      if (change != TLineChange::None)
+        painter.fillRect(QRect(markerLeft, top, ChangeMarkerWidth, height),
+                         change == TLineChange::Modified ? ModifiedLineColor : SavedLineColor);
+    }
+    top += height;
+    block = block.next();
+  }
+}
+
+void THushleafEditor::UpdateBracketHighlight() {
+  QList<QTextEdit::ExtraSelection> selections;
+  const QTextCursor cursor = textCursor();
+  const QTextDocument *doc = document();
+  // The bracket after the caret wins over the one before it.
+  for (int pos : {cursor.position(), cursor.position() - 1}) {
+    if (pos < 0 || pos >= doc->characterCount() - 1)
+      continue;
+    QChar partner;
+    bool forward = false;
+    const QChar c = doc->characterAt(pos);
+    if (!IsBracket(c, partner, forward))
+      continue;
+    const int match = FindMatchingBracket(doc, pos, c, partner, forward);
+    if (match < 0)
+      continue;
+    for (int at : {pos, match}) {
+      QTextEdit::ExtraSelection selection;
+      selection.format.setFontWeight(QFont::Bold);
+      selection.cursor = QTextCursor(document());
+      selection.cursor.setPosition(at);
+      selection.cursor.setPosition(at + 1, QTextCursor::KeepAnchor);
+      selections.append(selection);
+    }
+    break;
+  }
+  setExtraSelections(selections);
+}
+
+void THushleafEditor::keyPressEvent(QKeyEvent *event) {
+  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+  if (!isReadOnly()) {
+    if (event->key() == Qt::Key_Tab && mods == Qt::NoModifier) {
+      InsertTab();
+      return;
+    }
+    // Shift+Enter too: a soft break inside a line would read back as two lines anyway.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
+      InsertLineBreak();
+      return;
+    }
+  }
+  QPlainTextEdit::keyPressEvent(event);
+}
+
+// Smart tab: up to the start of the next word in the nearest non-blank line above; otherwise to
+// the next tab stop.
+int THushleafEditor::SmartTabColumn(const QTextBlock &block, int column) const {
+  for (QTextBlock above = block.previous(); above.isValid(); above = above.previous()) {
+    const QString text = above.text();
+    if (text.trimmed().isEmpty())
+      continue;
+    for (int i = column + 1; i < text.size(); ++i)
+      if (!IsBlank(text[i]) && IsBlank(text[i - 1]))
+        return i;
+    break;
+  }
+  return (column / FTabWidth + 1) * FTabWidth;
+}
+
+void THushleafEditor::InsertTab() {
+  QTextCursor cursor = textCursor();
+  cursor.beginEditBlock();
+  cursor.removeSelectedText();
+  const int column = cursor.positionInBlock();
+  const int target = SmartTabColumn(cursor.block(), column);
+  cursor.insertText(QString(target - column, u' '));
+  cursor.endEditBlock();
+  setTextCursor(cursor);
+  ensureCursorVisible();
+}
+
+void THushleafEditor::InsertLineBreak() {
+  QTextCursor cursor = textCursor();
+  cursor.beginEditBlock();
+  cursor.removeSelectedText();
+  const QString text = cursor.block().text();
+  const int column = cursor.positionInBlock();
+  int indentLength = 0;
+  while (indentLength < column && IsBlank(text[indentLength]))
+    ++indentLength;
+  const QString indent = text.left(indentLength);
+  // The line being left keeps no trailing blanks.
+  int keep = column;
+  while (keep > 0 && IsBlank(text[keep - 1]))
+    --keep;
+  if (keep < column) {
+    const int blockStart = cursor.block().position();
+    cursor.setPosition(blockStart + keep);
+    cursor.setPosition(blockStart + column, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+  }
+  cursor.insertBlock();
+  cursor.insertText(indent);
+  cursor.endEditBlock();
+  setTextCursor(cursor);
+  ensureCursorVisible();
+}

@@ -1,0 +1,21 @@
+// The program entry: the application object, the main window (with a notebook named on the
+// command line already open), then the event loop until the main window closes.
+#include "gui/mainwindow/mainform.h"
+#include "gui/about/uabout.h"
+#include "gui/dialogs/udesktopseam.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv) {
+  QApplication app(argc, argv);
+  // Only the name: a display name would make Qt append " — Hushleaf" to our own titles.
+  QApplication::setApplicationName(QStringLiteral("Hushleaf"));
+
+  TDesktopSeam seam;
+  TMainForm mainForm(&seam, QApplication::arguments().mid(1));
+  // Hidden until the About command shows it; lives as long as the program.
+  TFormAbout about(&mainForm);
+  mainForm.SetAboutForm(&about);
+  mainForm.show();
+  return QApplication::exec();
+}

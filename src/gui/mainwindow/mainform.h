@@ -1,0 +1,178 @@
+#pragma once
+// TMainForm: the main window. It owns the open notebook (FModel), shows its entries in the tree
+// view and the selected entry's body in the editor, and runs every command of the program.
+// Sources by concern: mainform.cpp (start-up, tree, editor binding), mainform_commands.cpp
+// (actions, captions, menus, tool bar), mainform_nodes.cpp (node commands, drag and drop),
+// mainform_documents.cpp (New/Open/Save, save question, close check), mainform_recent.cpp
+// (recent-files menu), mainform_tools.cpp (tool windows).
+
+#include "gui/dialogs/udialogseam.h"
+
+#include <QIcon>
+#include <QList>
+#include <QMainWindow>
+#include <QStringList>
+#include <QTreeWidget>
+
+#include <memory>
+#include <string>
+
+class QAction;
+class QMenu;
+class QSessionManager;
+class TDataModel;
+class TEntryTreeNode;
+class TFormAbout;
+class TMainForm;
+class TSynMarkdownSyn;
+
+namespace Ui {
+class TMainForm;
+}
+
+// "system" gives "en"; any other setting is returned unchanged (exact, case-sensitive).
+std::string ResolveLanguage(const std::string &setting);
+// Where the update check looks for the updater: "updater" in the program's own folder.
+QString UpdaterPath();
+
+// The tree view of the main window. Drags and drops go to the window's TreeDragOver/TreeDragDrop
+// instead of Qt's own item move, and a right click opens the popup menu without selecting.
+class TEntryTreeView : public QTreeWidget {
+  Q_OBJECT
+public:
+  explicit TEntryTreeView(QWidget *parent = nullptr);
+  void SetForm(TMainForm *form) { FForm = form; }
+
+protected:
+  void dragEnterEvent(QDragEnterEvent *event) override;
+  void dragMoveEvent(QDragMoveEvent *event) override;
+  void dropEvent(QDropEvent *event) override;
+  void mousePressEvent(QMouseEvent *event) override;
+  void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+  TMainForm *FForm = nullptr;
+};
+
+// One node of the tree view: the entry it shows (not owned) and its icon indexes.
+class TEntryTreeItem : public QTreeWidgetItem {
+public:
+  static constexpr int ItemType = QTreeWidgetItem::UserType + 1;
+  explicit TEntryTreeItem(TEntryTreeNode *entry);
+  TEntryTreeNode *Entry;
+  int ImageIndex = -1;
+  int SelectedIndex = -1;
+};
+
+class TMainForm : public QMainWindow {
+  Q_OBJECT
+public:
+  // seam: asks the user everything (not owned). arguments: the command line without the program.
+  TMainForm(IDialogSeam *seam, const QStringList &arguments, QWidget *parent = nullptr);
+  ~TMainForm() override;
+
+  // --- state, tree view and editor binding (mainform.cpp) ---
+  void UpdateTitle();
+  void SetModified();
+  void ShowEntry(TEntryTreeNode *entry);
+  void TreeSelectionChanged();
+  void EditorChange();
+  void BuildTree();
+  void AddTreeNodes(QTreeWidgetItem *parentNode, TEntryTreeNode *entry);
+  void UpdateNodeImages(QTreeWidgetItem *node);
+  TEntryTreeNode *NodeToEntry(QTreeWidgetItem *node) const;
+  QTreeWidgetItem *FindTreeNode(const TEntryTreeNode *entry) const;
+  void SelectEntry(TEntryTreeNode *entry, bool focusEditor);
+  void SelectFirstEntry(bool focusEditor);
+  void TreeExpanded(QTreeWidgetItem *node);
+  void TreeCollapsed(QTreeWidgetItem *node);
+
+  // --- commands, captions, menus (mainform_commands.cpp) ---
+  void ApplyCaptions();
+  void ActionCutExecute();
+  void ActionCopyExecute();
+  void ActionPasteExecute();
+  void ActionExitExecute();
+
+  // --- node commands, drag and drop (mainform_nodes.cpp) ---
+  bool IsInSubtree(const TEntryTreeNode *ancestor, const TEntryTreeNode *entry) const;
+  bool AskEntryTitle(const QString &caption, const QString &prompt, const QString &defaultTitle,
+                     QString &title);
+  // source: the widget the drag came from (null when it came from another program); x, y in the
+  // tree's viewport.
+  bool TreeDragOver(QObject *source, int x, int y);
+  void TreeDragDrop(QObject *source, int x, int y);
+  void ActionAddSiblingExecute();
+  void ActionNewSiblingExecute();
+  void ActionAddChildExecute();
+  void ActionRenameExecute();
+  void ActionDeleteExecute();
+  void ActionMoveUpExecute();
+  void ActionMoveDownExecute();
+
+  // --- document commands (mainform_documents.cpp) ---
+  void ActionNewExecute();
+  void ActionOpenExecute();
+  void ActionSaveExecute();
+  void ActionSaveAsExecute();
+  void ActionSetPasswordExecute();
+  void OpenFile(const QString &fileName);
+  bool SaveDocumentTo(const QString &fileName);
+  // Yes whose save does not take place comes back as Cancel.
+  TMsgAnswer ConfirmSave();
+  // The close check: true when the window may close.
+  bool FormCloseQuery();
+
+  // --- recent-files menu (mainform_recent.cpp) ---
+  void BuildRecentMenu();
+  void RecentFileClick(QAction *item);
+  void ClearRecentClick();
+
+  // --- tool windows (mainform_tools.cpp) ---
+  void ActionSearchExecute();
+  void ActionSettingsExecute();
+  void ActionPasswordGenExecute();
+  void ActionTextEncryptionExecute();
+  void ActionCheckUpdatesExecute();
+  void ActionAboutExecute();
+  // The About window, created once by the program after this window (not owned).
+  void SetAboutForm(TFormAbout *about) { FAboutForm = about; }
+
+  // Read access for the tool windows and tests.
+  TDataModel *Model() const { return FModel.get(); }
+  TEntryTreeNode *CurrentEntry() const { return FCurrentEntry; }
+  const QString &FileName() const { return FFileName; }
+  bool Modified() const { return FModified; }
+
+protected:
+  void closeEvent(QCloseEvent *event) override;
+  void showEvent(QShowEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  void SetUpActions();
+  void SetUpMenus();
+  void BindItem(QAction *item, QAction *action);
+  void ExpandWithDescendants(QTreeWidgetItem *node);
+  void SetNodeImage(QTreeWidgetItem *node, int index);
+  void ReplaceModel(std::unique_ptr<TDataModel> model);
+  void CommitDataRequest(QSessionManager &manager);
+  TFileDialogOptions NotebookFileOptions() const;
+  bool CloseCheck(QSessionManager *manager);
+  void ReportSettingsError(const QString &reason);
+
+  std::unique_ptr<Ui::TMainForm> ui;
+  IDialogSeam *FSeam;
+  QList<QIcon> FToolImages;
+  QMenu *TreePopupMenu = nullptr;
+
+  std::unique_ptr<TDataModel> FModel;
+  QString FFileName;
+  bool FModified = false;
+  TEntryTreeNode *FCurrentEntry = nullptr;
+  bool FLoadingEntry = false;
+  std::unique_ptr<TSynMarkdownSyn> FHighlighter;
+  bool FCentred = false;
+  TFormAbout *FAboutForm = nullptr;
+  bool FSettingsUnavailable = false; // the user has been told that settings cannot be stored
+};

@@ -1,0 +1,93 @@
+#include "gui/passwordgen/upasswordgenform.h"
+
+#include "gui/dialogs/udialogseam.h"
+#include "gui/i18n/umessagesqt.h"
+#include "ui_upasswordgenform.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QScreen>
+
+#include <exception>
+
+namespace {
+
+void ShowBox(IDialogSeam *seam, QWidget *parent, TMsgKind kind, const QString &text) {
+  if (seam)
+    seam->MessageBox(parent, kind, QString(), text, TMsgButtons::OK);
+  else if (kind == TMsgKind::Error)
+    QMessageBox::critical(parent, QString(), text);
+  else
+    QMessageBox::information(parent, QString(), text);
+}
+
+} // namespace
+
+TPasswordGenForm::TPasswordGenForm(QWidget *owner, IDialogSeam *seam,
+                                   TPasswordGenerator::TByteSource source)
+    : QDialog(owner), FUi(std::make_unique<Ui::TPasswordGenForm>()),
+      FGenerator(source ? std::make_unique<TPasswordGenerator>(std::move(source))
+                        : std::make_unique<TPasswordGenerator>()),
+      FSeam(seam) {
+  FUi->setupUi(this);
+  setFixedSize(420, 260);
+  setWindowTitle(TranslateQ("passwordgen.title"));
+  FUi->LabelLength->setText(TranslateQ("passwordgen.length"));
+  FUi->CheckCapitals->setText(TranslateQ("passwordgen.capitals"));
+  FUi->CheckNumbers->setText(TranslateQ("passwordgen.numbers"));
+  FUi->CheckSpecial->setText(TranslateQ("passwordgen.specialchars"));
+  FUi->ButtonGenerate->setText(TranslateQ("passwordgen.generate"));
+  FUi->ButtonCopy->setText(TranslateQ("passwordgen.copy"));
+
+  connect(FUi->ButtonGenerate, &QPushButton::clicked, this, &TPasswordGenForm::ButtonGenerateClick);
+  connect(FUi->ButtonCopy, &QPushButton::clicked, this, &TPasswordGenForm::ButtonCopyClick);
+  connect(FUi->ButtonClose, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+TPasswordGenForm::~TPasswordGenForm() = default;
+
+void TPasswordGenForm::showEvent(QShowEvent *event) {
+  QDialog::showEvent(event);
+  FormShow();
+}
+
+void TPasswordGenForm::FormShow() {
+  ButtonGenerateClick();
+}
+
+void TPasswordGenForm::ButtonGenerateClick() {
+  FGenerator->UseSpecialChars = FUi->CheckSpecial->isChecked();
+  FGenerator->UseNumbers = FUi->CheckNumbers->isChecked();
+  FGenerator->UseCapitals = FUi->CheckCapitals->isChecked();
+  // An error must not unwind through Qt's event loop; the user sees its message and the last
+  // password stays in the field.
+  std::string password;
+  try {
+    password = FGenerator->Generate(FUi->SpinLength->value());
+  } catch (const std::exception &e) {
+    ShowBox(FSeam, this, TMsgKind::Error, QString::fromStdString(e.what()));
+    return;
+  }
+  FUi->EditResult->setText(QString::fromStdString(password));
+}
+
+void TPasswordGenForm::ButtonCopyClick() {
+  auto *mime = new QMimeData;
+  mime->setText(FUi->EditResult->text());
+  // Tells clipboard managers (Klipper and others) not to keep the password in their history.
+  mime->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
+  QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
+  ShowBox(FSeam, this, TMsgKind::Information, TranslateQ("passwordgen.success.copied"));
+}
+
+void ShowPasswordGenerator(QWidget *owner, IDialogSeam *seam) {
+  TPasswordGenForm form(owner, seam);
+  if (QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
+    QRect frame = form.frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    form.move(frame.topLeft());
+  }
+  form.exec();
+}

@@ -1,0 +1,137 @@
+#include "gui/search/usearchform.h"
+
+#include "gui/i18n/umessagesqt.h"
+#include "ui_usearchform.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QScreen>
+
+namespace {
+
+// The design size; the list takes whatever the window grows by.
+constexpr QSize DesignSize(548, 389);
+
+bool IsEnter(const QKeyEvent *event) {
+  return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+// Blank as the search itself sees it: nothing but characters of code 0 to 32.
+bool IsBlank(const QString &text) {
+  for (QChar c : text)
+    if (c.unicode() > 32)
+      return false;
+  return true;
+}
+
+} // namespace
+
+TSearchForm::TSearchForm(QWidget *owner, TDataModel *model)
+    : QDialog(owner), FUi(std::make_unique<Ui::TSearchForm>()), FModel(model) {
+  FUi->setupUi(this);
+  resize(DesignSize);
+  setMinimumSize(200, 120);
+  setWindowTitle(TranslateQ("search.results"));
+
+  connect(FUi->EditSearch, &QLineEdit::textChanged, this, &TSearchForm::EditSearchChange);
+  connect(FUi->ListResults, &QListWidget::itemDoubleClicked, this,
+          &TSearchForm::ListResultsDblClick);
+  connect(FUi->ButtonClose, &QPushButton::clicked, this, &QDialog::reject);
+  // Enter must reach our handlers before the field and the list pass it on to the dialog.
+  FUi->EditSearch->installEventFilter(this);
+  FUi->ListResults->installEventFilter(this);
+  FUi->EditSearch->setFocus();
+}
+
+TSearchForm::~TSearchForm() = default;
+
+QString TSearchForm::SearchText() const {
+  return FUi->EditSearch->text();
+}
+
+void TSearchForm::EditSearchChange() {
+  FResults.reset();
+  FUi->ListResults->clear();
+  const QString text = FUi->EditSearch->text();
+  FResults = SearchEntries(FModel ? FModel->Root() : nullptr, text.toStdString());
+  if (!FResults->empty()) {
+    QStringList lines;
+    for (const TSearchResult &hit : *FResults) {
+      QString line = QString::fromStdString(hit.Path);
+      if (!hit.Snippet.empty())
+        line += QStringLiteral("  -  ") + QString::fromStdString(hit.Snippet);
+      lines << line;
+    }
+    FUi->ListResults->addItems(lines);
+  } else if (!IsBlank(text)) {
+    FUi->ListResults->addItem(TranslateQ("search.noresults"));
+  }
+}
+
+int TSearchForm::SelectedIndex() const {
+  const QListWidgetItem *item = FUi->ListResults->currentItem();
+  return item && item->isSelected() ? FUi->ListResults->row(item) : -1;
+}
+
+void TSearchForm::SelectResult(int index) {
+  if (!FResults || FResults->empty() || index < 0 || index >= static_cast<int>(FResults->size()))
+    return;
+  FSelectedNode = (*FResults)[static_cast<size_t>(index)].Node;
+  accept();
+}
+
+bool TSearchForm::EditSearchKeyDown(QKeyEvent *event) {
+  if (!IsEnter(event))
+    return false;
+  int index = SelectedIndex();
+  if (index < 0 && FResults && !FResults->empty())
+    index = 0;
+  SelectResult(index);
+  return true;
+}
+
+void TSearchForm::ListResultsDblClick() {
+  SelectResult(SelectedIndex());
+}
+
+bool TSearchForm::ListResultsKeyDown(QKeyEvent *event) {
+  if (!IsEnter(event))
+    return false;
+  SelectResult(SelectedIndex());
+  return true;
+}
+
+bool TSearchForm::eventFilter(QObject *watched, QEvent *event) {
+  if (event->type() == QEvent::KeyPress) {
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (watched == FUi->EditSearch)
+      return EditSearchKeyDown(key);
+    if (watched == FUi->ListResults)
+      return ListResultsKeyDown(key);
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TSearchForm::resizeEvent(QResizeEvent *event) {
+  QDialog::resizeEvent(event);
+  // The field widens, the list grows both ways and the button keeps to the bottom right corner.
+  const int dw = width() - DesignSize.width();
+  const int dh = height() - DesignSize.height();
+  FUi->EditSearch->setGeometry(12, 16, 520 + dw, 23);
+  FUi->ListResults->setGeometry(12, 44, 520 + dw, 300 + dh);
+  FUi->ButtonClose->setGeometry(456 + dw, 352 + dh, 75, 25);
+}
+
+TEntryTreeNode *ShowSearchDialog(QWidget *owner, TDataModel *model, QString *query) {
+  TSearchForm form(owner, model);
+  if (QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
+    QRect frame = form.frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    form.move(frame.topLeft());
+  }
+  const bool chosen = form.exec() == QDialog::Accepted && form.SelectedNode();
+  if (query)
+    *query = chosen ? form.SearchText() : QString();
+  return chosen ? form.SelectedNode() : nullptr;
+}

@@ -1,0 +1,210 @@
+#include "core/markdown/usynhighlightermarkdown.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+namespace {
+
+struct TTok {
+  int Kind;
+  int Length;
+  friend bool operator==(const TTok &, const TTok &) = default;
+};
+
+const char *KindName(int kind) {
+  static const char *names[] = {"Header",     "Bold",       "Italic", "Code",  "CodeFence",
+                                "Blockquote", "ListMarker", "Text",   "Space", "Eol"};
+  return kind >= 0 && kind <= 9 ? names[kind] : "?";
+}
+
+std::string Show(const std::vector<TTok> &tokens) {
+  std::ostringstream out;
+  for (const TTok &t : tokens)
+    out << KindName(t.Kind) << "(" << t.Length << ") ";
+  return out.str();
+}
+
+// Scans a line; also checks that tokens are contiguous and cover the line exactly.
+std::vector<TTok> Scan(TSynMarkdownSyn &syn, const std::string &line) {
+  std::vector<TTok> tokens;
+  syn.SetLine(line, 0);
+  int expectedPos = 0;
+  while (!syn.GetEol()) {
+    const char *start = nullptr;
+    int length = 0;
+    syn.GetTokenEx(start, length);
+    EXPECT_EQ(syn.GetTokenPos(), expectedPos) << line;
+    EXPECT_EQ(syn.GetToken(), line.substr(syn.GetTokenPos(), length)) << line;
+    EXPECT_EQ(std::string(start, length), syn.GetToken());
+    EXPECT_GT(length, 0) << line;
+    tokens.push_back({syn.GetTokenKind(), length});
+    expectedPos += length;
+    syn.Next();
+    if (tokens.size() > line.size() + 1) {
+      ADD_FAILURE() << "scanner does not advance on: " << line;
+      break;
+    }
+  }
+  EXPECT_EQ(expectedPos, static_cast<int>(line.size())) << line;
+  EXPECT_EQ(syn.GetTokenKind(), tkEol);
+  EXPECT_EQ(syn.GetTokenPos(), static_cast<int>(line.size()));
+  return tokens;
+}
+
+struct TLineCase {
+  std::string Line;
+  std::vector<TTok> Tokens;
+};
+
+class MarkdownLine : public testing::TestWithParam<TLineCase> {};
+
+TEST_P(MarkdownLine, GivesTheseTokens) {
+  TSynMarkdownSyn syn;
+  const TLineCase &c = GetParam();
+  const auto tokens = Scan(syn, c.Line);
+  EXPECT_EQ(tokens, c.Tokens) << "line \"" << c.Line << "\" gave " << Show(tokens);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, MarkdownLine,
+    testing::Values(
+        TLineCase{"", {}}, TLineCase{"#", {{tkHeader, 1}}}, TLineCase{"#Title", {{tkHeader, 6}}},
+        TLineCase{"  # Title", {{tkSpace, 2}, {tkText, 7}}}, TLineCase{"``", {{tkCode, 2}}},
+        TLineCase{"`` x", {{tkCode, 2}, {tkSpace, 1}, {tkText, 1}}},
+        TLineCase{"  ```x", {{tkSpace, 2}, {tkCode, 2}, {tkCode, 2}}},
+        TLineCase{"- item", {{tkListMarker, 2}, {tkText, 4}}},
+        TLineCase{"+ item", {{tkListMarker, 2}, {tkText, 4}}},
+        TLineCase{"12. item", {{tkListMarker, 4}, {tkText, 4}}},
+        TLineCase{"10.5 apples", {{tkText, 11}}}, TLineCase{"-item", {{tkText, 5}}},
+        TLineCase{"* item *x*", {{tkListMarker, 2}, {tkText, 5}, {tkItalic, 3}}},
+        TLineCase{"2 * 3", {{tkText, 2}, {tkItalic, 3}}},
+        TLineCase{"snake_case_name", {{tkText, 5}, {tkItalic, 6}, {tkText, 4}}},
+        TLineCase{"**bold** and *it*", {{tkBold, 8}, {tkSpace, 1}, {tkText, 4}, {tkItalic, 4}}},
+        TLineCase{"**open", {{tkBold, 6}}}, TLineCase{"*a**", {{tkItalic, 3}, {tkItalic, 1}}},
+        TLineCase{"a `b", {{tkText, 2}, {tkCode, 2}}},
+        TLineCase{"> quote with **bold**", {{tkBlockquote, 21}}},
+        // Fences: the fence line alone, info string included; the lines between are ordinary.
+        TLineCase{"```", {{tkCodeFence, 3}}}, TLineCase{"```cpp x *y*", {{tkCodeFence, 12}}},
+        TLineCase{"# inside a fence", {{tkHeader, 16}}},
+        TLineCase{"- inside a fence", {{tkListMarker, 2}, {tkText, 14}}},
+        TLineCase{"int x = 1;", {{tkText, 10}}},
+        // Markers need the blank; "*" and "_" do not close each other; tabs are blanks.
+        TLineCase{"1.item", {{tkText, 6}}}, TLineCase{"-", {{tkText, 1}}},
+        TLineCase{"*x_", {{tkItalic, 3}}}, TLineCase{"__a__b", {{tkBold, 5}, {tkText, 1}}},
+        TLineCase{"\t \tx", {{tkSpace, 3}, {tkText, 1}}},
+        TLineCase{"a\tb *c*", {{tkText, 4}, {tkItalic, 3}}},
+        // Multi-byte characters are ordinary bytes.
+        TLineCase{"\xC3\xA4 **b**", {{tkText, 3}, {tkBold, 5}}},
+        TLineCase{"*\xF0\x9F\x98\x80*", {{tkItalic, 6}}}));
+
+TEST(MarkdownHighlighter, ReportsTheAttributeOfEachKind) {
+  TSynMarkdownSyn syn;
+  const struct {
+    std::string Line;
+    TSynHighlighterAttributes *Attribute;
+  } cases[] = {
+      {"# h", syn.HeaderAttri()},    {"**b**", syn.BoldAttri()},    {"*i*", syn.ItalicAttri()},
+      {"`c`", syn.CodeAttri()},      {"```", syn.CodeFenceAttri()}, {"> q", syn.BlockquoteAttri()},
+      {"- ", syn.ListMarkerAttri()}, {"text", syn.TextAttri()},     {" ", syn.SpaceAttri()},
+      {"", syn.TextAttri()},
+  };
+  for (const auto &c : cases) {
+    syn.SetLine(c.Line, 3);
+    EXPECT_EQ(syn.GetTokenAttribute(), c.Attribute) << c.Line;
+  }
+  EXPECT_EQ(syn.LineNumber(), 3);
+}
+
+TEST(MarkdownHighlighter, HasItsNineAttributesInOrder) {
+  TSynMarkdownSyn syn;
+  struct TExpected {
+    const char *Name;
+    std::optional<TSynColor> Fg, Bg;
+    TSynFontStyles Style;
+  };
+  const TSynColor navy{0, 0, 128}, lightGrey{232, 232, 232};
+  const TExpected expected[] = {
+      {"Header", navy, {}, fsBold},
+      {"Bold", {}, {}, fsBold},
+      {"Italic", {}, {}, fsItalic},
+      {"Code", TSynColor{128, 0, 0}, lightGrey, 0},
+      {"CodeFence", TSynColor{128, 128, 128}, lightGrey, 0},
+      {"Blockquote", TSynColor{0, 128, 0}, {}, fsItalic},
+      {"ListMarker", navy, {}, fsBold},
+      {"Text", {}, {}, 0},
+      {"Space", {}, {}, 0},
+  };
+  ASSERT_EQ(syn.AttrCount(), 9);
+  for (int i = 0; i < 9; ++i) {
+    const TSynHighlighterAttributes *a = syn.Attribute(i);
+    EXPECT_EQ(a->Name(), expected[i].Name);
+    EXPECT_EQ(a->StoredName(), expected[i].Name);
+    EXPECT_EQ(a->Foreground(), expected[i].Fg) << a->Name();
+    EXPECT_EQ(a->Background(), expected[i].Bg) << a->Name();
+    EXPECT_EQ(a->Style(), expected[i].Style) << a->Name();
+  }
+  EXPECT_EQ(syn.AttributeByStoredName("CodeFence"), syn.CodeFenceAttri());
+}
+
+TEST(MarkdownHighlighter, FixedProperties) {
+  TSynMarkdownSyn syn;
+  EXPECT_EQ(TSynMarkdownSyn::GetLanguageNameStatic(), "Markdown");
+  EXPECT_EQ(syn.GetLanguageName(), "Markdown");
+  EXPECT_EQ(syn.DefaultFilter(), "Markdown files (*.md,*.markdown)|*.md;*.markdown");
+
+  EXPECT_EQ(syn.GetDefaultAttribute(0), syn.BlockquoteAttri());
+  EXPECT_EQ(syn.GetDefaultAttribute(2), syn.HeaderAttri());
+  EXPECT_EQ(syn.GetDefaultAttribute(3), syn.CodeAttri());
+  EXPECT_EQ(syn.GetDefaultAttribute(4), syn.SpaceAttri());
+  for (int none : {-1, 1, 5, 99})
+    EXPECT_EQ(syn.GetDefaultAttribute(none), nullptr) << none;
+
+  const TSynIdentChars ident = syn.GetIdentChars();
+  for (int c = 0; c < 256; ++c)
+    EXPECT_EQ(ident.test(c), c >= 33) << c;
+
+  const std::string sample = syn.GetSampleSource();
+  EXPECT_EQ(sample, "# Header\n\nSome **bold** and *italic* text with `inline code`.\n\n"
+                    "> A blockquote\n\n- List item one\n- List item two\n\n```\ncode fence\n```");
+}
+
+TEST(MarkdownHighlighter, IsRegisteredOnce) {
+  RegisterMarkdownHighlighter();
+  RegisterMarkdownHighlighter();
+  int found = 0;
+  for (const TSynHighlighterClass &c : RegisteredHighlighters()) {
+    if (c.Type == std::type_index(typeid(TSynMarkdownSyn))) {
+      ++found;
+      EXPECT_EQ(c.LanguageName, "Markdown");
+      EXPECT_EQ(c.Create()->GetLanguageName(), "Markdown");
+    }
+  }
+  EXPECT_EQ(found, 1);
+}
+
+TEST(MarkdownHighlighter, AttributeChangesReachListeners) {
+  TSynMarkdownSyn syn;
+  int calls = 0;
+  const int id = syn.AddChangeListener([&] { ++calls; });
+  syn.CodeAttri()->SetForeground(TSynColor{1, 2, 3});
+  syn.CodeAttri()->SetForeground(TSynColor{1, 2, 3}); // no change, no call
+  syn.HeaderAttri()->SetStyle(fsItalic);
+  EXPECT_EQ(calls, 2);
+  syn.RemoveChangeListener(id);
+  syn.TextAttri()->SetStyle(fsBold);
+  EXPECT_EQ(calls, 2);
+}
+
+// The scanner keeps no state from one line to the next: a line gives the same tokens whatever
+// came before it.
+TEST(MarkdownHighlighter, LinesAreIndependent) {
+  TSynMarkdownSyn fresh, used;
+  for (const char *before : {"```", "**open", "`open", "> q"}) {
+    Scan(used, before);
+    EXPECT_EQ(Show(Scan(used, "a *b* `c`")), Show(Scan(fresh, "a *b* `c`"))) << before;
+  }
+}
+
+} // namespace

@@ -1,0 +1,260 @@
+// The notebook file: save and load through the armored format, failures that must lose nothing.
+#include "core/crypto/uhushleafcrypto.h"
+#include "core/notebook/udatamodel.h"
+#include "core/i18n/umessages.h"
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TCountingObserver : IObserver {
+  int Calls = 0;
+  void ModelChanged() override { ++Calls; }
+};
+
+class NotebookFile : public testing::Test {
+protected:
+  TTempDir Dir;
+  std::string FileName = Dir.File("notes.hushleaf");
+  TDataModel Model;
+
+  void SetUp() override { Model.Password = "pässwörd"; }
+
+  // A small tree with awkward text in it.
+  void Fill(TDataModel &model) {
+    model.Clear();
+    TEntryTreeNode *a = model.AddNode(nullptr, "A & <B> \"C\"");
+    model.SetNodeContent(a, "line1\r\nline2\rline3\n\ttabbed Grüße 😀");
+    TEntryTreeNode *b = model.AddNode(a, "  ");
+    model.SetNodeContent(b, " \n ");
+    model.AddNode(nullptr, "Empty");
+  }
+
+  static std::vector<std::string> Dump(const TEntryTreeNode &root) {
+    std::vector<std::string> lines;
+    std::function<void(const TEntryTreeNode &, int)> walk = [&](const TEntryTreeNode &e, int d) {
+      lines.push_back(std::to_string(d) + "|" + e.Title + "|" + e.Content);
+      for (int i = 0; i < e.ChildCount(); ++i)
+        walk(*e.GetChild(i), d + 1);
+    };
+    walk(root, 0);
+    return lines;
+  }
+};
+
+// Runs fn in a child process and gives its exit code; fn's result is the code.
+int InChild(const std::function<int()> &fn) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    int code = 99;
+    try {
+      code = fn();
+    } catch (...) {
+    }
+    _exit(code);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
+}
+
+std::vector<std::string> FolderListing(const fs::path &folder) {
+  std::vector<std::string> names;
+  for (const auto &e : fs::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(NotebookFile, SavesTheArmoredXmlAndLoadsItBack) {
+  Fill(Model);
+  Model.Root()->Title = "renamed root";
+  Model.Root()->Content = "root content";
+  Model.SaveToFile(FileName);
+
+  const std::string file = ReadWholeFile(FileName);
+  EXPECT_EQ(file.rfind("-----BEGIN ENCRYPTED FILE-----\n", 0), 0u);
+  EXPECT_EQ(file.substr(file.size() - 32), "\n-----END ENCRYPTED MESSAGE-----");
+  EXPECT_EQ(DecryptArmored(file, Model.Password), NotebookToXml(*Model.Root()));
+  EXPECT_EQ(fs::status(FileName).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+  TDataModel loaded;
+  loaded.Password = Model.Password;
+  auto observer = std::make_shared<TCountingObserver>();
+  loaded.AddObserver(observer);
+  loaded.LoadFromFile(FileName);
+  EXPECT_EQ(observer->Calls, 2);
+  EXPECT_EQ(loaded.Password, Model.Password);
+  const std::vector<std::string> expected = {
+      "0|" + Translate("tree.rootnode") + "|",
+      "1|A & <B> \"C\"|line1\nline2\nline3\n\ttabbed Grüße 😀",
+      "2|  | \n ",
+      "1|Empty|",
+  };
+  EXPECT_EQ(Dump(*loaded.Root()), expected);
+}
+
+TEST_F(NotebookFile, EmptyTreeSavesOneEntryAndLoadsEmpty) {
+  Model.Clear();
+  Model.SaveToFile(FileName);
+  const std::string xml = DecryptArmored(ReadWholeFile(FileName), Model.Password);
+  EXPECT_NE(xml.find("  <entries>\n    <entry>\n      <title>"), std::string::npos);
+  EXPECT_NE(xml.find("<content type=\"text\"></content>\n    </entry>\n  </entries>"), std::string::npos);
+
+  TDataModel loaded;
+  loaded.Password = Model.Password;
+  loaded.LoadFromFile(FileName);
+  EXPECT_EQ(loaded.Root()->ChildCount(), 0);
+}
+
+TEST_F(NotebookFile, LoadsTheMessageVariant) {
+  Fill(Model);
+  WriteWholeFile(FileName, EncryptArmoredMessage(NotebookToXml(*Model.Root()), Model.Password));
+  TDataModel loaded;
+  loaded.Password = Model.Password;
+  loaded.LoadFromFile(FileName);
+  EXPECT_EQ(Dump(*loaded.Root()).size(), 4u);
+  EXPECT_EQ(loaded.Root()->GetChild(0)->Title, "A & <B> \"C\"");
+}
+
+TEST_F(NotebookFile, FailedLoadLeavesTheModelAlone) {
+  Fill(Model);
+  Model.SaveToFile(FileName);
+  const std::string good = ReadWholeFile(FileName);
+  std::string damaged = good;
+  damaged[damaged.size() / 2] = damaged[damaged.size() / 2] == 'A' ? 'B' : 'A';
+
+  const struct {
+    const char *Name;
+    std::string File; // empty: no file at all
+    std::string Password;
+    bool CryptoError;
+  } cases[] = {
+      {"wrong password", good, "wrong", true},
+      {"damaged file", damaged, "pässwörd", true},
+      {"no armor", "plain text", "pässwörd", true},
+      {"not XML inside", EncryptArmoredFile("<xml><entry>", "pässwörd"), "pässwörd", false},
+      {"missing file", "", "pässwörd", false},
+  };
+  for (const auto &c : cases) {
+    const std::string name = Dir.File("case.hushleaf");
+    fs::remove(name);
+    if (!c.File.empty())
+      WriteWholeFile(name, c.File);
+    TDataModel target;
+    target.Password = c.Password;
+    TEntryTreeNode *oldRoot = target.Root();
+    auto observer = std::make_shared<TCountingObserver>();
+    target.AddObserver(observer);
+    const std::vector<std::string> before = Dump(*target.Root());
+    try {
+      target.LoadFromFile(name);
+      ADD_FAILURE() << c.Name << ": no error";
+    } catch (const EHushleafCrypto &) {
+      EXPECT_TRUE(c.CryptoError) << c.Name;
+    } catch (const std::exception &e) {
+      EXPECT_FALSE(c.CryptoError) << c.Name << ": " << e.what();
+    }
+    EXPECT_EQ(target.Root(), oldRoot) << c.Name;
+    EXPECT_EQ(Dump(*target.Root()), before) << c.Name;
+    EXPECT_EQ(target.Password, c.Password) << c.Name;
+    EXPECT_EQ(observer->Calls, 0) << c.Name;
+  }
+}
+
+TEST_F(NotebookFile, MissingFileNamesFileAndReason) {
+  try {
+    Model.LoadFromFile(Dir.File("nothing.hushleaf"));
+    FAIL();
+  } catch (const std::system_error &e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot read " + Dir.File("nothing.hushleaf") + ": No such file or directory");
+  }
+}
+
+TEST_F(NotebookFile, SaveKeepsPermissionsAndLinks) {
+  Model.SaveToFile(FileName);
+  fs::permissions(FileName, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  Model.AddNode(nullptr, "second save");
+  Model.SaveToFile(FileName);
+  EXPECT_EQ(fs::status(FileName).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+  // A notebook reached through a relative link: the link stays, its target gets the new text.
+  fs::create_directory(Dir.Path() / "real");
+  Model.SaveToFile(Dir.File("real/target.hushleaf"));
+  fs::create_symlink("real/target.hushleaf", Dir.Path() / "link.hushleaf");
+  Model.AddNode(nullptr, "through the link");
+  Model.SaveToFile(Dir.File("link.hushleaf"));
+  EXPECT_TRUE(fs::is_symlink(Dir.Path() / "link.hushleaf"));
+  TDataModel loaded;
+  loaded.Password = Model.Password;
+  loaded.LoadFromFile(Dir.File("real/target.hushleaf"));
+  EXPECT_EQ(loaded.Root()->GetChild(loaded.Root()->ChildCount() - 1)->Title, "through the link");
+  EXPECT_EQ(FolderListing(Dir.Path()),
+            (std::vector<std::string>{"link.hushleaf", "notes.hushleaf", "real"}));
+  EXPECT_EQ(FolderListing(Dir.Path() / "real"), std::vector<std::string>{"target.hushleaf"});
+}
+
+// A save that fails part-way, or cannot start, leaves the old file byte for byte and no debris.
+TEST_F(NotebookFile, FailedSaveKeepsTheOldFile) {
+  const fs::path folder = Dir.Path() / "shelf";
+  fs::create_directory(folder);
+  const std::string name = (folder / "notes.hushleaf").string();
+  Model.SaveToFile(name);
+  const std::string old = ReadWholeFile(name);
+  Model.SetNodeContent(Model.Root()->GetChild(0), std::string(200000, 'x'));
+
+  // The file may be written, the folder not.
+  fs::permissions(Dir.Path(), fs::perms::owner_all | fs::perms::others_exec);
+  fs::permissions(folder, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(name, fs::perms::all);
+  const int denied = InChild([&] {
+    // Root may write anywhere: become nobody. Anyone else loses write permission on the folder.
+    if (geteuid() == 0) {
+      if (setuid(65534) != 0)
+        return 2;
+    } else {
+      fs::permissions(folder, fs::perms::owner_write, fs::perm_options::remove);
+    }
+    try {
+      Model.SaveToFile(name);
+    } catch (const std::system_error &e) {
+      return std::string(e.what()) == "Cannot write " + name + ": Permission denied" ? 0 : 3;
+    }
+    return 1;
+  });
+  EXPECT_EQ(denied, 0);
+  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
+
+  // The disk runs full part-way through the new file.
+  const int full = InChild([&] {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{64 * 1024, 64 * 1024};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+      return 2;
+    try {
+      Model.SaveToFile(name);
+    } catch (const std::system_error &e) {
+      return e.code() == std::errc::file_too_large ? 0 : 3;
+    }
+    return 1;
+  });
+  EXPECT_EQ(full, 0);
+
+  EXPECT_EQ(ReadWholeFile(name), old);
+  EXPECT_EQ(FolderListing(folder), std::vector<std::string>{"notes.hushleaf"});
+}
+
+} // namespace

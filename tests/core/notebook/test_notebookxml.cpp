@@ -1,0 +1,203 @@
+// The notebook's XML text: the writer's exact bytes and the reader's rules.
+#include "core/notebook/udatamodel.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using TEntries = std::vector<std::unique_ptr<TEntryTreeNode>>;
+
+// The "content" line the writer produces for an entry below the root, without its indentation.
+std::string WrittenContent(const std::string &content) {
+  TEntryTreeNode root("R");
+  auto *entry = new TEntryTreeNode("t");
+  entry->Content = content;
+  root.AddChild(entry);
+  const std::string xml = NotebookToXml(root);
+  const std::string open = "<title>t</title>\n        <content type=\"text\">";
+  const std::size_t from = xml.find(open) + open.size();
+  return xml.substr(from, xml.find("</content>", from) - from);
+}
+
+TEST(NotebookXml, WritesTheDocumentByteForByte) {
+  TEntryTreeNode root("R");
+  auto *welcome = new TEntryTreeNode("Welcome");
+  welcome->Content = "Hello\nWorld";
+  root.AddChild(welcome);
+  welcome->AddChild(new TEntryTreeNode("Sub"));
+  EXPECT_EQ(NotebookToXml(root), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                 "<xml>\n"
+                                 "  <fileinfo>\n"
+                                 "    <appname version=\"1\">Hushleaf</appname>\n"
+                                 "  </fileinfo>\n"
+                                 "  <entries>\n"
+                                 "    <entry>\n"
+                                 "      <title>R</title>\n"
+                                 "      <content type=\"text\"></content>\n"
+                                 "      <entry>\n"
+                                 "        <title>Welcome</title>\n"
+                                 "        <content type=\"text\">Hello\n"
+                                 "World</content>\n"
+                                 "        <entry>\n"
+                                 "          <title>Sub</title>\n"
+                                 "          <content type=\"text\"></content>\n"
+                                 "        </entry>\n"
+                                 "      </entry>\n"
+                                 "    </entry>\n"
+                                 "  </entries>\n"
+                                 "</xml>\n");
+}
+
+TEST(NotebookXml, EscapesText) {
+  const struct {
+    std::string Text, Written;
+  } cases[] = {
+      {"", ""},
+      {"a&b<c>d", "a&amp;b&lt;c&gt;d"},
+      {"\"q\" 'a'", "\"q\" 'a'"},
+      {"a\tb", "a&#x9;b"},
+      {"a\r\nb\rc\nd\r", "a\nb\nc\nd\n"},
+      {"\r\r\n\n", "\n\n\n"},
+      {"x\x01\x08\x0B\x0C\x1F\x7Fy", "x\x7Fy"},     // controls dropped, DEL is a character
+      {"Grüße € 😀 ẞ", "Grüße € 😀 ẞ"},             // UTF-8 stands unescaped
+      {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},           // a stray byte
+      {"a\xE2\x82", "a\xEF\xBF\xBD"},               // a cut sequence is one replacement
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},     // overlong
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // a surrogate
+      {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // above U+10FFFF
+      {"a\xEF\xBF\xBE\xEF\xBF\xBF" "b\xEF\xBF\xBD", "ab\xEF\xBF\xBD"},         // noncharacters
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(WrittenContent(c.Text), c.Written) << c.Text;
+}
+
+TEST(NotebookXml, AwkwardTextReadsBack) {
+  const struct {
+    std::string Text, ReadBack;
+  } cases[] = {
+      {"a&b<c>d \"q\" 'a' ]]> &amp;", "a&b<c>d \"q\" 'a' ]]> &amp;"},
+      {"tab\there", "tab\there"},
+      {"crlf\r\nlone\rlf\n", "crlf\nlone\nlf\n"},
+      {" ", " "},
+      {" \n\t \n", " \n\t \n"}, // blanks only survive
+      {"\n", "\n"},
+      {"Grüße 😀 Ⱥ", "Grüße 😀 Ⱥ"},
+      {"bell\x07 nul\x01", "bell nul"},
+      {"bad\xC3(", "bad\xEF\xBF\xBD("},
+  };
+  TEntryTreeNode root("R");
+  for (const auto &c : cases) {
+    auto *e = new TEntryTreeNode(c.Text);
+    e->Content = c.Text;
+    root.AddChild(e);
+  }
+  const TEntries back = NotebookFromXml(NotebookToXml(root));
+  ASSERT_EQ(back.size(), std::size(cases));
+  for (std::size_t i = 0; i < back.size(); ++i) {
+    EXPECT_EQ(back[i]->Title, cases[i].ReadBack) << i;
+    EXPECT_EQ(back[i]->Content, cases[i].ReadBack) << i;
+  }
+}
+
+TEST(NotebookXml, ReadsStructureButNotTheRootsOwnText) {
+  TEntryTreeNode root("Root title");
+  root.Content = "root content";
+  auto *a = new TEntryTreeNode("a");
+  root.AddChild(a);
+  a->AddChild(new TEntryTreeNode("a1"));
+  a->AddChild(new TEntryTreeNode("a2"));
+  a->GetChild(1)->AddChild(new TEntryTreeNode("a21"));
+  root.AddChild(new TEntryTreeNode("b"));
+  const TEntries back = NotebookFromXml(NotebookToXml(root));
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back[0]->Title, "a");
+  EXPECT_EQ(back[0]->Parent(), nullptr);
+  ASSERT_EQ(back[0]->ChildCount(), 2);
+  EXPECT_EQ(back[0]->GetChild(0)->Title, "a1");
+  EXPECT_EQ(back[0]->GetChild(1)->GetChild(0)->Title, "a21");
+  EXPECT_EQ(back[0]->GetChild(1)->GetChild(0)->Parent(), back[0]->GetChild(1));
+  EXPECT_EQ(back[1]->Title, "b");
+  EXPECT_EQ(back[1]->ChildCount(), 0);
+}
+
+TEST(NotebookXml, ReadsFilesOfOtherWriters) {
+  const struct {
+    const char *Name;
+    std::string Xml;
+    std::vector<std::string> TitlesAndContents; // of the top-level entries
+  } cases[] = {
+      {"no entry at all", "<xml><fileinfo/></xml>", {}},
+      {"only the root", "<xml><entries><entry><title>R</title></entry></entries></xml>", {}},
+      {"any document element, no indentation, CR LF",
+       "<?xml version=\"1.0\"?>\r\n<notes><entry><title>R</title><entry><title>a</title>"
+       "<content type=\"x\">l1\r\nl2</content></entry></entry></notes>",
+       {"a", "l1\nl2"}},
+      {"character references, also of controls, and CDATA",
+       "<xml><entry><entry><title>&#x9;&#65;&#x1;&lt;</title><content><![CDATA[<b>&]]></content>"
+       "</entry></entry></xml>",
+       {"\tA\x01<", "<b>&"}},
+      {"missing and empty elements",
+       "<xml><entry><entry><content/></entry><entry><title></title><content>c</content></entry>"
+       "</entry></xml>",
+       {"", "", "", "c"}},
+      {"a title found among descendants",
+       "<xml><entry><entry><x><title>deep</title></x><content>c</content></entry></entry></xml>",
+       {"deep", "c"}},
+      {"an element as the first child gives empty text",
+       "<xml><entry><entry><title><b>x</b></title><content>c</content></entry></entry></xml>",
+       {"", "c"}},
+      {"other nodes between entries are skipped",
+       "<xml><entry>text<!-- c --><other/><entry><title>a</title><content/></entry></entry></xml>",
+       {"a", ""}},
+  };
+  for (const auto &c : cases) {
+    const TEntries back = NotebookFromXml(c.Xml);
+    std::vector<std::string> got;
+    for (const auto &e : back) {
+      got.push_back(e->Title);
+      got.push_back(e->Content);
+    }
+    EXPECT_EQ(got, c.TitlesAndContents) << c.Name;
+  }
+}
+
+TEST(NotebookXml, RefusesTextThatIsNotXml) {
+  for (const std::string xml : {"", "plain text", "<xml><entry></xml>", "<xml"})
+    EXPECT_THROW(NotebookFromXml(xml), std::runtime_error) << xml;
+}
+
+TEST(NotebookXml, DeepNestingNeitherOverflowsNorLosesEntries) {
+  // Far deeper than any call stack would allow for recursion.
+  const int depth = 200000;
+  std::string xml = "<xml><entries><entry><title>R</title>";
+  for (int i = 0; i < depth; ++i)
+    xml += "<entry><title>t</title><content>c</content>";
+  for (int i = 0; i <= depth; ++i)
+    xml += "</entry>";
+  xml += "</entries></xml>";
+  const TEntries back = NotebookFromXml(xml);
+  ASSERT_EQ(back.size(), 1u);
+  int levels = 1;
+  for (const TEntryTreeNode *e = back[0].get(); e->ChildCount() == 1; e = e->GetChild(0))
+    ++levels;
+  EXPECT_EQ(levels, depth);
+
+  // The writer walks without recursion as well (its indentation keeps this test shallower).
+  TEntryTreeNode root("R");
+  TEntryTreeNode *at = &root;
+  for (int i = 0; i < 3000; ++i) {
+    auto *child = new TEntryTreeNode("t");
+    at->AddChild(child);
+    at = child;
+  }
+  const TEntries again = NotebookFromXml(NotebookToXml(root));
+  levels = 1;
+  for (const TEntryTreeNode *e = again[0].get(); e->ChildCount() == 1; e = e->GetChild(0))
+    ++levels;
+  EXPECT_EQ(levels, 3000);
+}
+
+} // namespace

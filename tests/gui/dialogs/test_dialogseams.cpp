@@ -1,0 +1,97 @@
+#include "gui/dialogs/udesktopdialogs.h"
+#include "support/scripteddialogs.h"
+
+#include <QMessageBox>
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(DesktopDialogSeam, MessageBoxShowsKindTitleTextAndButtons) {
+  const struct {
+    TMsgKind Kind;
+    TMsgButtons Buttons;
+    QMessageBox::Icon Icon;
+    QMessageBox::StandardButtons Standard;
+  } cases[] = {
+      {TMsgKind::Error, TMsgButtons::OK, QMessageBox::Critical, QMessageBox::Ok},
+      {TMsgKind::Warning, TMsgButtons::YesNo, QMessageBox::Warning,
+       QMessageBox::Yes | QMessageBox::No},
+      {TMsgKind::Information, TMsgButtons::OK, QMessageBox::Information, QMessageBox::Ok},
+      {TMsgKind::Confirmation, TMsgButtons::YesNoCancel, QMessageBox::Question,
+       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel},
+  };
+  for (const auto &c : cases) {
+    QMessageBox box;
+    TDesktopDialogSeam::SetUpMessageBox(box, c.Kind, QStringLiteral("Title"),
+                                        QStringLiteral("Body"), c.Buttons);
+    EXPECT_EQ(box.icon(), c.Icon);
+    EXPECT_EQ(box.standardButtons(), c.Standard);
+    EXPECT_EQ(box.windowTitle(), QStringLiteral("Title"));
+    EXPECT_EQ(box.text(), QStringLiteral("Body"));
+  }
+  QMessageBox untitled;
+  TDesktopDialogSeam::SetUpMessageBox(untitled, TMsgKind::Error, QString(), QStringLiteral("x"),
+                                      TMsgButtons::OK);
+  EXPECT_TRUE(untitled.windowTitle().isEmpty());
+}
+
+TEST(ScriptedDialogs, AnswersInOrderAndRecordsEachRequest) {
+  TScriptedDialogs dialogs;
+  dialogs.QueueMessage(TMsgAnswer::No);
+  dialogs.QueueText(QStringLiteral("  as typed "));
+  dialogs.QueueSaveFile(QStringLiteral("/tmp/a.hushleaf"));
+  dialogs.QueueNewPassword(std::nullopt);
+
+  EXPECT_EQ(dialogs.MessageBox(nullptr, TMsgKind::Confirmation, QStringLiteral("T"),
+                               QStringLiteral("Save?"), TMsgButtons::YesNoCancel),
+            TMsgAnswer::No);
+  QString text;
+  EXPECT_TRUE(dialogs.AskText(nullptr, QStringLiteral("C"), QStringLiteral("P"),
+                              QStringLiteral("D"), text));
+  EXPECT_EQ(text, QStringLiteral("  as typed "));
+  QString file = QStringLiteral("preset");
+  TFileDialogOptions options;
+  options.Filter = QStringLiteral("Hushleaf Files (*.hushleaf)");
+  EXPECT_TRUE(dialogs.SaveFileName(nullptr, options, file));
+  EXPECT_EQ(file, QStringLiteral("/tmp/a.hushleaf"));
+  QString password = QStringLiteral("unchanged");
+  EXPECT_FALSE(dialogs.AskNewPassword(nullptr, QStringLiteral("New"), password));
+  EXPECT_EQ(password, QStringLiteral("unchanged"));
+
+  ASSERT_EQ(dialogs.Requests().size(), 4u);
+  EXPECT_EQ(dialogs.Requests()[0].Text, QStringLiteral("Save?"));
+  EXPECT_EQ(dialogs.Requests()[0].Buttons, TMsgButtons::YesNoCancel);
+  EXPECT_EQ(dialogs.Requests()[1].Default, QStringLiteral("D"));
+  EXPECT_EQ(dialogs.Requests()[2].PresetFileName, QStringLiteral("preset"));
+  EXPECT_EQ(dialogs.Requests()[2].FileOptions.Filter, options.Filter);
+  EXPECT_EQ(dialogs.LastRequest().Title, QStringLiteral("New"));
+  EXPECT_EQ(dialogs.PendingAnswers(), 0);
+}
+
+TEST(ScriptedDialogs, UnexpectedRequestsFailTheTest) {
+  EXPECT_NONFATAL_FAILURE(
+      {
+        TScriptedDialogs dialogs;
+        QString password;
+        EXPECT_FALSE(dialogs.AskPassword(nullptr, QStringLiteral("Open"), QString(), password));
+      },
+      "unexpected password prompt");
+  EXPECT_NONFATAL_FAILURE(
+      {
+        TScriptedDialogs dialogs;
+        dialogs.QueueOpenFile(QStringLiteral("x"));
+        QString file;
+        EXPECT_FALSE(dialogs.SaveFileName(nullptr, {}, file));
+        dialogs.ClearAnswers();
+      },
+      "the next queued answer is for a open file dialog");
+  EXPECT_NONFATAL_FAILURE(
+      {
+        TScriptedDialogs dialogs;
+        dialogs.QueueMessage(TMsgAnswer::Yes);
+      },
+      "never asked for");
+}
+
+} // namespace

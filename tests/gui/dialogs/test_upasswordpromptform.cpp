@@ -1,0 +1,96 @@
+#include "gui/dialogs/upasswordpromptform.h"
+#include "gui/platform/ucapslock.h"
+#include "gui/i18n/umessagesqt.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Acts on the prompt once its modal loop runs; a dialog left open is closed so the test ends.
+void WhenPromptOpens(std::function<void(QDialog &)> act) {
+  QTimer::singleShot(0, [act] {
+    auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    act(*dialog);
+    if (dialog->isVisible()) {
+      ADD_FAILURE() << "the prompt is still open";
+      dialog->reject();
+    }
+  });
+}
+
+QLineEdit *PasswordField(QDialog &dialog) {
+  return dialog.findChild<QLineEdit *>("EditPassword");
+}
+
+TEST(PasswordPrompt, EnterGivesThePasswordExactlyAsTyped) {
+  for (int run = 0; run < 2; ++run) {
+    WhenPromptOpens([](QDialog &dialog) {
+      EXPECT_EQ(dialog.windowTitle(), "Open notebook");
+      EXPECT_EQ(dialog.findChild<QLabel *>("LabelPrompt")->text(), "Password for it:");
+      EXPECT_EQ(dialog.findChild<QPushButton *>("ButtonOK")->text(), TranslateQ("button.ok"));
+      EXPECT_EQ(dialog.findChild<QPushButton *>("ButtonCancel")->text(),
+                TranslateQ("button.cancel"));
+      QLineEdit *edit = PasswordField(dialog);
+      EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+      // Every opening is a new dialog with an empty field.
+      EXPECT_TRUE(edit->text().isEmpty());
+      QTest::keyClicks(edit, " Secret ");
+      QTest::keyClick(edit, Qt::Key_Return);
+    });
+    QString password = "stale";
+    EXPECT_TRUE(AskPassword(nullptr, "Open notebook", "Password for it:", password));
+    EXPECT_EQ(password, " Secret ");
+  }
+}
+
+TEST(PasswordPrompt, EmptyPasswordEscapeAndCancelAllGiveFalse) {
+  const std::function<void(QDialog &)> closers[] = {
+      [](QDialog &d) { QTest::keyClick(PasswordField(d), Qt::Key_Return); },
+      [](QDialog &d) {
+        QTest::keyClicks(PasswordField(d), "typed");
+        QTest::keyClick(PasswordField(d), Qt::Key_Escape);
+      },
+      [](QDialog &d) {
+        QTest::keyClicks(PasswordField(d), "typed");
+        QTest::mouseClick(d.findChild<QPushButton *>("ButtonCancel"), Qt::LeftButton);
+      },
+  };
+  for (const auto &close : closers) {
+    WhenPromptOpens(close);
+    QString password = "stale";
+    EXPECT_FALSE(AskPassword(nullptr, "t", "p", password));
+    EXPECT_TRUE(password.isEmpty());
+  }
+}
+
+TEST(CapsLock, WarningFollowsTheTypedLettersWhereThePlatformCannotTell) {
+  if (QueryCapsLock() != TCapsLockState::Unknown)
+    GTEST_SKIP() << "this platform reports Caps Lock itself";
+  TPasswordPromptForm form(nullptr);
+  form.show();
+  auto *warning = form.findChild<QLabel *>("LabelCapsLock");
+  auto *edit = form.findChild<QLineEdit *>("EditPassword");
+  ASSERT_NE(warning, nullptr);
+  EXPECT_TRUE(warning->isHidden());
+  EXPECT_EQ(warning->text(), TranslateQ("password.capslock"));
+
+  QTest::keyClick(edit, Qt::Key_A, Qt::NoModifier); // typed as "a"
+  EXPECT_TRUE(warning->isHidden());
+  QTest::keyClicks(edit, "B"); // a capital without Shift
+  EXPECT_FALSE(warning->isHidden());
+  QTest::keyClick(edit, Qt::Key_CapsLock); // toggles the guess off again
+  EXPECT_TRUE(warning->isHidden());
+  EXPECT_EQ(edit->text(), "aB");
+}
+
+} // namespace

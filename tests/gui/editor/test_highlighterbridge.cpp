@@ -1,0 +1,169 @@
+#include "core/markdown/usynhighlightermarkdown.h"
+#include "gui/editor/usynedit.h"
+#include "gui/editor/usynhighlighterbridge.h"
+
+#include <QCoreApplication>
+#include <QPlainTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TSpan {
+  QString Text;
+  bool Bold = false, Italic = false;
+  QColor Foreground; // invalid when not set
+  friend bool operator==(const TSpan &a, const TSpan &b) {
+    return a.Text == b.Text && a.Bold == b.Bold && a.Italic == b.Italic &&
+           a.Foreground == b.Foreground;
+  }
+};
+
+std::ostream &operator<<(std::ostream &out, const TSpan &s) {
+  return out << "\"" << s.Text.toStdString() << "\"" << (s.Bold ? " bold" : "")
+             << (s.Italic ? " italic" : "")
+             << (s.Foreground.isValid() ? " " + s.Foreground.name().toStdString() : "");
+}
+
+// The formatted stretches of the first block, as text.
+std::vector<TSpan> Spans(const QTextDocument &doc, int blockNumber = 0) {
+  const QTextBlock block = doc.findBlockByNumber(blockNumber);
+  std::vector<TSpan> spans;
+  for (const QTextLayout::FormatRange &r : block.layout()->formats()) {
+    TSpan span;
+    span.Text = block.text().mid(r.start, r.length);
+    span.Bold = r.format.fontWeight() == QFont::Bold;
+    span.Italic = r.format.fontItalic();
+    if (r.format.hasProperty(QTextFormat::ForegroundBrush))
+      span.Foreground = r.format.foreground().color();
+    spans.push_back(span);
+  }
+  return spans;
+}
+
+const QColor Navy(0, 0, 128);
+
+// A document laid out as the editor lays it out.
+struct TEditorDocument : QTextDocument {
+  TEditorDocument() { setDocumentLayout(new QPlainTextDocumentLayout(this)); }
+};
+
+TEST(HighlighterBridge, MapsByteOffsetsToCharactersOnNonAsciiLines) {
+  struct TCase {
+    QString Line;
+    std::vector<TSpan> Expected;
+  };
+  const TCase cases[] = {
+      {QStringLiteral("ä **b**"), {{QStringLiteral("**b**"), true, false, {}}}},
+      // Three-byte characters, then a surrogate pair (four bytes, two UTF-16 units).
+      {QStringLiteral("€€ *x* 😀 **y**"),
+       {{QStringLiteral("*x*"), false, true, {}}, {QStringLiteral("**y**"), true, false, {}}}},
+      {QStringLiteral("😀😀*ü*"), {{QStringLiteral("*ü*"), false, true, {}}}},
+      {QStringLiteral("- ärger *a*"),
+       {{QStringLiteral("- "), true, false, Navy}, {QStringLiteral("*a*"), false, true, {}}}},
+      {QStringLiteral("# Überschrift 😀"), {{QStringLiteral("# Überschrift 😀"), true, false, Navy}}},
+      {QStringLiteral("plain äöü text"), {}},
+  };
+  TSynMarkdownSyn syn;
+  TEditorDocument doc;
+  THighlighterBridge bridge(&syn, &doc);
+  for (const TCase &c : cases) {
+    doc.setPlainText(c.Line);
+    EXPECT_EQ(Spans(doc), c.Expected) << c.Line.toStdString();
+  }
+}
+
+TEST(HighlighterBridge, Utf16LengthCountsCharactersAndSurrogatePairs) {
+  const struct {
+    const char *Utf8;
+    int Units;
+  } cases[] = {{"", 0},
+               {"abc", 3},
+               {"\xC3\xA4", 1},
+               {"\xE2\x82\xAC", 1},
+               {"\xF0\x9F\x98\x80", 2},
+               {"a\xC3\xA4\xF0\x9F\x98\x80z", 5}};
+  for (const auto &c : cases)
+    EXPECT_EQ(THighlighterBridge::Utf16Length(c.Utf8, static_cast<int>(strlen(c.Utf8))), c.Units)
+        << c.Utf8;
+}
+
+TEST(HighlighterBridge, PaintsEachBlockOnItsOwnAndFollowsAttributeChanges) {
+  TSynMarkdownSyn syn;
+  TEditorDocument doc;
+  THighlighterBridge bridge(&syn, &doc);
+  doc.setPlainText(QStringLiteral("```\n# not code\nx `c`"));
+  EXPECT_EQ(Spans(doc, 1), (std::vector<TSpan>{{QStringLiteral("# not code"), true, false, Navy}}));
+  ASSERT_EQ(Spans(doc, 2).size(), 1u);
+  EXPECT_EQ(Spans(doc, 2)[0].Foreground, QColor(128, 0, 0));
+
+  // Changing an attribute repaints at once.
+  syn.CodeAttri()->SetForeground(TSynColor{10, 20, 30});
+  ASSERT_EQ(Spans(doc, 2).size(), 1u);
+  EXPECT_EQ(Spans(doc, 2)[0].Foreground, QColor(10, 20, 30));
+
+  bridge.SetHighlighter(nullptr);
+  EXPECT_TRUE(Spans(doc, 2).empty());
+}
+
+TEST(HighlighterBridge, FormatOfCarriesColoursAndStyles) {
+  TSynHighlighterAttributes a("A", "A");
+  a.SetForeground(TSynColor{1, 2, 3});
+  a.SetBackground(TSynColor{4, 5, 6});
+  a.SetStyle(fsBold | fsItalic | fsUnderline | fsStrikeOut);
+  const QTextCharFormat f = THighlighterBridge::FormatOf(a);
+  EXPECT_EQ(f.foreground().color(), QColor(1, 2, 3));
+  EXPECT_EQ(f.background().color(), QColor(4, 5, 6));
+  EXPECT_EQ(f.fontWeight(), QFont::Bold);
+  EXPECT_TRUE(f.fontItalic());
+  EXPECT_TRUE(f.fontUnderline());
+  EXPECT_TRUE(f.fontStrikeOut());
+  const QTextCharFormat plain = THighlighterBridge::FormatOf(TSynHighlighterAttributes("B", "B"));
+  EXPECT_FALSE(plain.hasProperty(QTextFormat::ForegroundBrush));
+  EXPECT_FALSE(plain.hasProperty(QTextFormat::BackgroundBrush));
+  EXPECT_FALSE(plain.hasProperty(QTextFormat::FontWeight));
+}
+
+// Colouring is no edit: listeners of textChanged (the main window's modified flag) hear nothing.
+TEST(HighlighterBridge, RepaintingIsNotATextChange) {
+  THushleafEditor editor;
+  TSynMarkdownSyn syn;
+  editor.SetTextClearingMarkers(QStringLiteral("# title\n*a* `b`"));
+  int changes = 0;
+  QObject::connect(&editor, &QPlainTextEdit::textChanged, [&] { ++changes; });
+  editor.SetHighlighter(&syn);
+  // Attached to a filled editor, it colours at once, and so it does edits made before any event
+  // loop ran.
+  EXPECT_FALSE(Spans(*editor.document(), 0).empty());
+  QTextCursor(editor.document()->lastBlock()).insertText(QStringLiteral("**c** "));
+  ASSERT_FALSE(Spans(*editor.document(), 1).empty());
+  EXPECT_EQ(Spans(*editor.document(), 1)[0].Text, QStringLiteral("**c**"));
+  changes = 0;
+  syn.CodeAttri()->SetStyle(fsBold);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(Spans(*editor.document(), 1).empty());
+  editor.SetHighlighter(nullptr);
+  EXPECT_TRUE(Spans(*editor.document(), 1).empty());
+  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(editor.LineChange(0), THushleafEditor::TLineChange::None);
+}
+
+// The main window frees its highlighter before its child widgets; the editor must not touch it.
+TEST(HighlighterBridge, HighlighterFreedBeforeTheEditor) {
+  auto editor = std::make_unique<THushleafEditor>();
+  {
+    TSynMarkdownSyn syn;
+    editor->SetHighlighter(&syn);
+    editor->SetTextClearingMarkers(QStringLiteral("**a**"));
+    EXPECT_EQ(Spans(*editor->document()).size(), 1u);
+    EXPECT_EQ(editor->Highlighter(), &syn);
+  }
+  EXPECT_EQ(editor->Highlighter(), nullptr);
+  editor->SetTextClearingMarkers(QStringLiteral("*b*"));
+  EXPECT_TRUE(Spans(*editor->document()).empty());
+  editor.reset();
+}
+
+} // namespace

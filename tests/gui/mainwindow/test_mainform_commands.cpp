@@ -1,0 +1,237 @@
+// The main window's actions: captions, hints, shortcuts and icons from the catalogue; the menus,
+// popup menu and tool bar bound to them; Cut, Copy, Paste and Exit.
+#include "mainformfixture.h"
+
+#include "gui/icons/uimagelist.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHelpEvent>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QToolTip>
+
+namespace {
+
+struct TActionRow {
+  const char *Name, *CaptionKey, *HintKey, *Shortcut;
+  int Icon;
+};
+
+const TActionRow ActionRows[] = {
+    {"ActionNew", "menu.file.new", "tooltip.new", "Ctrl+N", 0},
+    {"ActionOpen", "menu.file.open", "tooltip.open", "Ctrl+O", 1},
+    {"ActionSave", "menu.file.save", "tooltip.save", "Ctrl+S", 2},
+    {"ActionSaveAs", "menu.file.saveas", nullptr, "Ctrl+Shift+S", -1},
+    {"ActionExit", "menu.file.exit", nullptr, "", 10},
+    {"ActionCut", "menu.edit.cut", "tooltip.cut", "Ctrl+X", 9},
+    {"ActionCopy", "menu.edit.copy", "tooltip.copy", "Ctrl+C", 8},
+    {"ActionPaste", "menu.edit.paste", "tooltip.paste", "Ctrl+V", 17},
+    {"ActionAddSibling", "popup.newmainnode", "tooltip.newmainnode", "", 3},
+    {"ActionNewSibling", "popup.newsibling", "tooltip.newsibling", "", 19},
+    {"ActionAddChild", "popup.newchild", "tooltip.newchild", "", 4},
+    {"ActionRename", "popup.editnode", "tooltip.editnode", "", -1},
+    {"ActionDelete", "popup.deletenode", "tooltip.deletenode", "", 5},
+    {"ActionMoveUp", "menu.edit.moveup", "tooltip.moveup", "Ctrl+Up", 16},
+    {"ActionMoveDown", "menu.edit.movedown", "tooltip.movedown", "Ctrl+Down", 15},
+    {"ActionSetPassword", "menu.encryption.setpassword", "menu.encryption.setpassword", "", -1},
+    {"ActionPasswordGen", "menu.encryption.passwordgen", nullptr, "", -1},
+    {"ActionSearch", "menu.tools.search", nullptr, "Ctrl+F", 22},
+    {"ActionSettings", "menu.edit.settings", nullptr, "", -1},
+    {"ActionTextEncryption", "menu.encryption.textencryption", "menu.encryption.textencryption",
+     "", 6},
+    {"ActionCheckUpdates", "menu.help.checkupdates", nullptr, "", -1},
+};
+
+QImage IconImage(const QIcon &icon) { return icon.pixmap(16, 16).toImage(); }
+
+// Object names of a widget's actions in order; "-" for a separator.
+std::vector<std::string> ItemNames(const QWidget *widget) {
+  std::vector<std::string> names;
+  for (const QAction *a : widget->actions())
+    names.push_back(a->isSeparator() ? "-"
+                    : a->menu()      ? a->menu()->objectName().toStdString()
+                                     : a->objectName().toStdString());
+  return names;
+}
+
+using MainFormCommands = TMainFormTest;
+
+TEST_F(MainFormCommands, EveryActionHasItsCaptionHintShortcutAndIcon) {
+  Start();
+  for (const TActionRow &row : ActionRows) {
+    SCOPED_TRACE(row.Name);
+    QAction *action = Action(row.Name);
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->text().toStdString(), Translate(row.CaptionKey));
+    const std::string hint = row.HintKey ? Translate(row.HintKey) : std::string();
+    EXPECT_EQ(action->statusTip().toStdString(), hint);
+    if (row.HintKey) {
+      EXPECT_EQ(action->toolTip().toStdString(), hint);
+    }
+    EXPECT_EQ(action->shortcut(),
+              QKeySequence::fromString(QString::fromLatin1(row.Shortcut), QKeySequence::PortableText));
+    if (row.Icon < 0)
+      EXPECT_TRUE(action->icon().isNull());
+    else
+      EXPECT_EQ(IconImage(action->icon()), IconImage(ToolImage(row.Icon)));
+  }
+  QAction *about = Action("ActionAbout");
+  EXPECT_EQ(about->text().toStdString(), TranslateFmt("menu.help.about", {"Hushleaf"}));
+  EXPECT_EQ(about->statusTip().toStdString(), TranslateFmt("tooltip.about", {"Hushleaf"}));
+  EXPECT_EQ(IconImage(about->icon()), IconImage(ToolImage(20)));
+}
+
+TEST_F(MainFormCommands, MissingCatalogueKeysShowAsTheKeyBetweenExclamationMarks) {
+  Start();
+  TTempDir lang;
+  WriteWholeFile(lang.File("Messages.properties"), "menu.file.new=New Notebook\nmenu.file=Notebook\n");
+  LoadLanguageFrom(lang.Path().string() + "/", "en");
+  Form->ApplyCaptions();
+  EXPECT_EQ(Action("ActionNew")->text(), "New Notebook");
+  EXPECT_EQ(Action("ActionNew")->statusTip(), "!tooltip.new!");
+  EXPECT_EQ(Action("ActionOpen")->text(), "!menu.file.open!");
+  EXPECT_EQ(Action("ActionAbout")->text(), "!menu.help.about!");
+  EXPECT_EQ(Form->findChild<QMenu *>("MenuFile")->title(), "Notebook");
+  EXPECT_EQ(Form->findChild<QMenu *>("MenuFileRecent")->title(), "!menu.file.recent!");
+  EXPECT_EQ(Action("ActionSaveAs")->statusTip(), ""); // no hint key: nothing to miss
+  // Menu items follow their actions.
+  EXPECT_EQ(Action("MenuFileNew")->text(), "New Notebook");
+  EXPECT_EQ(Action("PopupDeleteNode")->text(), "!popup.deletenode!");
+}
+
+TEST_F(MainFormCommands, MenusPopupAndToolBarListTheirItemsInOrder) {
+  Start();
+  EXPECT_EQ(ItemNames(Form->findChild<QMenuBar *>("MainMenu1")),
+            (std::vector<std::string>{"MenuFile", "MenuEdit", "MenuNode", "MenuTools", "MenuHelp"}));
+  EXPECT_EQ(ItemNames(Form->findChild<QMenu *>("MenuFile")),
+            (std::vector<std::string>{"MenuFileNew", "MenuFileOpen", "MenuFileSave",
+                                      "MenuFileSaveAs", "-", "MenuFileRecent", "-",
+                                      "MenuFileExit"}));
+  EXPECT_EQ(ItemNames(Form->findChild<QMenu *>("MenuEdit")),
+            (std::vector<std::string>{"MenuEditCut", "MenuEditCopy", "MenuEditPaste"}));
+  EXPECT_EQ(ItemNames(Form->findChild<QMenu *>("MenuNode")),
+            (std::vector<std::string>{"MenuNodeAddSibling", "MenuNodeNewSibling",
+                                      "MenuNodeAddChild", "MenuNodeRename", "MenuNodeDelete",
+                                      "MenuNodeMoveUp", "MenuNodeMoveDown"}));
+  EXPECT_EQ(ItemNames(Form->findChild<QMenu *>("MenuTools")),
+            (std::vector<std::string>{"MenuToolsSetPassword", "-", "MenuToolsPasswordGen",
+                                      "MenuToolsSearch", "MenuToolsSettings",
+                                      "MenuToolsTextEncryption"}));
+  EXPECT_EQ(ItemNames(Form->findChild<QMenu *>("MenuHelp")),
+            (std::vector<std::string>{"MenuHelpCheckUpdates", "-", "MenuHelpAbout"}));
+  EXPECT_EQ(ItemNames(Form->findChild<QMenu *>("TreePopupMenu")),
+            (std::vector<std::string>{"PopupNewMainNode", "PopupNewSibling", "PopupNewChild", "-",
+                                      "PopupEditNode", "PopupDeleteNode", "-", "PopupMoveUp",
+                                      "PopupMoveDown"}));
+  EXPECT_EQ(ItemNames(Form->findChild<QToolBar *>("FToolBar")),
+            (std::vector<std::string>{"ActionNew", "ActionOpen", "ActionSave", "-",
+                                      "ActionAddSibling", "ActionNewSibling", "ActionAddChild",
+                                      "ActionDelete", "-", "ActionMoveUp", "ActionMoveDown", "-",
+                                      "ActionSearch", "-", "ActionTextEncryption", "-",
+                                      "ActionCut", "ActionCopy", "ActionPaste", "-",
+                                      "ActionAbout"}));
+}
+
+TEST_F(MainFormCommands, MenuItemsShowTheirActionAndRunIt) {
+  Start();
+  const std::pair<const char *, const char *> pairs[] = {
+      {"MenuFileSaveAs", "ActionSaveAs"}, {"MenuNodeMoveUp", "ActionMoveUp"},
+      {"PopupNewMainNode", "ActionAddSibling"}, {"MenuHelpAbout", "ActionAbout"}};
+  for (const auto &[itemName, actionName] : pairs) {
+    SCOPED_TRACE(itemName);
+    QAction *item = Action(itemName);
+    QAction *action = Action(actionName);
+    EXPECT_EQ(item->text(), action->text());
+    EXPECT_EQ(item->statusTip(), action->statusTip());
+    EXPECT_EQ(item->shortcut(), action->shortcut());
+    EXPECT_EQ(IconImage(item->icon()), IconImage(action->icon()));
+  }
+  Seam.QueueText(std::nullopt);
+  Action("PopupNewMainNode")->trigger();
+  ASSERT_EQ(Asked().size(), 1u);
+  EXPECT_EQ(Asked()[0].Kind, TDialogRequestKind::AskText);
+  EXPECT_EQ(Asked()[0].Caption.toStdString(), Translate("nodetitle.new.title"));
+}
+
+TEST_F(MainFormCommands, ToolBarButtonWithoutHintShowsNoToolTip) {
+  Start();
+  Form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+  auto *toolBar = Form->findChild<QToolBar *>("FToolBar");
+  auto tipOf = [this, toolBar](const char *actionName) {
+    QToolTip::hideText();
+    QWidget *button = toolBar->widgetForAction(Action(actionName));
+    QHelpEvent event(QEvent::ToolTip, QPoint(2, 2), button->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(button, &event);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+  };
+  EXPECT_EQ(tipOf("ActionSearch"), "");
+  EXPECT_EQ(tipOf("ActionNew").toStdString(), Translate("tooltip.new"));
+  QToolTip::hideText();
+}
+
+TEST_F(MainFormCommands, ClipboardCommandsWorkOnTheEditorWhateverHasTheFocus) {
+  Start();
+  Form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+  Form->Model()->SetNodeContent(Form->CurrentEntry(), "alpha beta");
+  Form->ShowEntry(Form->CurrentEntry());
+  QTextCursor cursor = Editor()->textCursor();
+  cursor.setPosition(0);
+  cursor.setPosition(5, QTextCursor::KeepAnchor);
+  Editor()->setTextCursor(cursor);
+  QApplication::clipboard()->setText("before");
+  Tree()->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), Tree());
+
+  QTest::keyClick(Tree(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), "alpha");
+  EXPECT_FALSE(Form->Modified());
+
+  QTest::keyClick(Tree(), Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(Editor()->toPlainText(), " beta");
+  EXPECT_TRUE(Form->Modified());
+  EXPECT_EQ(Form->CurrentEntry()->Content, " beta\n");
+
+  Editor()->moveCursor(QTextCursor::End);
+  QTest::keyClick(Tree(), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(Form->CurrentEntry()->Content, " betaalpha\n");
+  EXPECT_EQ(QApplication::focusWidget(), Tree());
+}
+
+TEST_F(MainFormCommands, ShortcutsWorkWhileTheEditorHasTheFocus) {
+  Start();
+  TEntryTreeNode *first = Root()->GetChild(0);
+  Form->Model()->AddNode(nullptr, "Second");
+  Form->BuildTree();
+  Form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+  Form->SelectEntry(first, true);
+  ASSERT_EQ(QApplication::focusWidget(), Editor());
+  QTest::keyClick(Editor(), Qt::Key_Down, Qt::ControlModifier);
+  EXPECT_EQ(ChildTitles(Root()), (std::vector<std::string>{"Second", first->Title}));
+  Seam.QueueSaveFile(std::nullopt);
+  QTest::keyClick(Editor(), Qt::Key_S, Qt::ControlModifier);
+  ASSERT_FALSE(Asked().empty());
+  EXPECT_EQ(Asked().back().Kind, TDialogRequestKind::SaveFile);
+}
+
+TEST_F(MainFormCommands, ExitClosesTheWindowThroughTheCloseCheck) {
+  Start();
+  Form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+  QTest::keyClick(Editor(), Qt::Key_A);
+  Seam.QueueMessage(TMsgAnswer::Cancel);
+  Action("ActionExit")->trigger();
+  EXPECT_TRUE(Form->isVisible());
+  ASSERT_EQ(Asked().size(), 1u);
+  EXPECT_EQ(Asked()[0].Title.toStdString(), Translate("dialog.save.title"));
+  Seam.QueueMessage(TMsgAnswer::No);
+  Action("ActionExit")->trigger();
+  EXPECT_FALSE(Form->isVisible());
+}
+
+} // namespace

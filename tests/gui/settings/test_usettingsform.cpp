@@ -1,0 +1,119 @@
+#include "gui/dialogs/udialogseam.h"
+#include "gui/i18n/umessagesqt.h"
+#include "core/settings/usettings.h"
+#include "gui/settings/usettingsform.h"
+#include "support/tempdir.h"
+#include "support/mockdialogs.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using testing::_;
+using testing::Return;
+using testing::StrictMock;
+
+class SettingsForm : public testing::Test {
+protected:
+  void SetUp() override { ResetSettingsStore(); }
+  void TearDown() override { ResetSettingsStore(); }
+
+  // A settings file as written by hand, read afresh by the next access.
+  void StoreByHand(const std::string &language) {
+    WriteWholeFile(GetSettingsFileName(), "language=" + language + "\ntheme=System\n");
+    ResetSettingsStore();
+  }
+
+  TTempHome FHome;
+};
+
+TEST_F(SettingsForm, TextsComeFromTheCatalogueAndButtonsKeepTheirCaptions) {
+  TSettingsForm form(nullptr);
+  EXPECT_EQ(form.windowTitle(), TranslateQ("settings.title"));
+  EXPECT_EQ(form.findChild<QLabel *>("LabelLanguage")->text(), TranslateQ("settings.language"));
+  auto *combo = form.findChild<QComboBox *>("ComboLanguage");
+  ASSERT_NE(combo, nullptr);
+  EXPECT_FALSE(combo->isEditable());
+  ASSERT_EQ(combo->count(), 3);
+  EXPECT_EQ(combo->itemText(0), TranslateQ("settings.language.system"));
+  EXPECT_EQ(combo->itemText(1), TranslateQ("settings.language.english"));
+  EXPECT_EQ(combo->itemText(2), TranslateQ("settings.language.german"));
+  EXPECT_EQ(form.findChild<QPushButton *>("ButtonOK")->text(), "OK");
+  EXPECT_EQ(form.findChild<QPushButton *>("ButtonCancel")->text(), "Cancel");
+}
+
+enum class TClose { OK, Cancel, Escape };
+
+TEST_F(SettingsForm, PreselectsStoresOnOkAndAsksForARestartOnlyOnChange) {
+  struct TCase {
+    std::string Stored;
+    int Preselected;
+    int Choose; // -1: leave the selection as it is
+    TClose Close;
+    std::string Expected;
+    bool Restart;
+  };
+  const TCase cases[] = {
+      {"system", 0, 1, TClose::OK, "en", true},
+      {"de", 2, -1, TClose::OK, "de", false},
+      {"en", 1, 0, TClose::OK, "system", true},
+      {"Fr", 0, -1, TClose::OK, "system", true}, // a value written by hand
+      {"DE", 0, 2, TClose::OK, "de", true},      // comparisons are exact
+      {"en", 1, 2, TClose::Cancel, "en", false},
+      {"system", 0, 1, TClose::Escape, "system", false},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Stored + " -> " + std::to_string(c.Choose));
+    StoreByHand(c.Stored);
+    const std::string file = GetSettingsFileName();
+    const std::string before = ReadWholeFile(file);
+    StrictMock<TMockSeam> seam;
+    if (c.Restart)
+      EXPECT_CALL(seam, MessageBox(_, TMsgKind::Information, QString(),
+                                   TranslateQ("settings.restart.message"), TMsgButtons::OK))
+          .WillOnce(Return(TMsgAnswer::OK));
+
+    QTimer::singleShot(0, [&c, &file] {
+      auto *form = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+      ASSERT_NE(form, nullptr);
+      auto *combo = form->findChild<QComboBox *>("ComboLanguage");
+      EXPECT_EQ(combo->currentIndex(), c.Preselected);
+      if (c.Choose >= 0)
+        combo->setCurrentIndex(c.Choose);
+      // Whatever is chosen, OK must write the file again.
+      if (c.Close == TClose::OK)
+        std::filesystem::remove(file);
+      if (c.Close == TClose::OK)
+        QTest::mouseClick(form->findChild<QPushButton *>("ButtonOK"), Qt::LeftButton);
+      else if (c.Close == TClose::Cancel)
+        QTest::mouseClick(form->findChild<QPushButton *>("ButtonCancel"), Qt::LeftButton);
+      else
+        QTest::keyClick(combo, Qt::Key_Escape);
+      if (form->isVisible()) {
+        ADD_FAILURE() << "the settings window is still open";
+        form->reject();
+      }
+    });
+    ShowSettingsDialog(nullptr, &seam);
+
+    EXPECT_EQ(GetLanguage(), c.Expected);
+    if (c.Close == TClose::OK) {
+      ASSERT_TRUE(std::filesystem::exists(file));
+      ResetSettingsStore();
+      EXPECT_EQ(GetLanguage(), c.Expected) << "as read back from the file";
+    } else {
+      EXPECT_EQ(ReadWholeFile(file), before);
+    }
+  }
+}
+
+} // namespace
