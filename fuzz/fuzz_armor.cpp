@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   bool bodyEmpty = true;
   if (b != std::string::npos && e != std::string::npos)
     for (std::size_t i = b + 15; i < e; ++i)
-      bodyEmpty = bodyEmpty && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' ||
-                                text[i] == '\n');
+      bodyEmpty =
+          bodyEmpty && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n');
   std::string expected;
   if (b == std::string::npos || e == std::string::npos)
     expected = "Missing encryption headers";

@@ -22,7 +22,8 @@ int main(int argc, char **argv) {
   for (int i = 3; i < argc; ++i) {
     const int size = QString::fromLatin1(argv[i]).toInt();
     const QPixmap image = icon.pixmap(size, size);
-    const QString file = QStringLiteral("%1/%2x%2.png").arg(QString::fromLocal8Bit(argv[2])).arg(size);
+    const QString file =
+        QStringLiteral("%1/%2x%2.png").arg(QString::fromLocal8Bit(argv[2])).arg(size);
     if (image.width() != size || !image.save(file)) {
       std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
       return 1;

@@ -1,8 +1,8 @@
 // The program entry: the application object, the main window (with a notebook named on the
 // command line already open), then the event loop until the main window closes.
-#include "gui/mainwindow/mainform.h"
 #include "gui/about/uabout.h"
 #include "gui/dialogs/udesktopseam.h"
+#include "gui/mainwindow/mainform.h"
 
 #include <QApplication>
 

@@ -149,7 +149,9 @@ void BM_OpenSSL_Sha256(benchmark::State &state) {
 }
 
 // Unbroken Base64 text of range(0) characters: EVP_DecodeBlock takes no line breaks.
-std::string Base64Text(std::size_t characters) { return Base64Encode(Filler(characters / 4 * 3)); }
+std::string Base64Text(std::size_t characters) {
+  return Base64Encode(Filler(characters / 4 * 3));
+}
 
 void BM_Base64Decode(benchmark::State &state) {
   const std::string text = Base64Text(std::size_t(state.range(0)));

@@ -62,8 +62,9 @@ void ReferenceLoad(const std::string &fileName, pugi::xml_document &doc) {
         body += armored[i];
   }
   std::vector<unsigned char> payload(body.size() / 4 * 3);
-  const int decoded = EVP_DecodeBlock(payload.data(), reinterpret_cast<const unsigned char *>(body.data()),
-                                      static_cast<int>(body.size()));
+  const int decoded =
+      EVP_DecodeBlock(payload.data(), reinterpret_cast<const unsigned char *>(body.data()),
+                      static_cast<int>(body.size()));
   std::size_t size = static_cast<std::size_t>(decoded);
   size -= body.size() > 1 && body[body.size() - 1] == '=' ? 1 : 0;
   size -= body.size() > 2 && body[body.size() - 2] == '=' ? 1 : 0;
@@ -98,15 +99,18 @@ void ReferenceSave(const std::string &fileName, const std::string &xml) {
   EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
   int len = 0;
   EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, key, payload.data() + 17);
-  EVP_EncryptUpdate(ctx, payload.data() + 29, &len, reinterpret_cast<const unsigned char *>(xml.data()),
+  EVP_EncryptUpdate(ctx, payload.data() + 29, &len,
+                    reinterpret_cast<const unsigned char *>(xml.data()),
                     static_cast<int>(xml.size()));
   EVP_EncryptFinal_ex(ctx, nullptr, &len);
   EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, 16, payload.data() + 29 + xml.size());
   EVP_CIPHER_CTX_free(ctx);
   std::string base64(4 * ((payload.size() + 2) / 3) + 1, '\0');
-  base64.resize(static_cast<std::size_t>(EVP_EncodeBlock(
-      reinterpret_cast<unsigned char *>(base64.data()), payload.data(), static_cast<int>(payload.size()))));
-  std::string armored = "-----BEGIN ENCRYPTED FILE-----\nVersion: Hushleaf 1.2.0\n\n-----BEGIN-----\n";
+  base64.resize(
+      static_cast<std::size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char *>(base64.data()),
+                                               payload.data(), static_cast<int>(payload.size()))));
+  std::string armored =
+      "-----BEGIN ENCRYPTED FILE-----\nVersion: Hushleaf 1.2.0\n\n-----BEGIN-----\n";
   armored.reserve(armored.size() + base64.size() + base64.size() / 64 + 40);
   for (std::size_t i = 0; i < base64.size(); i += 64) {
     if (i)
@@ -202,9 +206,10 @@ int main(int argc, char **argv) {
               std::filesystem::file_size(NotebookFile) / 1e6);
   const double multiple = LoadPeakMultiple();
 
-  const int status = RunBenchmarks(argc, argv,
-                                   {Ratio("notebook_load_50mb", "BM_LoadOurs", "BM_LoadReference"),
-                                    Ratio("notebook_save_50mb", "BM_SaveOurs", "BM_SaveReference")});
+  const int status =
+      RunBenchmarks(argc, argv,
+                    {Ratio("notebook_load_50mb", "BM_LoadOurs", "BM_LoadReference"),
+                     Ratio("notebook_save_50mb", "BM_SaveOurs", "BM_SaveReference")});
   ReportFigure("memory", "notebook_load_50mb", multiple);
   std::filesystem::remove_all(Folder);
   return status;

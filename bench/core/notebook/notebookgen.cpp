@@ -24,19 +24,22 @@ private:
 };
 
 const std::vector<std::string> kAsciiWords = {
-    "the", "and", "meeting", "notes", "project", "garden", "invoice", "call", "review", "plan",
-    "draft", "update", "server", "backup", "recipe", "travel", "budget", "idea", "todo", "family",
-    "weekend", "letter", "account", "schedule", "password", "doctor", "birthday", "flight", "hotel",
-    "ticket", "window", "kitchen", "monday", "friday", "morning", "evening", "email", "phone",
-    "address", "office", "team", "release", "version", "install", "config", "milk", "bread",
-    "coffee", "tea", "book", "music", "film", "car", "bike", "train", "week", "month", "year",
-    "list", "check", "done", "open", "later", "soon", "important", "maybe", "with", "from", "for",
-    "to", "of", "in", "on", "at", "is", "was", "will", "can", "not", "all", "some", "new", "old"};
+    "the",       "and",     "meeting",  "notes",   "project", "garden", "invoice", "call",
+    "review",    "plan",    "draft",    "update",  "server",  "backup", "recipe",  "travel",
+    "budget",    "idea",    "todo",     "family",  "weekend", "letter", "account", "schedule",
+    "password",  "doctor",  "birthday", "flight",  "hotel",   "ticket", "window",  "kitchen",
+    "monday",    "friday",  "morning",  "evening", "email",   "phone",  "address", "office",
+    "team",      "release", "version",  "install", "config",  "milk",   "bread",   "coffee",
+    "tea",       "book",    "music",    "film",    "car",     "bike",   "train",   "week",
+    "month",     "year",    "list",     "check",   "done",    "open",   "later",   "soon",
+    "important", "maybe",   "with",     "from",    "for",     "to",     "of",      "in",
+    "on",        "at",      "is",       "was",     "will",    "can",    "not",     "all",
+    "some",      "new",     "old"};
 const std::vector<std::string> kOtherWords = {
-    "Grüße", "Straße", "Äpfel", "Übersicht", "Mädchen", "Größe", "schön", "Brücke", "Fußball",
-    "Tür", "café", "déjà", "élève", "garçon", "naïve", "Αθήνα", "λόγος", "ΣΟΦΙΑ", "Москва",
-    "привет", "東京", "会議", "日本語", "😀", "🎉", "✓", "a & b", "<tag>", "x > y", "\"quoted\"",
-    "it's", "ẞ"};
+    "Grüße",   "Straße", "Äpfel",  "Übersicht", "Mädchen", "Größe",      "schön",  "Brücke",
+    "Fußball", "Tür",    "café",   "déjà",      "élève",   "garçon",     "naïve",  "Αθήνα",
+    "λόγος",   "ΣΟΦΙΑ",  "Москва", "привет",    "東京",    "会議",       "日本語", "😀",
+    "🎉",       "✓",      "a & b",  "<tag>",     "x > y",   "\"quoted\"", "it's",   "ẞ"};
 
 std::string Words(TRandom &random, std::size_t bytes, bool withQuery) {
   std::string text;
@@ -46,8 +49,8 @@ std::string Words(TRandom &random, std::size_t bytes, bool withQuery) {
   bool queryDone = !withQuery;
   while (text.size() < bytes) {
     const bool other = random.Below(100) < 12;
-    const std::string &word =
-        other ? kOtherWords[random.Below(kOtherWords.size())] : kAsciiWords[random.Below(kAsciiWords.size())];
+    const std::string &word = other ? kOtherWords[random.Below(kOtherWords.size())]
+                                    : kAsciiWords[random.Below(kAsciiWords.size())];
     if (sentence == 0 && !other && !word.empty()) {
       text += static_cast<char>(word[0] - 32);
       text.append(word, 1);

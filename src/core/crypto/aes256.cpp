@@ -36,9 +36,13 @@ uint32_t SubWord(uint32_t w) {
          uint32_t(SBox[(w >> 8) & 0xff]) << 8 | uint32_t(SBox[w & 0xff]);
 }
 
-uint32_t RotWord(uint32_t w) { return (w << 8) | (w >> 24); }
+uint32_t RotWord(uint32_t w) {
+  return (w << 8) | (w >> 24);
+}
 
-inline uint8_t XTime(uint8_t x) { return uint8_t((x << 1) ^ ((x & 0x80) ? 0x1b : 0x00)); }
+inline uint8_t XTime(uint8_t x) {
+  return uint8_t((x << 1) ^ ((x & 0x80) ? 0x1b : 0x00));
+}
 
 void AddRoundKey(uint8_t state[16], const uint32_t *w) {
   for (int c = 0; c < 4; ++c) {
@@ -69,7 +73,9 @@ void MixColumns(uint8_t state[16]) {
   }
 }
 
-bool UseAesNi() { return ActiveCryptoPath() >= TCryptoPath::Hardware && CpuFeatures().AesClmul; }
+bool UseAesNi() {
+  return ActiveCryptoPath() >= TCryptoPath::Hardware && CpuFeatures().AesClmul;
+}
 
 } // namespace
 

@@ -28,7 +28,8 @@ HL_AESNI void AES256_EncryptBlockAesNi(const TAES256RoundKeys &roundKeys, const 
   __m128i rk[15];
   for (int r = 0; r < 15; ++r)
     rk[r] = SwapWordBytes(_mm_loadu_si128(reinterpret_cast<const __m128i *>(roundKeys.W + 4 * r)));
-  const __m128i b = aesni::EncryptBlock(rk, _mm_loadu_si128(reinterpret_cast<const __m128i *>(input)));
+  const __m128i b =
+      aesni::EncryptBlock(rk, _mm_loadu_si128(reinterpret_cast<const __m128i *>(input)));
   _mm_storeu_si128(reinterpret_cast<__m128i *>(output), b);
   SecureWipeObject(rk);
 }

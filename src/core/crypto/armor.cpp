@@ -41,8 +41,8 @@ std::string BuildArmor(const std::string &beginLine, const std::string &plaintex
   // The whole text is built in one buffer of its final size: the payload is sealed into its tail,
   // and the Base64 lines are written from the front over it, never reaching bytes not yet read
   // (the body grows by a third over the payload, and the end line leaves room to spare).
-  const std::string head =
-      beginLine + "\n" + "Version: " + ProductName + " " + ProductVersion + "\n\n" + BodyMarker + "\n";
+  const std::string head = beginLine + "\n" + "Version: " + ProductName + " " + ProductVersion +
+                           "\n\n" + BodyMarker + "\n";
   const std::size_t payloadSize = PayloadSize(plaintext.size());
   const std::size_t chars = Base64EncodedLength(payloadSize);
   const std::size_t bodySize = chars + (chars - 1) / LineWidth;
@@ -96,8 +96,8 @@ std::size_t OpenBody(const std::string &armored, const std::string &password, ui
 }
 
 bool MatchesAndWipe(uint8_t *plain, std::size_t length, const std::string &expected) {
-  const bool same =
-      length == expected.size() && (length == 0 || std::memcmp(plain, expected.data(), length) == 0);
+  const bool same = length == expected.size() &&
+                    (length == 0 || std::memcmp(plain, expected.data(), length) == 0);
   SecureWipe(plain, length);
   return same;
 }

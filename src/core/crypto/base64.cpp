@@ -32,10 +32,12 @@ constexpr std::array<uint32_t, 256> MakeShifted(int shift) {
     t[c] = Values[c] < 64 ? uint32_t(Values[c]) << shift : 1u << 24;
   return t;
 }
-constexpr std::array<uint32_t, 256> S0 = MakeShifted(18), S1 = MakeShifted(12),
-                                    S2 = MakeShifted(6), S3 = MakeShifted(0);
+constexpr std::array<uint32_t, 256> S0 = MakeShifted(18), S1 = MakeShifted(12), S2 = MakeShifted(6),
+                                    S3 = MakeShifted(0);
 
-inline uint32_t Group(const uint8_t *p) { return S0[p[0]] | S1[p[1]] | S2[p[2]] | S3[p[3]]; }
+inline uint32_t Group(const uint8_t *p) {
+  return S0[p[0]] | S1[p[1]] | S2[p[2]] | S3[p[3]];
+}
 
 // Writes the three bytes of a group as one four-byte store (the fourth is overwritten next).
 inline void Put4(uint8_t *o, uint32_t g) {

@@ -43,13 +43,15 @@ TCpuFeatures DetectFeatures() {
     // The OS must save the AVX and AVX-512 register state (XCR0 bits 1, 2, 5, 6, 7).
     const uint64_t xcr0 = ReadXcr0();
     const bool zmmState = (xcr0 & 0xE6) == 0xE6;
-    f.VaesAvx512 = f.AesClmul && zmmState && avx2 && avx512f && avx512bw && avx512vl && vaes &&
-                   vpclmul;
+    f.VaesAvx512 =
+        f.AesClmul && zmmState && avx2 && avx512f && avx512bw && avx512vl && vaes && vpclmul;
   }
   return f;
 }
 #else
-TCpuFeatures DetectFeatures() { return {}; }
+TCpuFeatures DetectFeatures() {
+  return {};
+}
 #endif
 
 std::atomic<int> GActivePath{-1};
@@ -73,7 +75,9 @@ std::vector<TCryptoPath> SupportedCryptoPaths() {
   return paths;
 }
 
-TCryptoPath BestCryptoPath() { return SupportedCryptoPaths().back(); }
+TCryptoPath BestCryptoPath() {
+  return SupportedCryptoPaths().back();
+}
 
 TCryptoPath ActiveCryptoPath() {
   int p = GActivePath.load(std::memory_order_relaxed);

@@ -70,8 +70,12 @@ void ComputeTag(TPortableGcm &g, const uint8_t *ciphertext, std::size_t length, 
     tag[i] = x[i] ^ g.Block[i];
 }
 
-bool UseWide() { return ActiveCryptoPath() == TCryptoPath::Wide && CpuFeatures().VaesAvx512; }
-bool UseClmul() { return ActiveCryptoPath() >= TCryptoPath::Hardware && CpuFeatures().AesClmul; }
+bool UseWide() {
+  return ActiveCryptoPath() == TCryptoPath::Wide && CpuFeatures().VaesAvx512;
+}
+bool UseClmul() {
+  return ActiveCryptoPath() >= TCryptoPath::Hardware && CpuFeatures().AesClmul;
+}
 
 } // namespace
 

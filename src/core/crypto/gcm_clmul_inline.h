@@ -31,8 +31,8 @@ struct TProduct {
 HL_AESNI inline void MulAdd(TProduct &p, __m128i a, __m128i b) {
   p.Lo = _mm_xor_si128(p.Lo, _mm_clmulepi64_si128(a, b, 0x00));
   p.Hi = _mm_xor_si128(p.Hi, _mm_clmulepi64_si128(a, b, 0x11));
-  p.Mid = _mm_xor_si128(p.Mid, _mm_xor_si128(_mm_clmulepi64_si128(a, b, 0x10),
-                                             _mm_clmulepi64_si128(a, b, 0x01)));
+  p.Mid = _mm_xor_si128(
+      p.Mid, _mm_xor_si128(_mm_clmulepi64_si128(a, b, 0x10), _mm_clmulepi64_si128(a, b, 0x01)));
 }
 
 HL_AESNI inline TProduct Mul(__m128i a, __m128i b) {
@@ -166,8 +166,7 @@ HL_AESNI inline void EncryptBlocks(TState &s, const uint8_t *in, uint8_t *out, s
     Ghash8(s, b);
   }
   for (; blocks > 0; --blocks, in += 16, out += 16) {
-    const __m128i c =
-        _mm_xor_si128(aesni::EncryptBlock(s.RoundKeys, NextCounter(s)), Load(in));
+    const __m128i c = _mm_xor_si128(aesni::EncryptBlock(s.RoundKeys, NextCounter(s)), Load(in));
     Store(out, c);
     GhashBlock(s, c);
   }
@@ -176,7 +175,8 @@ HL_AESNI inline void EncryptBlocks(TState &s, const uint8_t *in, uint8_t *out, s
 // The last 1 to 15 bytes through counter mode.
 HL_AESNI inline void CtrPartial(TState &s, const uint8_t *in, uint8_t *out, std::size_t n) {
   alignas(16) uint8_t buffer[16];
-  Store(buffer, _mm_xor_si128(aesni::EncryptBlock(s.RoundKeys, NextCounter(s)), LoadPartial(in, n)));
+  Store(buffer,
+        _mm_xor_si128(aesni::EncryptBlock(s.RoundKeys, NextCounter(s)), LoadPartial(in, n)));
   std::memcpy(out, buffer, n);
   SecureWipeObject(buffer);
 }

@@ -29,14 +29,14 @@ struct TWide {
 };
 
 HL_VAES inline __m512i ByteReverse512(__m512i x) {
-  const __m512i mask = _mm512_broadcast_i32x4(
-      _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+  const __m512i mask =
+      _mm512_broadcast_i32x4(_mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
   return _mm512_shuffle_epi8(x, mask);
 }
 
 HL_VAES inline __m512i CounterSwap512(__m512i x) {
-  const __m512i mask = _mm512_broadcast_i32x4(
-      _mm_set_epi8(12, 13, 14, 15, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0));
+  const __m512i mask =
+      _mm512_broadcast_i32x4(_mm_set_epi8(12, 13, 14, 15, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0));
   return _mm512_shuffle_epi8(x, mask);
 }
 
@@ -67,8 +67,7 @@ HL_VAES void SetupWide(TWide &w, const TState &s, int powers) {
 }
 
 // Sum of the unreduced products of N registers of blocks with their powers of H.
-template <int N>
-HL_VAES inline TProduct MulSum(const __m512i *c, const __m512i *powers) {
+template <int N> HL_VAES inline TProduct MulSum(const __m512i *c, const __m512i *powers) {
   __m512i lo = _mm512_setzero_si512(), mid = lo, hi = lo;
 #pragma GCC unroll 8
   for (int j = 0; j < N; ++j) {
@@ -112,8 +111,9 @@ HL_VAES inline void Encrypt4(const TWide &w, __m512i b[4]) {
 
 // The next sixteen counter blocks; s.Counter moves on by sixteen.
 HL_VAES inline void NextCounters16(TState &s, __m512i b[4]) {
-  const __m512i base = _mm512_add_epi32(_mm512_broadcast_i32x4(s.Counter),
-                                        _mm512_set_epi32(3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0));
+  const __m512i base =
+      _mm512_add_epi32(_mm512_broadcast_i32x4(s.Counter),
+                       _mm512_set_epi32(3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0));
   const __m512i four = _mm512_set_epi32(4, 0, 0, 0, 4, 0, 0, 0, 4, 0, 0, 0, 4, 0, 0, 0);
   __m512i c = base;
   for (int j = 0; j < 4; ++j) {
@@ -123,8 +123,12 @@ HL_VAES inline void NextCounters16(TState &s, __m512i b[4]) {
   s.Counter = _mm_add_epi32(s.Counter, _mm_set_epi32(16, 0, 0, 0));
 }
 
-HL_VAES inline __m512i Load512(const uint8_t *p) { return _mm512_loadu_si512(p); }
-HL_VAES inline void Store512(uint8_t *p, __m512i x) { _mm512_storeu_si512(p, x); }
+HL_VAES inline __m512i Load512(const uint8_t *p) {
+  return _mm512_loadu_si512(p);
+}
+HL_VAES inline void Store512(uint8_t *p, __m512i x) {
+  _mm512_storeu_si512(p, x);
+}
 
 } // namespace
 

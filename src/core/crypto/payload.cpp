@@ -17,7 +17,9 @@ constexpr std::size_t MinPayloadSize = HeaderSize + TagSize;
 
 namespace hushleaf::crypto {
 
-std::size_t PayloadSize(std::size_t plainLength) { return plainLength + MinPayloadSize; }
+std::size_t PayloadSize(std::size_t plainLength) {
+  return plainLength + MinPayloadSize;
+}
 
 void SealPayload(const std::string &password, const uint8_t *plain, std::size_t length,
                  uint8_t *payload) {

@@ -84,12 +84,12 @@ __attribute__((always_inline)) inline void Iterate(const uint32_t innerState[8],
   for (int i = 0; i < 8; ++i)
     t[i] = u[i];
   for (int32_t j = 2; j <= iterations; ++j) {
-    const uint32_t innerMessage[16] = {u[0], u[1], u[2], u[3], u[4], u[5], u[6], u[7],
-                                       0x80000000u, 0, 0, 0, 0, 0, 0, 768};
+    const uint32_t innerMessage[16] = {u[0],        u[1], u[2], u[3], u[4], u[5], u[6], u[7],
+                                       0x80000000u, 0,    0,    0,    0,    0,    0,    768};
     std::memcpy(s, innerState, sizeof s);
     SHA256_CompressWords(s, innerMessage);
-    const uint32_t outerMessage[16] = {s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7],
-                                       0x80000000u, 0, 0, 0, 0, 0, 0, 768};
+    const uint32_t outerMessage[16] = {s[0],        s[1], s[2], s[3], s[4], s[5], s[6], s[7],
+                                       0x80000000u, 0,    0,    0,    0,    0,    0,    768};
     std::memcpy(s, outerState, sizeof s);
     SHA256_CompressWords(s, outerMessage);
     for (int i = 0; i < 8; ++i) {
@@ -107,9 +107,10 @@ void PBKDF2_IteratePortable(const uint32_t innerState[8], const uint32_t outerSt
   Iterate(innerState, outerState, u, t, iterations);
 }
 
-__attribute__((target("bmi,bmi2"))) void
-PBKDF2_IteratePortableBmi2(const uint32_t innerState[8], const uint32_t outerState[8],
-                           uint32_t u[8], uint32_t t[8], int32_t iterations) {
+__attribute__((target("bmi,bmi2"))) void PBKDF2_IteratePortableBmi2(const uint32_t innerState[8],
+                                                                    const uint32_t outerState[8],
+                                                                    uint32_t u[8], uint32_t t[8],
+                                                                    int32_t iterations) {
   Iterate(innerState, outerState, u, t, iterations);
 }
 

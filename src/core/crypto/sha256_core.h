@@ -21,7 +21,9 @@ alignas(64) inline constexpr uint32_t SHA256_K[64] = {
 inline constexpr uint32_t SHA256_H0[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
                                           0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
 
-inline constexpr uint32_t Rotr32(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
+inline constexpr uint32_t Rotr32(uint32_t x, int n) {
+  return (x >> n) | (x << (32 - n));
+}
 
 // One compression of the 16 message words w into state (FIPS 180-4 section 6.2.2).
 __attribute__((always_inline)) inline void SHA256_CompressWords(uint32_t state[8],

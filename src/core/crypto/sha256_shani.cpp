@@ -18,7 +18,7 @@ struct TShaState {
 };
 
 HL_SHANI inline TShaState LoadState(const uint32_t s[8]) {
-  __m128i tmp = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));      // A B C D
+  __m128i tmp = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));     // A B C D
   __m128i st1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 4)); // E F G H
   tmp = _mm_shuffle_epi32(tmp, 0xB1);                                      // C D A B
   st1 = _mm_shuffle_epi32(st1, 0x1B);                                      // H G F E
@@ -44,8 +44,8 @@ HL_SHANI inline void Compress(TShaState &s, __m128i m0, __m128i m1, __m128i m2, 
       x = _mm_add_epi32(x, _mm_alignr_epi8(m[(g + 3) % 4], m[(g + 2) % 4], 4));
       m[g % 4] = _mm_sha256msg2_epu32(x, m[(g + 3) % 4]);
     }
-    __m128i msg =
-        _mm_add_epi32(m[g % 4], _mm_load_si128(reinterpret_cast<const __m128i *>(SHA256_K + 4 * g)));
+    __m128i msg = _mm_add_epi32(
+        m[g % 4], _mm_load_si128(reinterpret_cast<const __m128i *>(SHA256_K + 4 * g)));
     s.Cdgh = _mm_sha256rnds2_epu32(s.Cdgh, s.Abef, msg);
     msg = _mm_shuffle_epi32(msg, 0x0E);
     s.Abef = _mm_sha256rnds2_epu32(s.Abef, s.Cdgh, msg);

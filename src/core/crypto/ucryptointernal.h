@@ -46,9 +46,9 @@ private:
 };
 
 struct TCpuFeatures {
-  bool Bmi2 = false;      // BMI1 and BMI2
-  bool Sha = false;       // SHA-NI with SSSE3 and SSE4.1
-  bool AesClmul = false;  // AES-NI, PCLMULQDQ, SSSE3, SSE4.1
+  bool Bmi2 = false;       // BMI1 and BMI2
+  bool Sha = false;        // SHA-NI with SSSE3 and SSE4.1
+  bool AesClmul = false;   // AES-NI, PCLMULQDQ, SSSE3, SSE4.1
   bool VaesAvx512 = false; // VAES, VPCLMULQDQ, AVX-512 F/BW/VL with OS support for the state
 };
 const TCpuFeatures &CpuFeatures();
@@ -58,7 +58,9 @@ const TCpuFeatures &CpuFeatures();
 // Overwrites memory in a way the compiler may not drop.
 void SecureWipe(void *data, std::size_t length);
 
-template <typename T> void SecureWipeObject(T &object) { SecureWipe(&object, sizeof object); }
+template <typename T> void SecureWipeObject(T &object) {
+  SecureWipe(&object, sizeof object);
+}
 
 // Wipes an object when the scope ends, also on an exception.
 template <typename T> class TWipeOnExit {
@@ -108,7 +110,9 @@ inline void ReserveLargeBuffer(std::string &text, std::size_t size) {
 
 // ---- Base64 and payload on caller buffers -------------------------------------------------------
 
-inline std::size_t Base64EncodedLength(std::size_t length) { return (length + 2) / 3 * 4; }
+inline std::size_t Base64EncodedLength(std::size_t length) {
+  return (length + 2) / 3 * 4;
+}
 // The Base64 text of length bytes cut into lines of width characters joined by "\n" (no trailing
 // line feed); returns the end of what was written. The data may lie in the same buffer behind
 // out, as long as no group's characters reach bytes of the data not yet read.

@@ -70,9 +70,12 @@ std::vector<uint8_t> Base64Decode(const std::string &text);
 // number of bytes written. The output may be the text's own buffer (in place), or start anywhere
 // before the text in it: it never overtakes the characters still to be read.
 std::size_t Base64DecodeTo(const char *text, std::size_t length, uint8_t *output);
-inline std::size_t Base64DecodedMaxLength(std::size_t textLength) { return (textLength + 3) / 4 * 3; }
+inline std::size_t Base64DecodedMaxLength(std::size_t textLength) {
+  return (textLength + 3) / 4 * 3;
+}
 
-// ---- SHA-256, HMAC-SHA-256, PBKDF2 ----------------------------------------------------------------
+// ---- SHA-256, HMAC-SHA-256, PBKDF2
+// ----------------------------------------------------------------
 
 using TSHA256Digest = std::array<uint8_t, 32>;
 

@@ -17,7 +17,9 @@ std::string LowerAscii(const std::string &s) {
   return r;
 }
 
-bool IsTrimmed(unsigned char c) { return c <= 32; }
+bool IsTrimmed(unsigned char c) {
+  return c <= 32;
+}
 
 std::string Trim(const std::string &s) {
   std::size_t b = 0, e = s.size();
@@ -115,9 +117,13 @@ void TMessageList::Clear() {
   FIndex.clear();
 }
 
-const std::string &LangDir() { return Catalogue().Dir; }
+const std::string &LangDir() {
+  return Catalogue().Dir;
+}
 
-void LoadLanguage(const std::string &code) { Catalogue().Load(Catalogue().Dir, code); }
+void LoadLanguage(const std::string &code) {
+  Catalogue().Load(Catalogue().Dir, code);
+}
 
 void LoadLanguageFrom(const std::string &langDir, const std::string &code) {
   Catalogue().Load(langDir, code);
@@ -164,9 +170,15 @@ std::string UnescapeValue(const std::string &raw) {
     const char e = raw[i + 1];
     i += 2;
     switch (e) {
-    case 'n': out += '\n'; break;
-    case 'r': out += '\r'; break;
-    case 't': out += '\t'; break;
+    case 'n':
+      out += '\n';
+      break;
+    case 'r':
+      out += '\r';
+      break;
+    case 't':
+      out += '\t';
+      break;
     case 'u': {
       // Up to four hex digits; anything else makes the escape invalid, and only "\u" is dropped.
       const std::size_t n = std::min<std::size_t>(4, raw.size() - i);
@@ -185,7 +197,9 @@ std::string UnescapeValue(const std::string &raw) {
       }
       break;
     }
-    default: out += e; break; // covers \\ \: \= and any other character
+    default:
+      out += e;
+      break; // covers \\ \: \= and any other character
     }
   }
   return out;

@@ -8,8 +8,8 @@
 // The crypto unit asks for huge pages the same way for its buffers.
 using hushleaf::crypto::ReserveLargeBuffer;
 
-#include <string>
 #include <string.h>
+#include <string>
 
 // Wipes a temporary text that held a notebook's plaintext when the scope ends, also on an
 // exception.

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <stdexcept>
 #include <fcntl.h>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
@@ -17,7 +17,8 @@
 
 namespace {
 
-[[noreturn]] void ThrowFileError(int error, const std::string &action, const std::string &fileName) {
+[[noreturn]] void ThrowFileError(int error, const std::string &action,
+                                 const std::string &fileName) {
   throw std::system_error(error, std::generic_category(), action + " " + fileName);
 }
 

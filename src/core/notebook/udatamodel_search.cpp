@@ -168,10 +168,10 @@ private:
       for (; i + 17 <= len; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
         const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i + 1));
-        const __m128i m1 = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va0), _mm_cmpeq_epi8(v, va1)),
-                                        _mm_cmpeq_epi8(v, va2));
-        const __m128i m2 = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, vb0), _mm_cmpeq_epi8(w, vb1)),
-                                        _mm_cmpeq_epi8(w, vb2));
+        const __m128i m1 = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, va0), _mm_cmpeq_epi8(v, va1)), _mm_cmpeq_epi8(v, va2));
+        const __m128i m2 = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(w, vb0), _mm_cmpeq_epi8(w, vb1)), _mm_cmpeq_epi8(w, vb2));
         const int mask = _mm_movemask_epi8(_mm_and_si128(m1, m2));
         if (mask)
           return i + static_cast<std::size_t>(__builtin_ctz(mask));

@@ -61,7 +61,9 @@ std::size_t WellFormedAt(const unsigned char *p, const unsigned char *end,
 }
 
 // Bytes that the escaping loop must look at: controls, & < > and everything above ASCII.
-constexpr bool NeedsCare(unsigned char c) { return c < 0x20 || c >= 0x80 || c == '&' || c == '<' || c == '>'; }
+constexpr bool NeedsCare(unsigned char c) {
+  return c < 0x20 || c >= 0x80 || c == '&' || c == '<' || c == '>';
+}
 
 std::size_t PlainRun(const unsigned char *p, const unsigned char *end) {
   const unsigned char *start = p;
@@ -150,7 +152,9 @@ void AppendEscaped(std::string &out, const std::string &text) {
   out.append(reinterpret_cast<const char *>(run), static_cast<std::size_t>(p - run));
 }
 
-void AppendIndent(std::string &out, std::size_t spaces) { out.append(spaces, ' '); }
+void AppendIndent(std::string &out, std::size_t spaces) {
+  out.append(spaces, ' ');
+}
 
 void AppendEntryHead(std::string &out, const TEntryTreeNode &entry, std::size_t depth) {
   const std::size_t indent = 4 + 2 * depth;
@@ -258,8 +262,8 @@ std::vector<std::unique_ptr<TEntryTreeNode>> NotebookFromXml(std::string xml) {
   pugi::xml_document doc;
   // Whitespace-only text is kept where it is an element's only child, so a title or content made
   // of blanks and line breaks reads back as it was; the indentation between elements is dropped.
-  const unsigned options = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol |
-                           pugi::parse_ws_pcdata_single;
+  const unsigned options =
+      pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol | pugi::parse_ws_pcdata_single;
   const pugi::xml_parse_result parsed =
       doc.load_buffer_inplace(xml.data(), xml.size(), options, pugi::encoding_auto);
   if (!parsed)

@@ -22,7 +22,9 @@ TEntryTreeNode *TEntryTreeNode::GetChild(int index) const {
   return FChildren[static_cast<std::size_t>(index)].get();
 }
 
-void TEntryTreeNode::AddChild(TEntryTreeNode *node) { InsertChild(-1, node); }
+void TEntryTreeNode::AddChild(TEntryTreeNode *node) {
+  InsertChild(-1, node);
+}
 
 void TEntryTreeNode::InsertChild(int index, TEntryTreeNode *node) {
   // Check the position first (against the list as it is once node has left it), so a bad index

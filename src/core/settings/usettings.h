@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-std::string GetConfigDir();       // $HOME/.config/Hushleaf, created when missing
+std::string GetConfigDir();        // $HOME/.config/Hushleaf, created when missing
 std::string GetSettingsFileName(); // GetConfigDir() + "/settings.properties"
 
 // Reads the file once per process; creates it with the defaults when missing (which raises the

@@ -1,9 +1,9 @@
 #include "gui/dialogs/uencryptpasswordform.h"
 
-#include "gui/dialogs/upasswordpromptform.h"
 #include "gui/dialogs/udialogseam.h"
-#include "gui/platform/ucapslock.h"
+#include "gui/dialogs/upasswordpromptform.h"
 #include "gui/i18n/umessagesqt.h"
+#include "gui/platform/ucapslock.h"
 #include "ui_uencryptpasswordform.h"
 
 #include <QMessageBox>

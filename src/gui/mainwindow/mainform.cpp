@@ -4,10 +4,10 @@
 
 #include "core/markdown/usynhighlightermarkdown.h"
 #include "core/notebook/udatamodel.h"
-#include "gui/icons/uimagelist.h"
+#include "core/settings/usettings.h"
 #include "gui/editor/usynedit.h"
 #include "gui/i18n/umessagesqt.h"
-#include "core/settings/usettings.h"
+#include "gui/icons/uimagelist.h"
 
 #include <QDragEnterEvent>
 #include <QFileInfo>
@@ -26,8 +26,7 @@ std::string ResolveLanguage(const std::string &setting) {
 // ---------------------------------------------------------------------------------------------
 // TEntryTreeItem, TEntryTreeView
 
-TEntryTreeItem::TEntryTreeItem(TEntryTreeNode *entry)
-    : QTreeWidgetItem(ItemType), Entry(entry) {
+TEntryTreeItem::TEntryTreeItem(TEntryTreeNode *entry) : QTreeWidgetItem(ItemType), Entry(entry) {
   setText(0, QString::fromStdString(entry->Title));
   // Titles change only through the Rename command.
   setFlags(flags() & ~Qt::ItemIsEditable);

@@ -202,11 +202,15 @@ void TMainForm::ActionCutExecute() {
     ui->FEditor->cut();
 }
 
-void TMainForm::ActionCopyExecute() { ui->FEditor->copy(); }
+void TMainForm::ActionCopyExecute() {
+  ui->FEditor->copy();
+}
 
 void TMainForm::ActionPasteExecute() {
   if (ui->FEditor->isEnabled())
     ui->FEditor->paste();
 }
 
-void TMainForm::ActionExitExecute() { close(); }
+void TMainForm::ActionExitExecute() {
+  close();
+}

@@ -4,9 +4,9 @@
 #include "ui_mainform.h"
 
 #include "core/notebook/udatamodel.h"
+#include "core/settings/usettings.h"
 #include "gui/editor/usynedit.h"
 #include "gui/i18n/umessagesqt.h"
-#include "core/settings/usettings.h"
 #include "gui/textcrypt/uencryptiondialog.h"
 
 #include <QCloseEvent>
@@ -16,7 +16,9 @@
 
 namespace {
 
-QString ErrorText(const std::exception &e) { return QString::fromLocal8Bit(e.what()); }
+QString ErrorText(const std::exception &e) {
+  return QString::fromLocal8Bit(e.what());
+}
 
 } // namespace
 
@@ -169,7 +171,9 @@ TMsgAnswer TMainForm::ConfirmSave() {
   return answer;
 }
 
-bool TMainForm::FormCloseQuery() { return CloseCheck(nullptr); }
+bool TMainForm::FormCloseQuery() {
+  return CloseCheck(nullptr);
+}
 
 // manager: the desktop session asking before it ends, or null for an ordinary close.
 bool TMainForm::CloseCheck(QSessionManager *manager) {

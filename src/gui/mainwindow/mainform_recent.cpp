@@ -2,8 +2,8 @@
 #include "gui/mainwindow/mainform.h"
 #include "ui_mainform.h"
 
-#include "gui/i18n/umessagesqt.h"
 #include "core/settings/usettings.h"
+#include "gui/i18n/umessagesqt.h"
 
 #include <QFileInfo>
 #include <QMenu>
@@ -12,7 +12,9 @@
 
 namespace {
 
-QString FileNamePart(const QString &path) { return path.mid(path.lastIndexOf(u'/') + 1); }
+QString FileNamePart(const QString &path) {
+  return path.mid(path.lastIndexOf(u'/') + 1);
+}
 
 } // namespace
 

@@ -2,12 +2,12 @@
 #include "gui/mainwindow/mainform.h"
 #include "ui_mainform.h"
 
-#include "gui/about/uabout.h"
-#include "gui/search/usearchform.h"
-#include "gui/passwordgen/upasswordgenform.h"
-#include "gui/settings/usettingsform.h"
-#include "gui/i18n/umessagesqt.h"
 #include "core/settings/usettings.h"
+#include "gui/about/uabout.h"
+#include "gui/i18n/umessagesqt.h"
+#include "gui/passwordgen/upasswordgenform.h"
+#include "gui/search/usearchform.h"
+#include "gui/settings/usettingsform.h"
 #include "gui/textcrypt/uencryptiondialog.h"
 
 #include <QCoreApplication>
@@ -44,9 +44,13 @@ void TMainForm::ActionSettingsExecute() {
   }
 }
 
-void TMainForm::ActionPasswordGenExecute() { ShowPasswordGenerator(this, FSeam); }
+void TMainForm::ActionPasswordGenExecute() {
+  ShowPasswordGenerator(this, FSeam);
+}
 
-void TMainForm::ActionTextEncryptionExecute() { ShowTextEncryption(*FSeam, this); }
+void TMainForm::ActionTextEncryptionExecute() {
+  ShowTextEncryption(*FSeam, this);
+}
 
 QString UpdaterPath() {
   // The folder of the program file itself (links resolved), where the updater is installed.

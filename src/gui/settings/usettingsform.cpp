@@ -1,8 +1,8 @@
 #include "gui/settings/usettingsform.h"
 
+#include "core/settings/usettings.h"
 #include "gui/dialogs/udialogseam.h"
 #include "gui/i18n/umessagesqt.h"
-#include "core/settings/usettings.h"
 #include "ui_usettingsform.h"
 
 #include <QGuiApplication>

@@ -1,9 +1,9 @@
 #include "gui/textcrypt/uencryptiondialog.h"
 
 #include "core/crypto/uhushleafcrypto.h"
-#include "gui/icons/uimagelist.h"
-#include "gui/i18n/umessagesqt.h"
 #include "core/textcrypt/utextfile.h"
+#include "gui/i18n/umessagesqt.h"
+#include "gui/icons/uimagelist.h"
 #include "ui_uencryptiondialog.h"
 
 #include <QCloseEvent>

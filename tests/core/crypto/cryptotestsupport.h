@@ -26,9 +26,13 @@ inline std::string ToHex(const uint8_t *data, std::size_t length) {
   }
   return out;
 }
-template <typename C> std::string ToHex(const C &bytes) { return ToHex(bytes.data(), bytes.size()); }
+template <typename C> std::string ToHex(const C &bytes) {
+  return ToHex(bytes.data(), bytes.size());
+}
 
-inline std::vector<uint8_t> Bytes(const std::string &s) { return {s.begin(), s.end()}; }
+inline std::vector<uint8_t> Bytes(const std::string &s) {
+  return {s.begin(), s.end()};
+}
 
 // Deterministic filler so that failures can be reproduced.
 inline std::vector<uint8_t> PatternBytes(std::size_t n, uint32_t seed) {

@@ -115,7 +115,8 @@ TEST(Armor, RvalueReaderAndProofAgreeWithTheCopyingReader) {
   EXPECT_EQ(DecryptArmored(std::string(Replace(armored, "\n", "\r\n  ")), "pw"), plain);
   EXPECT_TRUE(ArmoredOpensTo(armored, "pw", plain));
   EXPECT_TRUE(ArmoredOpensTo(std::string(armored), "pw", plain));
-  for (const std::string &other : {plain + "x", plain.substr(1), std::string(), "x" + plain.substr(1)}) {
+  for (const std::string &other :
+       {plain + "x", plain.substr(1), std::string(), "x" + plain.substr(1)}) {
     EXPECT_FALSE(ArmoredOpensTo(armored, "pw", other)) << other.size();
     EXPECT_FALSE(ArmoredOpensTo(std::string(armored), "pw", other)) << other.size();
   }
@@ -125,7 +126,8 @@ TEST(Armor, RvalueReaderAndProofAgreeWithTheCopyingReader) {
     std::string Text;
     const char *Message;
   } failures[] = {
-      {"wrong password", armored, "Decryption failed: wrong password or corrupted data (tag mismatch)"},
+      {"wrong password", armored,
+       "Decryption failed: wrong password or corrupted data (tag mismatch)"},
       {"no markers", "abc", "Missing encryption headers"},
       {"empty body", "-----BEGIN-----\n\n" + EndLine, "No encrypted content found"},
   };

@@ -12,9 +12,13 @@ using namespace hushleaf::crypto;
 namespace {
 
 // RFC 4648 section 10.
-const std::pair<const char *, const char *> Rfc4648[] = {
-    {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},     {"foo", "Zm9v"},
-    {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
+const std::pair<const char *, const char *> Rfc4648[] = {{"", ""},
+                                                         {"f", "Zg=="},
+                                                         {"fo", "Zm8="},
+                                                         {"foo", "Zm9v"},
+                                                         {"foob", "Zm9vYg=="},
+                                                         {"fooba", "Zm9vYmE="},
+                                                         {"foobar", "Zm9vYmFy"}};
 
 TEST(Base64, Rfc4648VectorsBothWays) {
   for (const auto &[plain, encoded] : Rfc4648) {
@@ -41,10 +45,14 @@ TEST(Base64, DecodesInPlaceAndWrapsLines) {
     const std::string text = Base64Encode(data);
     // In place, and into the same buffer with the text behind the output, with line breaks.
     std::string buffer = text;
-    ASSERT_EQ(Base64DecodeTo(buffer.data(), buffer.size(), reinterpret_cast<uint8_t *>(buffer.data())), n);
+    ASSERT_EQ(
+        Base64DecodeTo(buffer.data(), buffer.size(), reinterpret_cast<uint8_t *>(buffer.data())),
+        n);
     EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + std::ptrdiff_t(n)), data) << n;
     buffer = "-----" + WrapLines(text, 64);
-    ASSERT_EQ(Base64DecodeTo(buffer.data() + 5, buffer.size() - 5, reinterpret_cast<uint8_t *>(buffer.data())), n);
+    ASSERT_EQ(Base64DecodeTo(buffer.data() + 5, buffer.size() - 5,
+                             reinterpret_cast<uint8_t *>(buffer.data())),
+              n);
     EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + std::ptrdiff_t(n)), data) << n;
     for (const std::size_t width : {4u, 7u, 64u}) {
       std::string lines(text.size() + text.size() / width + 1, '?');
@@ -60,14 +68,14 @@ TEST(Base64, LenientDecoding) {
     const char *Text;
     const char *Plain;
   } cases[] = {
-      {"Zm9v\nYmFy", "foobar"},        // line break skipped
-      {"Zm9v!!YmFy", "foobar"},        // other characters skipped
-      {"Zm8=Zm9v", "fo"},              // the data ends at the group with "="
-      {"Zm9vYg==garbage", "foob"},     // nothing after the padded group
-      {"Zm9vYg", "foob"},              // missing padding: the trailing group as if padded
-      {"Zm9vY", "foo"},                // a single leftover character gives no byte
-      {"=Zm9v", ""},                   // "=" opening the first group ends at once
-      {"\xff\x80Zm9v\x01", "foo"},     // bytes outside ASCII are skipped too
+      {"Zm9v\nYmFy", "foobar"},    // line break skipped
+      {"Zm9v!!YmFy", "foobar"},    // other characters skipped
+      {"Zm8=Zm9v", "fo"},          // the data ends at the group with "="
+      {"Zm9vYg==garbage", "foob"}, // nothing after the padded group
+      {"Zm9vYg", "foob"},          // missing padding: the trailing group as if padded
+      {"Zm9vY", "foo"},            // a single leftover character gives no byte
+      {"=Zm9v", ""},               // "=" opening the first group ends at once
+      {"\xff\x80Zm9v\x01", "foo"}, // bytes outside ASCII are skipped too
   };
   for (const auto &c : cases)
     EXPECT_EQ(Base64Decode(c.Text), Bytes(c.Plain)) << c.Text;

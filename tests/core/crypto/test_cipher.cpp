@@ -185,7 +185,7 @@ TEST_P(GCMTest, IvOfOtherLengthIsACallersError) {
 }
 
 // Lengths around the 8-block and 16-block steps of the fast code and their tails.
-const std::size_t CrossLengths[] = {1,   15,  16,  17,  112, 127, 128, 129, 240, 255,
+const std::size_t CrossLengths[] = {1,   15,  16,  17,  112, 127, 128, 129, 240,  255,
                                     256, 257, 383, 384, 400, 511, 512, 513, 4099, 65557};
 
 TEST_P(GCMTest, EveryLengthGivesTheBaselineBytes) {

@@ -15,7 +15,8 @@ std::string ErrorOf(const std::string &password, const std::string &payloadText)
   return "no error";
 }
 
-const std::string TagMismatch = "Decryption failed: wrong password or corrupted data (tag mismatch)";
+const std::string TagMismatch =
+    "Decryption failed: wrong password or corrupted data (tag mismatch)";
 
 TEST(Payload, EmptyPlaintextIs45BytesAndComesBack) {
   const std::string text = EncryptPayload("pw", "");
@@ -40,8 +41,8 @@ TEST(Payload, SameTextTwiceGivesUnrelatedPayloads) {
   auto part = [](const std::vector<uint8_t> &p, std::size_t from, std::size_t to) {
     return std::vector<uint8_t>(p.begin() + from, p.begin() + to);
   };
-  EXPECT_NE(part(a, 1, 17), part(b, 1, 17));             // salt
-  EXPECT_NE(part(a, 17, 29), part(b, 17, 29));           // IV
+  EXPECT_NE(part(a, 1, 17), part(b, 1, 17));               // salt
+  EXPECT_NE(part(a, 17, 29), part(b, 17, 29));             // IV
   EXPECT_NE(part(a, 29, a.size()), part(b, 29, b.size())); // ciphertext and tag
 }
 
@@ -75,8 +76,8 @@ TEST(Payload, WrongPasswordOrAnyChangedByteIsATagMismatch) {
   EXPECT_EQ(ErrorOf("wrong", text), TagMismatch);
   const auto bytes = Base64Decode(text);
   // Salt, IV, ciphertext and tag: none is authenticated data, all end in the same message.
-  for (std::size_t offset : {std::size_t(1), std::size_t(16), std::size_t(17), std::size_t(29),
-                             bytes.size() - 1}) {
+  for (std::size_t offset :
+       {std::size_t(1), std::size_t(16), std::size_t(17), std::size_t(29), bytes.size() - 1}) {
     auto changed = bytes;
     changed[offset] ^= 0x01;
     EXPECT_EQ(ErrorOf("right", Base64Encode(changed)), TagMismatch) << "offset " << offset;

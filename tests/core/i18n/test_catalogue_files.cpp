@@ -60,11 +60,17 @@ TEST(CatalogueFiles, BothLanguagesHaveTheSameKeys) {
 }
 
 TEST(CatalogueFiles, PlaceholderKeysCarryTheirPlaceholderInBothLanguages) {
-  const char *withValue[] = {"menu.help.about", "tooltip.about", "menu.help.checkupdates.notfound",
+  const char *withValue[] = {"menu.help.about",
+                             "tooltip.about",
+                             "menu.help.checkupdates.notfound",
                              "menu.help.checkupdates.failed",
-                             "menu.file.recent.notfound", "dialog.error.load", "dialog.error.save",
-                             "dialog.error.autosave", "encryption.error.save",
-                             "encryption.error.load", "encryption.error.encrypt",
+                             "menu.file.recent.notfound",
+                             "dialog.error.load",
+                             "dialog.error.save",
+                             "dialog.error.autosave",
+                             "encryption.error.save",
+                             "encryption.error.load",
+                             "encryption.error.encrypt",
                              "encryption.error.decrypt"};
   for (const char *language : {"en", "de"}) {
     LoadLanguage(language);

@@ -102,8 +102,7 @@ TEST_F(CatalogueFromFolder, EmptyValueIsNotAMissingKey) {
 }
 
 TEST_F(CatalogueFromFolder, PlaceholderFilling) {
-  WriteWholeFile(Dir.File("Messages.properties"),
-                 "f=File {0} and {0} and {1}\nloop=<{0}>\n");
+  WriteWholeFile(Dir.File("Messages.properties"), "f=File {0} and {0} and {1}\nloop=<{0}>\n");
   LoadLanguageFrom(LangDir(), "en");
   EXPECT_EQ(TranslateFmt("f", {"V"}), "File V and V and {1}");
   EXPECT_EQ(TranslateFmt("f", {}), "File {0} and {0} and {1}");

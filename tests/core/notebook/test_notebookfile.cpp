@@ -1,7 +1,7 @@
 // The notebook file: save and load through the armored format, failures that must lose nothing.
 #include "core/crypto/uhushleafcrypto.h"
-#include "core/notebook/udatamodel.h"
 #include "core/i18n/umessages.h"
+#include "core/notebook/udatamodel.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -87,7 +87,8 @@ TEST_F(NotebookFile, SavesTheArmoredXmlAndLoadsItBack) {
   EXPECT_EQ(file.rfind("-----BEGIN ENCRYPTED FILE-----\n", 0), 0u);
   EXPECT_EQ(file.substr(file.size() - 32), "\n-----END ENCRYPTED MESSAGE-----");
   EXPECT_EQ(DecryptArmored(file, Model.Password), NotebookToXml(*Model.Root()));
-  EXPECT_EQ(fs::status(FileName).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(FileName).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
 
   TDataModel loaded;
   loaded.Password = Model.Password;
@@ -110,7 +111,8 @@ TEST_F(NotebookFile, EmptyTreeSavesOneEntryAndLoadsEmpty) {
   Model.SaveToFile(FileName);
   const std::string xml = DecryptArmored(ReadWholeFile(FileName), Model.Password);
   EXPECT_NE(xml.find("  <entries>\n    <entry>\n      <title>"), std::string::npos);
-  EXPECT_NE(xml.find("<content type=\"text\"></content>\n    </entry>\n  </entries>"), std::string::npos);
+  EXPECT_NE(xml.find("<content type=\"text\"></content>\n    </entry>\n  </entries>"),
+            std::string::npos);
 
   TDataModel loaded;
   loaded.Password = Model.Password;

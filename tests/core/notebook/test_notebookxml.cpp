@@ -61,14 +61,19 @@ TEST(NotebookXml, EscapesText) {
       {"a\tb", "a&#x9;b"},
       {"a\r\nb\rc\nd\r", "a\nb\nc\nd\n"},
       {"\r\r\n\n", "\n\n\n"},
-      {"x\x01\x08\x0B\x0C\x1F\x7Fy", "x\x7Fy"},     // controls dropped, DEL is a character
-      {"Grüße € 😀 ẞ", "Grüße € 😀 ẞ"},             // UTF-8 stands unescaped
-      {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},           // a stray byte
-      {"a\xE2\x82", "a\xEF\xBF\xBD"},               // a cut sequence is one replacement
-      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},     // overlong
+      {"x\x01\x08\x0B\x0C\x1F\x7Fy", "x\x7Fy"}, // controls dropped, DEL is a character
+      {"Grüße € 😀 ẞ", "Grüße € 😀 ẞ"},           // UTF-8 stands unescaped
+      {"a\xFF"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},                                                    // a stray byte
+      {"a\xE2\x82", "a\xEF\xBF\xBD"},                           // a cut sequence is one replacement
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                 // overlong
       {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // a surrogate
       {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // above U+10FFFF
-      {"a\xEF\xBF\xBE\xEF\xBF\xBF" "b\xEF\xBF\xBD", "ab\xEF\xBF\xBD"},         // noncharacters
+      {"a\xEF\xBF\xBE\xEF\xBF\xBF"
+       "b\xEF\xBF\xBD",
+       "ab\xEF\xBF\xBD"}, // noncharacters
   };
   for (const auto &c : cases)
     EXPECT_EQ(WrittenContent(c.Text), c.Written) << c.Text;

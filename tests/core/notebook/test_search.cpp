@@ -23,7 +23,8 @@ std::vector<TRefChar> RefChars(const std::string &text) {
   std::size_t i = 0;
   while (i < text.size()) {
     utf8proc_int32_t code = 0;
-    const utf8proc_ssize_t n = utf8proc_iterate(p + i, static_cast<utf8proc_ssize_t>(text.size() - i), &code);
+    const utf8proc_ssize_t n =
+        utf8proc_iterate(p + i, static_cast<utf8proc_ssize_t>(text.size() - i), &code);
     if (n <= 0) { // a byte outside well-formed UTF-8 is a character of its own
       chars.push_back({text.substr(i, 1), text.substr(i, 1)});
       ++i;
@@ -105,7 +106,8 @@ std::vector<THit> Hits(TEntryTreeNode *root, const std::string &query) {
   return hits;
 }
 
-TEntryTreeNode *Add(TEntryTreeNode *parent, const std::string &title, const std::string &content = "") {
+TEntryTreeNode *Add(TEntryTreeNode *parent, const std::string &title,
+                    const std::string &content = "") {
   auto *e = new TEntryTreeNode(title);
   e->Content = content;
   parent->AddChild(e);
@@ -164,7 +166,7 @@ TEST(Search, HitsComeInTreeOrder) {
   for (const TSearchResult &r : SearchEntries(&root, "X"))
     paths.push_back(r.Path);
   EXPECT_EQ(paths, (std::vector<std::string>{"r > a x", "r > a x > a1 x", "r > a x > a1 x > a11 x",
-                                              "r > a x > a2 x", "r > b x"}));
+                                             "r > a x > a2 x", "r > b x"}));
 }
 
 TEST(Search, ExcerptsCountCharactersNotBytes) {
@@ -198,10 +200,24 @@ TEST(Search, LowerCasesWithoutLanguageRules) {
 // The fast matcher gives exactly what the plain method gives, on texts built from the awkward
 // pieces: letters whose lower case has another UTF-8 length, final sigma, bytes outside UTF-8.
 TEST(Search, FastMatcherAgreesWithThePlainMethod) {
-  const std::vector<std::string> pieces = {
-      "a", "A", "b", "i", "I", "İ", "k", "K", "K", "s", "S", "ß", "ẞ", "σ", "Σ", "ς", "ä", "Ä",
-      "Ⱥ", "ⱥ", "Ω", "ω", "Å", "å", "😀", " ", "\n", "\r", "\t", "\xFF", "\xC3", "\xA4",
-      "\xE2\x82", "\xED\xA0\x80", "ab", "AB"};
+  const std::vector<std::string> pieces = {"a",        "A",
+                                           "b",        "i",
+                                           "I",        "İ",
+                                           "k",        "K",
+                                           "K",        "s",
+                                           "S",        "ß",
+                                           "ẞ",        "σ",
+                                           "Σ",        "ς",
+                                           "ä",        "Ä",
+                                           "Ⱥ",        "ⱥ",
+                                           "Ω",        "ω",
+                                           "Å",        "å",
+                                           "😀",        " ",
+                                           "\n",       "\r",
+                                           "\t",       "\xFF",
+                                           "\xC3",     "\xA4",
+                                           "\xE2\x82", "\xED\xA0\x80",
+                                           "ab",       "AB"};
   std::mt19937 random(20261215);
   auto pick = [&](std::size_t count) {
     std::string s;

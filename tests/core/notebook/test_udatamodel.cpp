@@ -1,5 +1,5 @@
-#include "core/notebook/udatamodel.h"
 #include "core/i18n/umessages.h"
+#include "core/notebook/udatamodel.h"
 
 #include <gtest/gtest.h>
 

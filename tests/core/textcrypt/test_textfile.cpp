@@ -1,7 +1,7 @@
 // Replacing a text file: what must survive besides the new bytes.
 
-#include "support/tempdir.h"
 #include "core/textcrypt/utextfile.h"
+#include "support/tempdir.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "gui/dialogs/uencryptpasswordform.h"
 #include "gui/dialogs/udialogseam.h"
+#include "gui/dialogs/uencryptpasswordform.h"
 #include "gui/i18n/umessagesqt.h"
 #include "support/mockdialogs.h"
 

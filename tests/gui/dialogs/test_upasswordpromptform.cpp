@@ -1,6 +1,6 @@
 #include "gui/dialogs/upasswordpromptform.h"
-#include "gui/platform/ucapslock.h"
 #include "gui/i18n/umessagesqt.h"
+#include "gui/platform/ucapslock.h"
 
 #include <QApplication>
 #include <QKeyEvent>

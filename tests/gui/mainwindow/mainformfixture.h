@@ -1,13 +1,13 @@
 #pragma once
 // A main window of its own for each test: a fresh HOME, the English catalogue, a scripted seam.
 
-#include "gui/mainwindow/mainform.h"
-#include "core/notebook/udatamodel.h"
-#include "gui/editor/usynedit.h"
 #include "core/i18n/umessages.h"
+#include "core/notebook/udatamodel.h"
 #include "core/settings/usettings.h"
-#include "support/tempdir.h"
+#include "gui/editor/usynedit.h"
+#include "gui/mainwindow/mainform.h"
 #include "support/scripteddialogs.h"
+#include "support/tempdir.h"
 
 #include <QAction>
 #include <QMenu>

@@ -192,7 +192,7 @@ TEST_F(MainFormTree, RebuildExpandsTheFirstEntryAndThePathToTheSelection) {
     bool Expanded;
     int Icon;
   };
-  const TCase cases[] = {{a, true, 12},  {a1, true, 12},   {b, true, 12}, {b1, true, 12},
+  const TCase cases[] = {{a, true, 12},    {a1, true, 12},  {b, true, 12}, {b1, true, 12},
                          {b1a, false, 13}, {b2, false, 11}, {c, false, 11}};
   for (const TCase &t : cases) {
     TEntryTreeItem *node = Node(t.Entry);

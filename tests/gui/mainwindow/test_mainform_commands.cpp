@@ -40,12 +40,14 @@ const TActionRow ActionRows[] = {
     {"ActionPasswordGen", "menu.encryption.passwordgen", nullptr, "", -1},
     {"ActionSearch", "menu.tools.search", nullptr, "Ctrl+F", 22},
     {"ActionSettings", "menu.edit.settings", nullptr, "", -1},
-    {"ActionTextEncryption", "menu.encryption.textencryption", "menu.encryption.textencryption",
-     "", 6},
+    {"ActionTextEncryption", "menu.encryption.textencryption", "menu.encryption.textencryption", "",
+     6},
     {"ActionCheckUpdates", "menu.help.checkupdates", nullptr, "", -1},
 };
 
-QImage IconImage(const QIcon &icon) { return icon.pixmap(16, 16).toImage(); }
+QImage IconImage(const QIcon &icon) {
+  return icon.pixmap(16, 16).toImage();
+}
 
 // Object names of a widget's actions in order; "-" for a separator.
 std::vector<std::string> ItemNames(const QWidget *widget) {
@@ -71,8 +73,8 @@ TEST_F(MainFormCommands, EveryActionHasItsCaptionHintShortcutAndIcon) {
     if (row.HintKey) {
       EXPECT_EQ(action->toolTip().toStdString(), hint);
     }
-    EXPECT_EQ(action->shortcut(),
-              QKeySequence::fromString(QString::fromLatin1(row.Shortcut), QKeySequence::PortableText));
+    EXPECT_EQ(action->shortcut(), QKeySequence::fromString(QString::fromLatin1(row.Shortcut),
+                                                           QKeySequence::PortableText));
     if (row.Icon < 0)
       EXPECT_TRUE(action->icon().isNull());
     else
@@ -87,7 +89,8 @@ TEST_F(MainFormCommands, EveryActionHasItsCaptionHintShortcutAndIcon) {
 TEST_F(MainFormCommands, MissingCatalogueKeysShowAsTheKeyBetweenExclamationMarks) {
   Start();
   TTempDir lang;
-  WriteWholeFile(lang.File("Messages.properties"), "menu.file.new=New Notebook\nmenu.file=Notebook\n");
+  WriteWholeFile(lang.File("Messages.properties"),
+                 "menu.file.new=New Notebook\nmenu.file=Notebook\n");
   LoadLanguageFrom(lang.Path().string() + "/", "en");
   Form->ApplyCaptions();
   EXPECT_EQ(Action("ActionNew")->text(), "New Notebook");
@@ -104,12 +107,13 @@ TEST_F(MainFormCommands, MissingCatalogueKeysShowAsTheKeyBetweenExclamationMarks
 
 TEST_F(MainFormCommands, MenusPopupAndToolBarListTheirItemsInOrder) {
   Start();
-  EXPECT_EQ(ItemNames(Form->findChild<QMenuBar *>("MainMenu1")),
-            (std::vector<std::string>{"MenuFile", "MenuEdit", "MenuNode", "MenuTools", "MenuHelp"}));
-  EXPECT_EQ(ItemNames(Form->findChild<QMenu *>("MenuFile")),
-            (std::vector<std::string>{"MenuFileNew", "MenuFileOpen", "MenuFileSave",
-                                      "MenuFileSaveAs", "-", "MenuFileRecent", "-",
-                                      "MenuFileExit"}));
+  EXPECT_EQ(
+      ItemNames(Form->findChild<QMenuBar *>("MainMenu1")),
+      (std::vector<std::string>{"MenuFile", "MenuEdit", "MenuNode", "MenuTools", "MenuHelp"}));
+  EXPECT_EQ(
+      ItemNames(Form->findChild<QMenu *>("MenuFile")),
+      (std::vector<std::string>{"MenuFileNew", "MenuFileOpen", "MenuFileSave", "MenuFileSaveAs",
+                                "-", "MenuFileRecent", "-", "MenuFileExit"}));
   EXPECT_EQ(ItemNames(Form->findChild<QMenu *>("MenuEdit")),
             (std::vector<std::string>{"MenuEditCut", "MenuEditCopy", "MenuEditPaste"}));
   EXPECT_EQ(ItemNames(Form->findChild<QMenu *>("MenuNode")),
@@ -127,19 +131,35 @@ TEST_F(MainFormCommands, MenusPopupAndToolBarListTheirItemsInOrder) {
                                       "PopupEditNode", "PopupDeleteNode", "-", "PopupMoveUp",
                                       "PopupMoveDown"}));
   EXPECT_EQ(ItemNames(Form->findChild<QToolBar *>("FToolBar")),
-            (std::vector<std::string>{"ActionNew", "ActionOpen", "ActionSave", "-",
-                                      "ActionAddSibling", "ActionNewSibling", "ActionAddChild",
-                                      "ActionDelete", "-", "ActionMoveUp", "ActionMoveDown", "-",
-                                      "ActionSearch", "-", "ActionTextEncryption", "-",
-                                      "ActionCut", "ActionCopy", "ActionPaste", "-",
+            (std::vector<std::string>{"ActionNew",
+                                      "ActionOpen",
+                                      "ActionSave",
+                                      "-",
+                                      "ActionAddSibling",
+                                      "ActionNewSibling",
+                                      "ActionAddChild",
+                                      "ActionDelete",
+                                      "-",
+                                      "ActionMoveUp",
+                                      "ActionMoveDown",
+                                      "-",
+                                      "ActionSearch",
+                                      "-",
+                                      "ActionTextEncryption",
+                                      "-",
+                                      "ActionCut",
+                                      "ActionCopy",
+                                      "ActionPaste",
+                                      "-",
                                       "ActionAbout"}));
 }
 
 TEST_F(MainFormCommands, MenuItemsShowTheirActionAndRunIt) {
   Start();
-  const std::pair<const char *, const char *> pairs[] = {
-      {"MenuFileSaveAs", "ActionSaveAs"}, {"MenuNodeMoveUp", "ActionMoveUp"},
-      {"PopupNewMainNode", "ActionAddSibling"}, {"MenuHelpAbout", "ActionAbout"}};
+  const std::pair<const char *, const char *> pairs[] = {{"MenuFileSaveAs", "ActionSaveAs"},
+                                                         {"MenuNodeMoveUp", "ActionMoveUp"},
+                                                         {"PopupNewMainNode", "ActionAddSibling"},
+                                                         {"MenuHelpAbout", "ActionAbout"}};
   for (const auto &[itemName, actionName] : pairs) {
     SCOPED_TRACE(itemName);
     QAction *item = Action(itemName);

@@ -101,17 +101,17 @@ TEST_F(MainFormDocuments, NewAfterYesWithoutASaveKeepsTheNotebook) {
   Edit();
   TEntryTreeNode *entry = Form->CurrentEntry();
   const std::string body = entry->Content;
-  const std::function<void()> saveFails[] = {
-      [this] { Seam.QueueSaveFile(std::nullopt); },
-      [this] {
-        Seam.QueueSaveFile(PathOf("a.hushleaf"));
-        Seam.QueueNewPassword(std::nullopt);
-      },
-      [this] {
-        Seam.QueueSaveFile(PathOf("missing/b.hushleaf"));
-        Seam.QueueNewPassword("pw");
-        Seam.QueueMessage(TMsgAnswer::OK); // the failed write says why
-      }};
+  const std::function<void()> saveFails[] = {[this] { Seam.QueueSaveFile(std::nullopt); },
+                                             [this] {
+                                               Seam.QueueSaveFile(PathOf("a.hushleaf"));
+                                               Seam.QueueNewPassword(std::nullopt);
+                                             },
+                                             [this] {
+                                               Seam.QueueSaveFile(PathOf("missing/b.hushleaf"));
+                                               Seam.QueueNewPassword("pw");
+                                               Seam.QueueMessage(
+                                                   TMsgAnswer::OK); // the failed write says why
+                                             }};
   for (const auto &script : saveFails) {
     Seam.QueueMessage(TMsgAnswer::Yes);
     script();
@@ -145,21 +145,20 @@ TEST_F(MainFormDocuments, OpenReplacesTheNotebookOnlyOnSuccess) {
 
   // The save question answered No, then: file dialog cancelled; password cancelled; an empty
   // password; a wrong password.
-  const std::function<void()> openFails[] = {
-      [this] { Seam.QueueOpenFile(std::nullopt); },
-      [&] {
-        Seam.QueueOpenFile(file);
-        Seam.QueuePassword(std::nullopt);
-      },
-      [&] {
-        Seam.QueueOpenFile(file);
-        Seam.QueuePassword("");
-      },
-      [&] {
-        Seam.QueueOpenFile(file);
-        Seam.QueuePassword("wrong");
-        Seam.QueueMessage(TMsgAnswer::OK);
-      }};
+  const std::function<void()> openFails[] = {[this] { Seam.QueueOpenFile(std::nullopt); },
+                                             [&] {
+                                               Seam.QueueOpenFile(file);
+                                               Seam.QueuePassword(std::nullopt);
+                                             },
+                                             [&] {
+                                               Seam.QueueOpenFile(file);
+                                               Seam.QueuePassword("");
+                                             },
+                                             [&] {
+                                               Seam.QueueOpenFile(file);
+                                               Seam.QueuePassword("wrong");
+                                               Seam.QueueMessage(TMsgAnswer::OK);
+                                             }};
   for (const auto &script : openFails) {
     Seam.QueueMessage(TMsgAnswer::No);
     script();

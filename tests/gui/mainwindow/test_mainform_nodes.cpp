@@ -127,7 +127,8 @@ TEST_F(MainFormNodes, CancelledOrEmptyTitleChangesNothing) {
                                &TMainForm::ActionNewSiblingExecute,
                                &TMainForm::ActionAddChildExecute, &TMainForm::ActionRenameExecute};
   for (TCommand command : commands) {
-    for (const std::optional<QString> &answer : {std::optional<QString>(), std::optional<QString>("")}) {
+    for (const std::optional<QString> &answer :
+         {std::optional<QString>(), std::optional<QString>("")}) {
       Pick(A2);
       Seam.QueueText(answer);
       (Form.get()->*command)();

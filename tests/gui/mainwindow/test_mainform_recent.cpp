@@ -42,7 +42,6 @@ protected:
   const TItem ClearItem{Translate("menu.file.recent.clear"), "", true};
 };
 
-
 TEST_F(MainFormRecent, EmptyListShowsOnlyTheDisabledItem) {
   Start();
   EXPECT_EQ(Items(), std::vector<TItem>{EmptyItem});
@@ -98,7 +97,8 @@ TEST_F(MainFormRecent, MissingFileIsReportedAndDroppedFromMenuAndList) {
   EXPECT_EQ(Asked()[0].Title.toStdString(), Translate("dialog.error.title"));
   EXPECT_EQ(Asked()[0].Text.toStdString(),
             TranslateFmt("menu.file.recent.notfound", {"gone & lost.hushleaf"}));
-  EXPECT_EQ(Items(), (std::vector<TItem>{{"kept.hushleaf", kept, true}, {"-", "", true}, ClearItem}));
+  EXPECT_EQ(Items(),
+            (std::vector<TItem>{{"kept.hushleaf", kept, true}, {"-", "", true}, ClearItem}));
   ResetSettingsStore();
   EXPECT_EQ(GetRecentFiles(), std::vector<std::string>{kept});
 }

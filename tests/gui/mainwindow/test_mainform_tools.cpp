@@ -2,8 +2,8 @@
 #include "mainformfixture.h"
 
 #include "gui/about/uabout.h"
-#include "gui/search/usearchform.h"
 #include "gui/i18n/umessagesqt.h"
+#include "gui/search/usearchform.h"
 #include "gui/textcrypt/uencryptiondialog.h"
 
 #include <QApplication>
@@ -22,10 +22,9 @@ TEST_F(MainFormTools, CommandsOpenTheirWindowsModallyOverTheMainWindow) {
   Start();
   TFormAbout about(Form.get());
   Form->SetAboutForm(&about);
-  const std::pair<const char *, const char *> cases[] = {
-      {"ActionSettings", "TSettingsForm"},
-      {"ActionPasswordGen", "TPasswordGenForm"},
-      {"ActionAbout", "TFormAbout"}};
+  const std::pair<const char *, const char *> cases[] = {{"ActionSettings", "TSettingsForm"},
+                                                         {"ActionPasswordGen", "TPasswordGenForm"},
+                                                         {"ActionAbout", "TFormAbout"}};
   for (const auto &[action, windowClass] : cases) {
     SCOPED_TRACE(action);
     QString shown;
@@ -77,8 +76,10 @@ protected:
 
   void InstallFakeUpdater() {
     WriteWholeFile(Updater.toStdString(),
-                   "#!/bin/sh\nprintf '%s|%s|%s' \"$(pwd)\" \"$1\" \"$2\" > '" + Record + ".tmp'\n"
-                   "mv '" + Record + ".tmp' '" + Record + "'\n");
+                   "#!/bin/sh\nprintf '%s|%s|%s' \"$(pwd)\" \"$1\" \"$2\" > '" + Record +
+                       ".tmp'\n"
+                       "mv '" +
+                       Record + ".tmp' '" + Record + "'\n");
     QFile::setPermissions(Updater, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   }
   ~MainFormUpdateCheck() override { QFile::remove(Updater); }

@@ -1,7 +1,7 @@
 #include "core/crypto/uhushleafcrypto.h"
-#include "gui/passwordgen/upasswordgenform.h"
 #include "gui/dialogs/udialogseam.h"
 #include "gui/i18n/umessagesqt.h"
+#include "gui/passwordgen/upasswordgenform.h"
 #include "support/mockdialogs.h"
 
 #include <QApplication>

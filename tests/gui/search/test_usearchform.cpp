@@ -1,6 +1,6 @@
 #include "core/notebook/udatamodel.h"
-#include "gui/search/usearchform.h"
 #include "gui/i18n/umessagesqt.h"
+#include "gui/search/usearchform.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,9 +1,9 @@
+#include "core/settings/usettings.h"
 #include "gui/dialogs/udialogseam.h"
 #include "gui/i18n/umessagesqt.h"
-#include "core/settings/usettings.h"
 #include "gui/settings/usettingsform.h"
-#include "support/tempdir.h"
 #include "support/mockdialogs.h"
+#include "support/tempdir.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,11 +1,11 @@
 // The text encryption window driven through its actions, with every dialog answered by a script.
 
 #include "core/crypto/uhushleafcrypto.h"
-#include "gui/icons/uimagelist.h"
 #include "gui/i18n/umessagesqt.h"
+#include "gui/icons/uimagelist.h"
+#include "gui/textcrypt/uencryptiondialog.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
-#include "gui/textcrypt/uencryptiondialog.h"
 
 #include <QAction>
 #include <QApplication>
