@@ -49,7 +49,7 @@ package:
 	@echo "Built hushleaf_1.2.0_amd64.deb"
 
 format:
-	@find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	@find src tests bench fuzz packaging \( -name '*.cpp' -o -name '*.h' \) | xargs clang-format -i
 
 clean:
 	rm -rf build build-asan build-bench build-fuzz

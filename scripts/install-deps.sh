@@ -12,6 +12,7 @@ packages=(
   xvfb xauth x11-utils
   fonts-dejavu-core
   dpkg-dev file desktop-file-utils appstream
+  clang-format
 )
 # Extra tool sets, asked for by the make targets that need them.
 for extra in "$@"; do
