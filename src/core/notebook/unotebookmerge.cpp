@@ -42,6 +42,26 @@ bool Reordered(const std::vector<TSides> &matched, const std::vector<int> &baseO
   return before != after;
 }
 
+// Whether the sides that have an entry here give it children with the same titles in the same
+// order.
+bool SameTitles(const TSides &parents) {
+  const TEntryTreeNode *first = nullptr;
+  for (const TEntryTreeNode *parent : parents) {
+    if (!parent)
+      continue;
+    if (!first) {
+      first = parent;
+      continue;
+    }
+    if (parent->ChildCount() != first->ChildCount())
+      return false;
+    for (int c = 0; c < first->ChildCount(); ++c)
+      if (parent->GetChild(c)->Title != first->GetChild(c)->Title)
+        return false;
+  }
+  return true;
+}
+
 class TMerger {
 public:
   TMerger(const TSides &roots, const std::string &theirsTitle) : FTheirsTitle(theirsTitle) {
@@ -65,29 +85,46 @@ public:
 private:
   void MatchChildren(int index) {
     const TSides parents = FSlots[static_cast<std::size_t>(index)].Side;
-    // The k-th child titled X on one side pairs with the k-th child titled X on the others.
-    struct TTitle {
-      std::vector<int> Ids;
-      std::array<std::size_t, 3> Seen{};
-    };
-    std::unordered_map<std::string_view, TTitle> byTitle;
     std::vector<TSides> matched;
     std::array<std::vector<int>, 3> order; // per side, the matched ids in that side's order
-    for (const TSide side : {Base, Ours, Theirs}) {
-      const TEntryTreeNode *parent = parents[side];
-      if (!parent)
-        continue;
-      for (int c = 0; c < parent->ChildCount(); ++c) {
-        const TEntryTreeNode *child = parent->GetChild(c);
-        TTitle &title = byTitle[child->Title];
-        const std::size_t k = title.Seen[side]++;
-        if (k == title.Ids.size()) {
-          title.Ids.push_back(static_cast<int>(matched.size()));
-          matched.emplace_back();
+    const bool aligned = SameTitles(parents);
+    if (aligned) {
+      // Most places of a merge: no side added, removed or moved a child here, so the pairs are
+      // the children at the same index, and no table of titles is needed.
+      const TEntryTreeNode *any = parents[Base]   ? parents[Base]
+                                  : parents[Ours] ? parents[Ours]
+                                                  : parents[Theirs];
+      for (int c = 0; c < any->ChildCount(); ++c) {
+        TSides &sides = matched.emplace_back();
+        for (const TSide side : {Base, Ours, Theirs})
+          if (parents[side]) {
+            sides[side] = parents[side]->GetChild(c);
+            order[side].push_back(c);
+          }
+      }
+    } else {
+      // The k-th child titled X on one side pairs with the k-th child titled X on the others.
+      struct TTitle {
+        std::vector<int> Ids;
+        std::array<std::size_t, 3> Seen{};
+      };
+      std::unordered_map<std::string_view, TTitle> byTitle;
+      for (const TSide side : {Base, Ours, Theirs}) {
+        const TEntryTreeNode *parent = parents[side];
+        if (!parent)
+          continue;
+        for (int c = 0; c < parent->ChildCount(); ++c) {
+          const TEntryTreeNode *child = parent->GetChild(c);
+          TTitle &title = byTitle[child->Title];
+          const std::size_t k = title.Seen[side]++;
+          if (k == title.Ids.size()) {
+            title.Ids.push_back(static_cast<int>(matched.size()));
+            matched.emplace_back();
+          }
+          const int id = title.Ids[k];
+          matched[static_cast<std::size_t>(id)][side] = child;
+          order[side].push_back(id);
         }
-        const int id = title.Ids[k];
-        matched[static_cast<std::size_t>(id)][side] = child;
-        order[side].push_back(id);
       }
     }
     if (matched.empty())
@@ -96,8 +133,8 @@ private:
     // The side whose order leads; the other side's own entries follow their nearest preceding
     // sibling that both sides have, or, without one, precede the nearest following one, or, when
     // the sides share no sibling, come last. Entries only base has are deleted on both sides.
-    const bool oursReordered = Reordered(matched, order[Base], order[Ours], Ours);
-    const bool theirsReordered = Reordered(matched, order[Base], order[Theirs], Theirs);
+    const bool oursReordered = !aligned && Reordered(matched, order[Base], order[Ours], Ours);
+    const bool theirsReordered = !aligned && Reordered(matched, order[Base], order[Theirs], Theirs);
     const TSide lead = theirsReordered && !oursReordered ? Theirs : Ours;
     const TSide other = lead == Ours ? Theirs : Ours;
     if (lead == Theirs)
