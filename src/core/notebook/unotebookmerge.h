@@ -28,10 +28,10 @@
 //   moved one at the new place.
 // - equal titles: deleting or reordering one of several siblings with the same title shifts the
 //   positions of the later ones, so they pair with different entries of the other side. Nothing is
-//   lost; at worst a body shows up twice, once marked.
+//   lost, but an old body may stay beside the new one, or show up twice (once marked).
 //
-// Order of siblings: the order of ours, unless only theirs changed the order of the entries both
-// kept from base, in which case theirs' order is taken. The entries only the other side has are
+// Order of siblings: the order of ours, unless theirs changed the order of the entries it kept
+// from base and ours did not, in which case theirs' order is taken. The entries only the other side has are
 // placed right after their nearest preceding sibling (in that side's order) that both sides have;
 // those before the first such sibling go right before it; when the sides share no sibling at all,
 // the other side's entries come after the leading side's. When both sides reordered, ours wins:
