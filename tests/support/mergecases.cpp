@@ -80,6 +80,10 @@ const std::vector<TMergeCase> &MergeCases() {
       {"EqualTitlesFirstDeletedByTheirs", "H=1; H=2", "H=1; H=2", "H=2", "H=2", "ours 0, theirs 2"},
       {"EqualTitlesFirstDeletedByTheirsSecondChangedByOurs", "H=1; H=2", "H=1; H=two", "H=2",
        "H=2; H=two", "ours 0, theirs 1; TheirsDeleted H#2"},
+      // The positions shift under ours: base's "1" pairs with ours' "2" (a change), and theirs'
+      // "two" is kept against ours' deletion of the second: the old "2" stays beside the new.
+      {"EqualTitlesFirstDeletedByOursSecondChangedByTheirs", "H=1; H=2", "H=2", "H=1; H=two",
+       "H=2; H=two", "ours 1, theirs 0; OursDeleted H#2"},
       {"EqualTitlesAddedAtSeveralPositions", "", "N=a; N=b", "N=a; N=c; N=d",
        "N=a; N=b; N (changed elsewhere)=c; N=d", "ours 0, theirs 1; BothAdded N#2"},
 
