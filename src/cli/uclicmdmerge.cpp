@@ -80,7 +80,7 @@ int CommandMerge(const std::vector<std::string> &argv, TCliIO &io) {
   const std::string &theirsFile = args.Positionals()[2];
   for (const std::string &fileName : args.Positionals())
     CheckReadableFile(fileName);
-  const std::string password = ReadPassword(PasswordSourceFromArgs(args, ""), "Password: ");
+  const TSecret password = ReadPassword(PasswordSourceFromArgs(args, ""), "Password: ");
 
   auto base = std::make_unique<TDataModel>();
   base->Clear();
@@ -91,10 +91,10 @@ int CommandMerge(const std::vector<std::string> &argv, TCliIO &io) {
 
   TMergeResult result =
       MergeEntryTrees(*base->Root(), *ours->Root(), *theirs->Root(), KMergeTheirsTitle);
-  ours->Clear(); // keeps the password
+  ours->Clear();
   for (auto &entry : result.Entries)
-    ours->Root()->AddChild(entry.release());
-  SaveNotebook(*ours, oursFile);
+    ours->Root()->AddChild(std::move(entry));
+  SaveNotebook(*ours, oursFile, password);
   ReportMerge(result, io.Err);
   return CliExitOk;
 }

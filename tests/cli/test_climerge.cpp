@@ -27,7 +27,7 @@ void SaveTree(const std::string &text, const std::string &fileName) {
   model.Clear();
   const auto tree = TreeFromText(text);
   while (tree->ChildCount() > 0)
-    model.Root()->AddChild(tree->RemoveChild(tree->GetChild(0)).release());
+    model.Root()->AddChild(tree->RemoveChild(tree->GetChild(0)));
   SaveModel(model, fileName, "secret");
 }
 

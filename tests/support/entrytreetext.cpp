@@ -25,7 +25,7 @@ std::unique_ptr<TEntryTreeNode> TreeFromText(const std::string &text) {
       auto entry = std::make_unique<TEntryTreeNode>(Trimmed(title));
       entry->Content = Trimmed(body);
       last = entry.get();
-      parents.back()->AddChild(entry.release());
+      parents.back()->AddChild(std::move(entry));
     }
     title.clear();
     body.clear();

@@ -25,10 +25,6 @@ struct TSlot {
   int Conflict = -1; // a TMergeConflict::TKind
 };
 
-void Append(TEntryTreeNode &parent, std::unique_ptr<TEntryTreeNode> child) {
-  parent.AddChild(child.release());
-}
-
 // Whether side changed the order of the children it kept from base.
 bool Reordered(const std::vector<TSides> &matched, const std::vector<int> &baseOrder,
                const std::vector<int> &sideOrder, TSide side) {
@@ -219,9 +215,9 @@ private:
     for (const int child : slot.Children) {
       TSlot &made = FSlots[static_cast<std::size_t>(child)];
       if (made.Built)
-        Append(*slot.Built, std::move(made.Built));
+        slot.Built->AddChild(std::move(made.Built));
       if (made.BuiltTheirs)
-        Append(*slot.Built, std::move(made.BuiltTheirs));
+        slot.Built->AddChild(std::move(made.BuiltTheirs));
     }
   }
 

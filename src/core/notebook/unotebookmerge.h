@@ -31,11 +31,11 @@
 //   lost, but an old body may stay beside the new one, or show up twice (once marked).
 //
 // Order of siblings: the order of ours, unless theirs changed the order of the entries it kept
-// from base and ours did not, in which case theirs' order is taken. The entries only the other side has are
-// placed right after their nearest preceding sibling (in that side's order) that both sides have;
-// those before the first such sibling go right before it; when the sides share no sibling at all,
-// the other side's entries come after the leading side's. When both sides reordered, ours wins:
-// order carries no text.
+// from base and ours did not, in which case theirs' order is taken. The entries only the other
+// side has are placed right after their nearest preceding sibling (in that side's order) that both
+// sides have; those before the first such sibling go right before it; when the sides share no
+// sibling at all, the other side's entries come after the leading side's. When both sides
+// reordered, ours wins: order carries no text.
 //
 // The merge walks the trees without recursion, so a notebook 100,000 levels deep merges as well as
 // a flat one. The input trees are only read; the result shares nothing with them.

@@ -54,7 +54,7 @@ TMerged Merge(const TEntryTreeNode &base, const TEntryTreeNode &ours,
   TMerged merged{std::make_unique<TEntryTreeNode>("root"),
                  MergeEntryTrees(base, ours, theirs, KTheirsTitlePattern)};
   for (auto &entry : merged.Result.Entries)
-    merged.Root->AddChild(entry.release());
+    merged.Root->AddChild(std::move(entry));
   return merged;
 }
 
@@ -166,7 +166,7 @@ std::unique_ptr<TEntryTreeNode> Chain(int depth) {
   for (int i = 0; i < depth; ++i) {
     auto child = std::make_unique<TEntryTreeNode>("L");
     TEntryTreeNode *next = child.get();
-    node->AddChild(child.release());
+    node->AddChild(std::move(child));
     node = next;
   }
   node->Content = "bottom";
@@ -186,7 +186,7 @@ TEST(MergeDeepTree, MergesChangesAHundredThousandLevelsDownWithoutRecursion) {
   AtDepth(*ours, depth)->Content = "ours at the bottom";
   auto side = std::make_unique<TEntryTreeNode>("Side");
   side->Content = "theirs halfway";
-  AtDepth(*theirs, depth / 2)->AddChild(side.release());
+  AtDepth(*theirs, depth / 2)->AddChild(std::move(side));
   const TMerged merged = Merge(*base, *ours, *theirs);
   EXPECT_EQ(merged.Result.OursChanges, 1);
   EXPECT_EQ(merged.Result.TheirsChanges, 1);
