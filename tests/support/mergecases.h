@@ -2,6 +2,7 @@
 // The three-way merge as a table of cases in the compact tree form (entrytreetext.h), shared by
 // the core's merge tests and the tests of hushleaf-cli merge, so both are held to the same results.
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,11 @@ struct TMergeCase {
   // the same title from 1.
   const char *Report;
 };
+
+// GoogleTest names a case by its name instead of its bytes.
+inline void PrintTo(const TMergeCase &mergeCase, std::ostream *out) {
+  *out << mergeCase.Name;
+}
 
 // The title pattern for their side of a conflict: the English text of "merge.conflict.theirs".
 extern const char *const KTheirsTitlePattern;
