@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <sys/resource.h>
@@ -121,41 +122,34 @@ void ReferenceSave(const std::string &fileName, const std::string &xml) {
   WriteAndSync(fileName, armored);
 }
 
-void BM_LoadOurs(benchmark::State &state) {
-  for (auto _ : state) {
-    TDataModel model;
-    model.Password = kBenchPassword;
-    model.LoadFromFile(NotebookFile);
-    benchmark::DoNotOptimize(model.Root());
-  }
+TBenchOp LoadOurs() {
+  return {[] {
+            TDataModel model;
+            model.Password = kBenchPassword;
+            model.LoadFromFile(NotebookFile);
+            benchmark::DoNotOptimize(model.Root());
+          },
+          {}};
 }
 
-void BM_LoadReference(benchmark::State &state) {
-  for (auto _ : state) {
-    pugi::xml_document doc;
-    ReferenceLoad(NotebookFile, doc);
-    benchmark::DoNotOptimize(doc.first_child());
-  }
+TBenchOp LoadReference() {
+  return {[] {
+            pugi::xml_document doc;
+            ReferenceLoad(NotebookFile, doc);
+            benchmark::DoNotOptimize(doc.first_child());
+          },
+          {}};
 }
 
-void BM_SaveOurs(benchmark::State &state) {
-  TDataModel model;
-  GenerateLargeNotebook(model);
-  const std::string name = Folder + "/ours.hushleaf";
-  for (auto _ : state)
-    model.SaveToFile(name);
+TBenchOp SaveOurs() {
+  auto model = std::make_shared<TDataModel>();
+  GenerateLargeNotebook(*model);
+  return {[model] { model->SaveToFile(Folder + "/ours.hushleaf"); }, {}};
 }
 
-void BM_SaveReference(benchmark::State &state) {
-  const std::string name = Folder + "/reference.hushleaf";
-  for (auto _ : state)
-    ReferenceSave(name, XmlText);
+TBenchOp SaveReference() {
+  return {[] { ReferenceSave(Folder + "/reference.hushleaf", XmlText); }, {}};
 }
-
-BENCHMARK(BM_LoadOurs)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadReference)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveOurs)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveReference)->Unit(benchmark::kMillisecond);
 
 long MaxRssKiB() {
   rusage usage{};
@@ -206,10 +200,10 @@ int main(int argc, char **argv) {
               std::filesystem::file_size(NotebookFile) / 1e6);
   const double multiple = LoadPeakMultiple();
 
-  const int status =
-      RunBenchmarks(argc, argv,
-                    {Ratio("notebook_load_50mb", "BM_LoadOurs", "BM_LoadReference"),
-                     Ratio("notebook_save_50mb", "BM_SaveOurs", "BM_SaveReference")});
+  // Each round of these takes a good part of a second; fewer rounds keep the run short.
+  AddRatio("notebook_load_50mb", LoadOurs, LoadReference, {.Rounds = 15});
+  AddRatio("notebook_save_50mb", SaveOurs, SaveReference, {.Rounds = 15});
+  const int status = RunBenchmarks(argc, argv);
   ReportFigure("memory", "notebook_load_50mb", multiple);
   std::filesystem::remove_all(Folder);
   return status;
