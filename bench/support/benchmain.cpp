@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <limits>
 #include <fcntl.h>
+#include <limits>
 #include <malloc.h>
 #include <memory>
 #include <stdexcept>
@@ -147,29 +147,32 @@ void RunFigure(benchmark::State &state, TFigure &figure) {
     state.SkipWithError(e.what());
   }
   std::vector<double> oursTimes, referenceTimes, values;
+  double wall = 0, active = 0; // of both sides, to show how much of the time others took
   long round = 0;
   for (auto _ : state) {
     try {
-      double o = 0;
+      TSample o, r;
       if (!figure.Reference) {
-        o = TimeBatch(clock, ours, batch).Active / double(batch);
-        values.push_back(figure.UnitsPerOp / o);
+        o = TimeBatch(clock, ours, batch);
+      } else if (round % 2 == 0) {
+        o = TimeBatch(clock, ours, batch);
+        r = TimeBatch(clock, reference, batch);
       } else {
-        double r;
         // Each side goes first every other round, so neither always inherits the other's caches.
-        if (round % 2 == 0) {
-          o = TimeBatch(clock, ours, batch).Active;
-          r = TimeBatch(clock, reference, batch).Active;
-        } else {
-          r = TimeBatch(clock, reference, batch).Active;
-          o = TimeBatch(clock, ours, batch).Active;
-        }
-        values.push_back(o / r);
-        o /= double(batch);
-        referenceTimes.push_back(r / double(batch));
+        r = TimeBatch(clock, reference, batch);
+        o = TimeBatch(clock, ours, batch);
       }
-      oursTimes.push_back(o);
-      state.SetIterationTime(o);
+      const double perOp = o.Active / double(batch);
+      if (figure.Reference) {
+        values.push_back(o.Active / r.Active);
+        referenceTimes.push_back(r.Active / double(batch));
+      } else {
+        values.push_back(figure.UnitsPerOp / perOp);
+      }
+      oursTimes.push_back(perOp);
+      wall += o.Wall + r.Wall;
+      active += o.Active + r.Active;
+      state.SetIterationTime(perOp);
       ++round;
     } catch (const std::exception &e) {
       figure.Failed = true;
@@ -191,9 +194,11 @@ void RunFigure(benchmark::State &state, TFigure &figure) {
     if (figure.Options.BytesPerOp > 0)
       label += FormatRate(figure.Options.BytesPerOp / referenceMedian);
   }
-  char text[160];
-  std::snprintf(text, sizeof text, "; batch %ld; %s %.3f (%zu rounds, %.3f to %.3f)", batch,
-                figure.Kind.c_str(), Median(values), values.size(), values.front(), values.back());
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "; batch %ld, wall/active %.2f; %s %.3f (%zu rounds, %.3f to %.3f)", batch,
+                active > 0 ? wall / active : 0.0, figure.Kind.c_str(), Median(values),
+                values.size(), values.front(), values.back());
   state.SetLabel(label + text);
 }
 

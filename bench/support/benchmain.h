@@ -10,6 +10,16 @@
 // the measuring thread: wall-clock time less the time it sat runnable on the scheduler's queue
 // while other programs had the cores. Waiting for the disk or for another thread of ours still
 // counts; losing the core to someone else's build does not.
+//
+// On the console a figure's line shows ours per operation as the time (Google Benchmark's CPU
+// column counts whole rounds of both sides), and a label with both sides' medians, the batch, how
+// much longer the rounds took in wall-clock time than in active time (how busy the machine was),
+// the figure and the spread of the per-pair values.
+//
+// For a window benchmark: build the window, its notebook and the dialog seam's answers in the
+// factory; let Run trigger the action and process events until the window is idle, and Reset undo
+// it. Create the QApplication before RunBenchmarks. A figure over several commands can rotate
+// through them in Run, both sides in step, so the per-pair ratios are per-command ratios.
 
 #include <functional>
 #include <string>

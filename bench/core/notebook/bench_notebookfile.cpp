@@ -200,9 +200,10 @@ int main(int argc, char **argv) {
               std::filesystem::file_size(NotebookFile) / 1e6);
   const double multiple = LoadPeakMultiple();
 
-  // Each round of these takes a good part of a second; fewer rounds keep the run short.
+  // A round of these takes a good part of a second. The save waits for the disk, whose speed
+  // swings most on a shared machine, so it gets more rounds.
   AddRatio("notebook_load_50mb", LoadOurs, LoadReference, {.Rounds = 15});
-  AddRatio("notebook_save_50mb", SaveOurs, SaveReference, {.Rounds = 15});
+  AddRatio("notebook_save_50mb", SaveOurs, SaveReference, {.Rounds = 31});
   const int status = RunBenchmarks(argc, argv);
   ReportFigure("memory", "notebook_load_50mb", multiple);
   std::filesystem::remove_all(Folder);
