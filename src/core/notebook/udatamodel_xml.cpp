@@ -74,8 +74,9 @@ constexpr bool NeedsCare(unsigned char c) {
 // feeds, and well-formed UTF-8 other than U+FFFE and U+FFFF. Text with a letter from another
 // script every few words is mostly such blocks, and the scalar loop below would stop at every
 // one of those letters. The UTF-8 check classifies each byte pair by three table lookups on
-// nibbles (after Keiser and Lemire, "Validating UTF-8 in less than one instruction per byte").
-// Blocks start at character boundaries: the bytes before p count as ASCII.
+// nibbles (after Keiser and Lemire, "Validating UTF-8 in less than one instruction per byte"),
+// the pairs across a block's edge included, so the blocks follow each other without a branch
+// on their contents. p is at a character boundary: the bytes before it count as ASCII.
 __attribute__((target("avx2"))) std::size_t PlainBlocksAvx2(const unsigned char *p,
                                                             const unsigned char *end) {
   constexpr char TooShort = 1 << 0, TooLong = 1 << 1, Overlong3 = 1 << 2, TooLarge = 1 << 3,
@@ -110,7 +111,8 @@ __attribute__((target("avx2"))) std::size_t PlainBlocksAvx2(const unsigned char 
   const __m256i ef = _mm256_set1_epi8(char(0xEF)), bf = _mm256_set1_epi8(char(0xBF)),
                 notLowBit = _mm256_set1_epi8(char(0xFE)), be = _mm256_set1_epi8(char(0xBE));
   const unsigned char *const start = p;
-  while (end - p >= 32) {
+  __m256i last = _mm256_setzero_si256(); // the block before, all ASCII before the first
+  for (; end - p >= 32; p += 32) {
     const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
     // Controls other than LF, and & < >.
     const __m256i control = _mm256_andnot_si256(
@@ -118,15 +120,8 @@ __attribute__((target("avx2"))) std::size_t PlainBlocksAvx2(const unsigned char 
     const __m256i markup =
         _mm256_or_si256(_mm256_cmpeq_epi8(in, amp),
                         _mm256_or_si256(_mm256_cmpeq_epi8(in, lt), _mm256_cmpeq_epi8(in, gt)));
-    if (!_mm256_testz_si256(_mm256_or_si256(control, markup), _mm256_or_si256(control, markup)))
-      break;
-    const unsigned high = unsigned(_mm256_movemask_epi8(in));
-    if (high == 0) {
-      p += 32;
-      continue;
-    }
-    // The byte 1, 2 and 3 places before each, zero before the block.
-    const __m256i before = _mm256_permute2x128_si256(in, in, 0x08); // low lane up, zero below
+    // The byte 1, 2 and 3 places before each, across the edge to the block before.
+    const __m256i before = _mm256_permute2x128_si256(last, in, 0x21);
     const __m256i prev1 = _mm256_alignr_epi8(in, before, 15);
     const __m256i prev2 = _mm256_alignr_epi8(in, before, 14);
     const __m256i prev3 = _mm256_alignr_epi8(in, before, 13);
@@ -145,18 +140,21 @@ __attribute__((target("avx2"))) std::size_t PlainBlocksAvx2(const unsigned char 
     const __m256i nonCharacter = _mm256_and_si256(
         _mm256_and_si256(_mm256_cmpeq_epi8(prev2, ef), _mm256_cmpeq_epi8(prev1, bf)),
         _mm256_cmpeq_epi8(_mm256_and_si256(in, notLowBit), be));
-    const __m256i bad = _mm256_or_si256(error, nonCharacter);
+    const __m256i bad =
+        _mm256_or_si256(_mm256_or_si256(control, markup), _mm256_or_si256(error, nonCharacter));
     if (!_mm256_testz_si256(bad, bad))
       break;
-    // A sequence cut by the block's end is left for the next block, which starts at its lead.
-    std::size_t take = 32;
-    if (p[31] >= 0xC0)
-      take = 31;
-    else if (p[30] >= 0xE0)
-      take = 30;
-    else if (p[29] >= 0xF0)
-      take = 29;
-    p += take;
+    last = in;
+  }
+  // The blocks taken may end inside a sequence that the next bytes were to complete; it is left
+  // to the caller, which continues at its lead byte.
+  if (p > start) {
+    if (p[-1] >= 0xC0)
+      p -= 1;
+    else if (p[-2] >= 0xE0)
+      p -= 2;
+    else if (p[-3] >= 0xF0)
+      p -= 3;
   }
   return static_cast<std::size_t>(p - start);
 }
