@@ -1,6 +1,7 @@
 // Loading and saving the large notebook, each beside a reference pipeline of well-known libraries
 // (OpenSSL for PBKDF2, Base64 and AES-256-GCM; pugixml for the XML) on the same data, and the peak
 // memory of a load as a multiple of the file size.
+#include "core/crypto/usecret.h"
 #include "core/notebook/notebookgen.h"
 #include "support/benchmain.h"
 
@@ -125,8 +126,7 @@ void ReferenceSave(const std::string &fileName, const std::string &xml) {
 TBenchOp LoadOurs() {
   return {[] {
             TDataModel model;
-            model.Password = kBenchPassword;
-            model.LoadFromFile(NotebookFile);
+            model.LoadFromFile(NotebookFile, TSecret(kBenchPassword));
             benchmark::DoNotOptimize(model.Root());
           },
           {}};
@@ -144,7 +144,8 @@ TBenchOp LoadReference() {
 TBenchOp SaveOurs() {
   auto model = std::make_shared<TDataModel>();
   GenerateLargeNotebook(*model);
-  return {[model] { model->SaveToFile(Folder + "/ours.hushleaf"); }, {}};
+  auto password = std::make_shared<const TSecret>(kBenchPassword);
+  return {[model, password] { model->SaveToFile(Folder + "/ours.hushleaf", *password); }, {}};
 }
 
 TBenchOp SaveReference() {
@@ -160,9 +161,9 @@ long MaxRssKiB() {
 // Run in a fresh process (exec'd by the parent), so the high-water mark holds nothing but this.
 int MeasureLoad(const std::string &fileName) {
   TDataModel model;
-  model.Password = kBenchPassword;
+  const TSecret password(kBenchPassword);
   const long before = MaxRssKiB();
-  model.LoadFromFile(fileName);
+  model.LoadFromFile(fileName, password);
   const long after = MaxRssKiB();
   std::printf("%ld\n", (after - before) * 1024L);
   return 0;
@@ -194,7 +195,7 @@ int main(int argc, char **argv) {
     TDataModel model;
     GenerateLargeNotebook(model);
     XmlText = NotebookToXml(*model.Root());
-    model.SaveToFile(NotebookFile);
+    model.SaveToFile(NotebookFile, TSecret(kBenchPassword));
   }
   std::printf("notebook: %.1f MB of XML, %.1f MB on disk\n", XmlText.size() / 1e6,
               std::filesystem::file_size(NotebookFile) / 1e6);
