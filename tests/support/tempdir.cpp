@@ -24,18 +24,20 @@ TTempDir::~TTempDir() {
 }
 
 TTempHome::TTempHome() {
-  if (const char *home = std::getenv("HOME")) {
-    FHadHome = true;
-    FOldHome = home;
+  for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {
+    const char *value = std::getenv(name);
+    FOld.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    unsetenv(name);
   }
   setenv("HOME", FDir.Path().c_str(), 1);
 }
 
 TTempHome::~TTempHome() {
-  if (FHadHome)
-    setenv("HOME", FOldHome.c_str(), 1);
-  else
-    unsetenv("HOME");
+  for (const auto &[name, value] : FOld)
+    if (value)
+      setenv(name.c_str(), value->c_str(), 1);
+    else
+      unsetenv(name.c_str());
 }
 
 std::string ReadWholeFile(const std::string &fileName) {

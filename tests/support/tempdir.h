@@ -2,7 +2,10 @@
 // A fresh temporary folder for one test, removed with everything in it when the test ends.
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class TTempDir {
 public:
@@ -19,6 +22,7 @@ private:
 };
 
 // Points HOME at a fresh temporary folder for the lifetime of the object and restores it after.
+// The XDG folder variables are unset meanwhile, so data and state folders lie below that HOME too.
 class TTempHome {
 public:
   TTempHome();
@@ -27,8 +31,7 @@ public:
 
 private:
   TTempDir FDir;
-  std::string FOldHome;
-  bool FHadHome = false;
+  std::vector<std::pair<std::string, std::optional<std::string>>> FOld;
 };
 
 // Reads and writes whole files, for fixtures and checks.

@@ -44,11 +44,12 @@ public:
   // The notebook file: the XML form of the tree, encrypted with password, as armored text.
   // Both raise on failure and leave the file (on save) or the tree (on load) as it was. Loading
   // raises ELoadError (uloaderror.h); saving raises std::system_error or std::runtime_error. When
-  // identity is given, it receives the identity of the file as read or as written.
+  // identity is given, it receives the identity of the file as read or as written; when armored
+  // is given, it receives the file's bytes (the encrypted text) as read or as written.
   void SaveToFile(const std::string &fileName, const TSecret &password,
-                  TFileIdentity *identity = nullptr);
+                  TFileIdentity *identity = nullptr, std::string *armored = nullptr);
   void LoadFromFile(const std::string &fileName, const TSecret &password,
-                    TFileIdentity *identity = nullptr);
+                    TFileIdentity *identity = nullptr, std::string *armored = nullptr);
 
 private:
   void CreateRootNode();

@@ -209,15 +209,20 @@ void ReplaceFileSafely(const std::string &fileName, std::string &&armored, const
 } // namespace
 
 void TDataModel::SaveToFile(const std::string &fileName, const TSecret &password,
-                            TFileIdentity *identity) {
+                            TFileIdentity *identity, std::string *written) {
   std::string xml = NotebookToXml(*FRoot);
   TWipeText wipeXml(xml);
   std::string armored = EncryptArmoredFile(xml, password.View());
-  // The proof below works inside the armored text's buffer: its hash is taken before.
+  // The proof below works inside the armored text's buffer: its hash and copy are taken before.
   TSHA256Digest hash{};
   if (identity)
     SHA256_Hash(hash, armored.data(), armored.size());
+  std::string copy;
+  if (written)
+    copy = armored;
   ReplaceFileSafely(fileName, std::move(armored), xml, password.View());
+  if (written)
+    *written = std::move(copy);
   if (identity) {
     struct stat info {};
     if (::stat(fileName.c_str(), &info) != 0)
@@ -227,11 +232,12 @@ void TDataModel::SaveToFile(const std::string &fileName, const TSecret &password
 }
 
 void TDataModel::LoadFromFile(const std::string &fileName, const TSecret &password,
-                              TFileIdentity *identity) {
+                              TFileIdentity *identity, std::string *armored) {
   // Everything that can fail runs before the tree is touched; each buffer goes as soon as it has
   // been used, to keep the peak memory of a large notebook low.
   std::vector<std::unique_ptr<TEntryTreeNode>> entries;
   TFileIdentity read;
+  std::string copy;
   {
     std::string text;
     try {
@@ -239,6 +245,9 @@ void TDataModel::LoadFromFile(const std::string &fileName, const TSecret &passwo
       text = ReadFileText(fileName, info);
       if (identity)
         read = FileIdentityOf(info, text);
+      // The text is decrypted in its own buffer below; the encrypted bytes are kept apart.
+      if (armored)
+        copy = text;
     } catch (const std::system_error &error) {
       throw ELoadError(TLoadErrorKind::FileError, error.what());
     }
@@ -251,4 +260,6 @@ void TDataModel::LoadFromFile(const std::string &fileName, const TSecret &passwo
     FRoot->AddChild(std::move(entry));
   if (identity)
     *identity = read;
+  if (armored)
+    *armored = std::move(copy);
 }

@@ -1,17 +1,74 @@
 #include "core/notebook/unotebookdocument.h"
 
 #include "core/notebook/udatamodel.h"
+#include "core/notebook/uloaderror.h"
+#include "core/notebook/unotebookcopies.h"
+#include "core/notebook/unotebookmerge.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include <stdexcept>
 #include <utility>
+
+namespace {
+
+// The whole file, and what fstat says of it after the read. Anything but a regular file is
+// refused without blocking on it. Raises std::system_error naming the file.
+std::string ReadNotebookBytes(const std::string &fileName, struct stat &info) {
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0)
+    throw std::system_error(errno, std::generic_category(), "Cannot read " + fileName);
+  std::string bytes;
+  int error = 0;
+  if (::fstat(fd, &info) != 0)
+    error = errno;
+  else if (!S_ISREG(info.st_mode))
+    error = EINVAL;
+  else {
+    bytes.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t have = 0;
+    for (;;) {
+      if (have == bytes.size())
+        bytes.resize(bytes.size() * 2 + 4096); // the file grew while read
+      const ssize_t got = ::read(fd, bytes.data() + have, bytes.size() - have);
+      if (got < 0 && errno == EINTR)
+        continue;
+      if (got < 0) {
+        error = errno;
+        break;
+      }
+      if (got == 0)
+        break;
+      have += static_cast<std::size_t>(got);
+    }
+    bytes.resize(have);
+    if (error == 0 && ::fstat(fd, &info) != 0)
+      error = errno;
+  }
+  ::close(fd);
+  if (error != 0)
+    throw std::system_error(error, std::generic_category(), "Cannot read " + fileName);
+  return bytes;
+}
+
+} // namespace
 
 TNotebookDocument::TNotebookDocument() : FModel(std::make_unique<TDataModel>()) {}
 
 TNotebookDocument::~TNotebookDocument() = default;
 
 void TNotebookDocument::SetFileName(const std::string &fileName) {
-  if (fileName != FFileName)
+  if (fileName != FFileName) {
     FIdentity.reset();
+    FBase.clear();
+  }
   FFileName = fileName;
 }
 
@@ -21,6 +78,7 @@ std::unique_ptr<TDataModel> TNotebookDocument::New() {
   FModified = false;
   FPassword.Clear();
   FIdentity.reset();
+  FBase.clear();
   std::swap(FModel, fresh);
   return fresh;
 }
@@ -29,12 +87,14 @@ std::unique_ptr<TDataModel> TNotebookDocument::Open(const std::string &fileName,
   std::string name = fileName;
   auto loaded = std::make_unique<TDataModel>();
   TFileIdentity identity;
-  loaded->LoadFromFile(name, password, &identity);
+  std::string base;
+  loaded->LoadFromFile(name, password, &identity, &base);
   // Nothing below can fail.
   FFileName = std::move(name);
   FModified = false;
   FPassword = std::move(password);
   FIdentity = identity;
+  FBase = std::move(base);
   std::swap(FModel, loaded);
   return loaded;
 }
@@ -43,11 +103,115 @@ void TNotebookDocument::SaveAs(const std::string &fileName) {
   if (FPassword.Empty())
     throw std::logic_error("TNotebookDocument::SaveAs: the notebook has no password");
   std::string name = fileName;
+  if (FBackupKeep > 0 && !FBackupFolder.empty())
+    KeepBackupOf(name);
   TFileIdentity identity;
-  FModel->SaveToFile(name, FPassword, &identity);
+  std::string written;
+  FModel->SaveToFile(name, FPassword, &identity, &written);
   FFileName = std::move(name);
   FModified = false;
   FIdentity = identity;
+  FBase = std::move(written);
+}
+
+void TNotebookDocument::KeepBackupOf(const std::string &fileName) {
+  // The file a save replaces: the target of a link, as the save replaces that.
+  std::error_code ec;
+  std::string target = fileName;
+  if (std::filesystem::is_symlink(fileName, ec)) {
+    const auto resolved = std::filesystem::canonical(fileName, ec);
+    if (!ec)
+      target = resolved.string();
+  }
+  std::string bytes;
+  try {
+    struct stat info {};
+    bytes = ReadNotebookBytes(target, info);
+  } catch (const std::system_error &error) {
+    if (error.code() == std::errc::no_such_file_or_directory)
+      return; // a new file: nothing to keep
+    throw EBackupError(error.what());
+  }
+  WriteBackup(FBackupFolder, fileName, bytes, FBackupKeep, MicrosecondsNow());
+}
+
+void TNotebookDocument::SetBackups(std::string folder, int keep) {
+  FBackupFolder = std::move(folder);
+  FBackupKeep = keep;
+}
+
+TDiskState TNotebookDocument::CheckFile() {
+  if (!FIdentity || FFileName.empty())
+    return TDiskState::NotKnown;
+  struct stat info {};
+  if (::stat(FFileName.c_str(), &info) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? TDiskState::Missing : TDiskState::Unreadable;
+  const TFileIdentity &known = *FIdentity;
+  if (static_cast<uint64_t>(info.st_dev) == known.Device &&
+      static_cast<uint64_t>(info.st_ino) == known.Inode &&
+      static_cast<uint64_t>(info.st_size) == known.Size &&
+      static_cast<int64_t>(info.st_mtim.tv_sec) == known.ModifiedSeconds &&
+      static_cast<int64_t>(info.st_mtim.tv_nsec) == known.ModifiedNanoseconds)
+    return TDiskState::Unchanged;
+  if (static_cast<uint64_t>(info.st_size) != known.Size)
+    return TDiskState::Changed;
+  // Same size, other metadata: only the bytes can tell.
+  std::string bytes;
+  struct stat after {};
+  try {
+    bytes = ReadNotebookBytes(FFileName, after);
+  } catch (const std::exception &) {
+    return TDiskState::Unreadable;
+  }
+  const TFileIdentity now = FileIdentityOf(after, bytes);
+  if (now.Hash != known.Hash)
+    return TDiskState::Changed;
+  FIdentity = now;
+  return TDiskState::Unchanged;
+}
+
+void TNotebookDocument::TakeFileAsBase(const TFileIdentity &identity, std::string text) {
+  FIdentity = identity;
+  FBase = std::move(text);
+}
+
+std::unique_ptr<TDataModel> TNotebookDocument::ReplaceModel(std::unique_ptr<TDataModel> model) {
+  std::swap(FModel, model);
+  FModified = true;
+  return model;
+}
+
+TNotebookDocument::TFileMerge TNotebookDocument::MergeFileChanges(const std::string &theirsTitle,
+                                                                  const TSecret &theirsPassword) {
+  const TSecret &password = theirsPassword.Empty() ? FPassword : theirsPassword;
+  TDataModel theirs;
+  TFileIdentity identity;
+  std::string text;
+  theirs.LoadFromFile(FFileName, password, &identity, &text);
+  TDataModel base;
+  base.Clear();
+  if (!FBase.empty() && !FPassword.Empty()) {
+    try {
+      for (auto &entry : NotebookFromXml(OpenArmored(FBase, FPassword.View())))
+        base.Root()->AddChild(std::move(entry));
+    } catch (const ELoadError &) {
+      base.Clear();
+    }
+  }
+  TMergeResult result = MergeEntryTrees(*base.Root(), *FModel->Root(), *theirs.Root(), theirsTitle);
+  auto merged = std::make_unique<TDataModel>();
+  merged->Clear();
+  for (auto &entry : result.Entries)
+    merged->Root()->AddChild(std::move(entry));
+  // Nothing below can fail.
+  TFileMerge done;
+  done.Conflicts = static_cast<int>(result.Conflicts.size());
+  std::swap(FModel, merged);
+  done.Replaced = std::move(merged);
+  FModified = true;
+  FIdentity = identity;
+  FBase = std::move(text);
+  return done;
 }
 
 void TNotebookDocument::Save() {

@@ -1,5 +1,6 @@
 #include "core/settings/usettings.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -207,6 +208,21 @@ std::string GetLanguage() {
 void SetLanguage(const std::string &value) {
   EnsureSettingsLoaded();
   PutValue("language", value);
+  SaveSettings();
+}
+
+int GetBackupCount() {
+  EnsureSettingsLoaded();
+  const std::string value = Trim(GetValue("backup.count"));
+  if (value.empty() || value.size() > 6 ||
+      value.find_first_not_of("0123456789") != std::string::npos)
+    return DefaultBackupCount;
+  return std::min(std::stoi(value), MaxBackupCount);
+}
+
+void SetBackupCount(int count) {
+  EnsureSettingsLoaded();
+  PutValue("backup.count", std::to_string(std::clamp(count, 0, MaxBackupCount)));
   SaveSettings();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The user's settings: "settings.properties" in ~/.config/Hushleaf, read once on first use and
-// written back whole after every change. Keys: language, theme, recent.files.
+// written back whole after every change. Keys: language, theme, recent.files, backup.count.
 
 #include <string>
 #include <vector>
@@ -14,6 +14,13 @@ void EnsureSettingsLoaded();
 
 std::string GetLanguage(); // "system", "en" or "de"; "system" when absent or empty
 void SetLanguage(const std::string &value);
+
+// How many backups a save keeps of the notebook file it replaces; 0 keeps none.
+constexpr int DefaultBackupCount = 10;
+constexpr int MaxBackupCount = 999;
+// The stored count, DefaultBackupCount when absent or not a number, cut to 0 .. MaxBackupCount.
+int GetBackupCount();
+void SetBackupCount(int count);
 
 // The stored recent files that still exist, newest first; rewrites the file when some were dropped.
 std::vector<std::string> GetRecentFiles();

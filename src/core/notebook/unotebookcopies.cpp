@@ -1,0 +1,366 @@
+#include "core/notebook/unotebookcopies.h"
+
+#include "core/crypto/uhushleafcrypto.h"
+#include "core/notebook/udatamodel_buffers.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <mutex>
+#include <sys/stat.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+const std::string Extension = ".hushleaf";
+// "YYYYMMDD-HHMMSS-uuuuuu"
+constexpr std::size_t StampLength = 22;
+// Room left for the notebook's own name in a copy's name (255 bytes at most on Linux file
+// systems): key dot, hash, dot, stamp, extension.
+constexpr std::size_t MaxStemBytes = 180;
+
+std::string XdgFolder(const char *variable, const char *fallbackBelowHome) {
+  const char *value = std::getenv(variable);
+  if (value && value[0] == '/')
+    return value;
+  const char *home = std::getenv("HOME");
+  return std::string(home ? home : "") + "/" + fallbackBelowHome;
+}
+
+[[noreturn]] void ThrowErrno(int error, const std::string &what) {
+  throw std::system_error(error, std::generic_category(), what);
+}
+
+// Creates folder and its missing parents, each for its owner only; an existing folder of ours
+// that others may enter is narrowed to 0700 as well.
+void MakePrivateFolder(const std::string &folder) {
+  std::string path;
+  std::size_t from = 0;
+  while (from <= folder.size()) {
+    std::size_t slash = folder.find('/', from);
+    if (slash == std::string::npos)
+      slash = folder.size();
+    path = folder.substr(0, slash);
+    from = slash + 1;
+    if (path.empty())
+      continue;
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+      ThrowErrno(errno, "Cannot create folder " + path);
+  }
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0)
+    ThrowErrno(errno, "Cannot create folder " + folder);
+  if (!S_ISDIR(info.st_mode))
+    ThrowErrno(ENOTDIR, "Cannot create folder " + folder);
+  if ((info.st_mode & 077) != 0 && info.st_uid == ::getuid())
+    ::chmod(folder.c_str(), 0700);
+}
+
+bool WriteAllTo(int fd, std::string_view data) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t put = ::write(fd, data.data() + done, data.size() - done);
+    if (put < 0) {
+      if (errno == EINTR)
+        continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+// Replaces path with bytes, for its owner only (0600), so that a reader sees the old or the new
+// file, never a part: a temporary file beside it, flushed, renamed over it, the folder flushed.
+void WritePrivateFile(const std::string &path, std::string_view bytes) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = path.substr(0, slash);
+  std::string temp = folder + "/." + path.substr(slash + 1, 60) + ".XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC); // 0600
+  if (fd < 0)
+    ThrowErrno(errno, "Cannot write " + path);
+  if (!WriteAllTo(fd, bytes) || ::fsync(fd) != 0) {
+    const int error = errno;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    ThrowErrno(error, "Cannot write " + path);
+  }
+  if (::close(fd) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    ThrowErrno(error, "Cannot write " + path);
+  }
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+}
+
+std::string Stamp(int64_t micros) {
+  const std::time_t seconds = static_cast<std::time_t>(micros / 1000000);
+  std::tm utc{};
+  ::gmtime_r(&seconds, &utc);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d-%06d", utc.tm_year + 1900,
+                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
+                static_cast<int>(micros % 1000000));
+  return text;
+}
+
+// The time in a stamp, or -1 when text is not one.
+int64_t ParseStamp(std::string_view text) {
+  if (text.size() != StampLength || text[8] != '-' || text[15] != '-')
+    return -1;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (i != 8 && i != 15 && (text[i] < '0' || text[i] > '9'))
+      return -1;
+  auto number = [&](std::size_t at, std::size_t length) {
+    int value = 0;
+    for (std::size_t i = at; i < at + length; ++i)
+      value = value * 10 + (text[i] - '0');
+    return value;
+  };
+  std::tm utc{};
+  utc.tm_year = number(0, 4) - 1900;
+  utc.tm_mon = number(4, 2) - 1;
+  utc.tm_mday = number(6, 2);
+  utc.tm_hour = number(9, 2);
+  utc.tm_min = number(11, 2);
+  utc.tm_sec = number(13, 2);
+  return static_cast<int64_t>(::timegm(&utc)) * 1000000 + number(16, 6);
+}
+
+bool EndsWith(const std::string &text, const std::string &end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+} // namespace
+
+std::string DefaultBackupFolder() {
+  return XdgFolder("XDG_DATA_HOME", ".local/share") + "/Hushleaf/backups";
+}
+
+std::string DefaultRecoveryFolder() {
+  return XdgFolder("XDG_STATE_HOME", ".local/state") + "/Hushleaf/recovery";
+}
+
+int64_t MicrosecondsNow() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+std::string NotebookCopyKey(const std::string &notebookPath) {
+  std::error_code ec;
+  std::filesystem::path full = std::filesystem::absolute(notebookPath, ec);
+  if (ec)
+    full = notebookPath;
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(full, ec);
+  if (!ec)
+    full = resolved;
+  const std::string text = full.string();
+  TSHA256Digest digest;
+  SHA256_Hash(digest, text.data(), text.size());
+  static const char hex[] = "0123456789abcdef";
+  std::string hash;
+  for (int i = 0; i < 6; ++i) {
+    hash += hex[digest[i] >> 4];
+    hash += hex[digest[i] & 15];
+  }
+  std::string stem = full.filename().string();
+  if (EndsWith(stem, Extension))
+    stem.resize(stem.size() - Extension.size());
+  if (stem.size() > MaxStemBytes) {
+    std::size_t cut = MaxStemBytes;
+    // Never in the middle of a UTF-8 sequence.
+    while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80)
+      --cut;
+    stem.resize(cut);
+  }
+  return stem + "." + hash;
+}
+
+void WriteBackup(const std::string &folder, const std::string &notebookPath, std::string_view bytes,
+                 int keep, int64_t now) {
+  if (keep <= 0)
+    return;
+  const std::string key = NotebookCopyKey(notebookPath);
+  std::string path;
+  try {
+    MakePrivateFolder(folder);
+    // Two saves within one microsecond still get two names, in order.
+    for (;; ++now) {
+      path = folder + "/" + key + "." + Stamp(now) + Extension;
+      struct stat info {};
+      if (::lstat(path.c_str(), &info) != 0)
+        break;
+    }
+    WritePrivateFile(path, bytes);
+  } catch (const std::system_error &error) {
+    throw EBackupError(error.what());
+  }
+  const std::vector<TBackupInfo> all = ListBackups(folder, notebookPath);
+  for (std::size_t i = static_cast<std::size_t>(keep); i < all.size(); ++i)
+    ::unlink(all[i].Path.c_str());
+}
+
+std::vector<TBackupInfo> ListBackups(const std::string &folder, const std::string &notebookPath) {
+  std::vector<TBackupInfo> result;
+  const std::string prefix = NotebookCopyKey(notebookPath) + ".";
+  DIR *dir = ::opendir(folder.c_str());
+  if (!dir)
+    return result;
+  while (const dirent *entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    // Exactly key, dot, stamp, extension: a notebook whose name starts like another's key does
+    // not match.
+    if (name.size() != prefix.size() + StampLength + Extension.size() ||
+        name.compare(0, prefix.size(), prefix) != 0 || !EndsWith(name, Extension))
+      continue;
+    const int64_t taken = ParseStamp(std::string_view(name).substr(prefix.size(), StampLength));
+    if (taken < 0)
+      continue;
+    result.push_back({folder + "/" + name, taken});
+  }
+  ::closedir(dir);
+  std::sort(result.begin(), result.end(), [](const TBackupInfo &a, const TBackupInfo &b) {
+    return a.TakenMicroseconds > b.TakenMicroseconds;
+  });
+  return result;
+}
+
+std::string RecoveryCopyPath(const std::string &folder, const std::string &notebookPath) {
+  return folder + "/" + NotebookCopyKey(notebookPath) + Extension;
+}
+
+void WriteRecoveryCopy(const std::string &folder, const std::string &notebookPath,
+                       const std::string &xml, const TSecret &password) {
+  if (password.Empty())
+    throw std::logic_error("WriteRecoveryCopy: a recovery copy is never written without a key");
+  const std::string armored = EncryptArmoredFile(xml, password.View());
+  MakePrivateFolder(folder);
+  WritePrivateFile(RecoveryCopyPath(folder, notebookPath), armored);
+}
+
+void RemoveRecoveryCopy(const std::string &folder, const std::string &notebookPath) {
+  ::unlink(RecoveryCopyPath(folder, notebookPath).c_str());
+}
+
+std::optional<std::string> FindNewerRecoveryCopy(const std::string &folder,
+                                                 const std::string &notebookPath) {
+  const std::string copy = RecoveryCopyPath(folder, notebookPath);
+  struct stat copyInfo {};
+  if (::stat(copy.c_str(), &copyInfo) != 0 || !S_ISREG(copyInfo.st_mode) || copyInfo.st_size == 0)
+    return std::nullopt;
+  struct stat fileInfo {};
+  if (::stat(notebookPath.c_str(), &fileInfo) != 0)
+    return copy;
+  const auto &a = copyInfo.st_mtim, &b = fileInfo.st_mtim;
+  if (a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec))
+    return copy;
+  return std::nullopt;
+}
+
+// ---- TRecoveryWriter ----
+
+struct TRecoveryWriter::TState {
+  std::mutex Lock;
+  std::condition_variable Changed;
+  bool HasJob = false, Running = false, Stop = false;
+  std::string Path, Xml;
+  TSecret Password;
+  std::string Error;
+  std::thread Worker;
+};
+
+TRecoveryWriter::TRecoveryWriter(std::string folder)
+    : FFolder(std::move(folder)), FState(std::make_unique<TState>()) {}
+
+TRecoveryWriter::~TRecoveryWriter() {
+  {
+    std::lock_guard<std::mutex> lock(FState->Lock);
+    FState->Stop = true;
+    if (FState->HasJob) {
+      ::explicit_bzero(FState->Xml.data(), FState->Xml.size());
+      FState->HasJob = false;
+    }
+  }
+  FState->Changed.notify_all();
+  if (FState->Worker.joinable())
+    FState->Worker.join();
+}
+
+void TRecoveryWriter::Submit(const std::string &notebookPath, std::string xml,
+                             const TSecret &password) {
+  {
+    std::lock_guard<std::mutex> lock(FState->Lock);
+    if (FState->HasJob)
+      ::explicit_bzero(FState->Xml.data(), FState->Xml.size());
+    FState->Path = notebookPath;
+    FState->Xml = std::move(xml);
+    FState->Password.Assign(password.View());
+    FState->HasJob = true;
+    if (!FState->Worker.joinable())
+      FState->Worker = std::thread(&TRecoveryWriter::Run, this);
+  }
+  FState->Changed.notify_all();
+}
+
+void TRecoveryWriter::Run() {
+  std::unique_lock<std::mutex> lock(FState->Lock);
+  for (;;) {
+    FState->Changed.wait(lock, [this] { return FState->Stop || FState->HasJob; });
+    if (FState->Stop)
+      return;
+    std::string path = std::move(FState->Path);
+    std::string xml = std::move(FState->Xml);
+    TSecret password(FState->Password.View());
+    FState->Password.Clear();
+    FState->HasJob = false;
+    FState->Running = true;
+    lock.unlock();
+    std::string error;
+    try {
+      WriteRecoveryCopy(FFolder, path, xml, password);
+    } catch (const std::exception &e) {
+      error = e.what();
+    }
+    ::explicit_bzero(xml.data(), xml.size());
+    lock.lock();
+    FState->Running = false;
+    if (!error.empty())
+      FState->Error = error;
+    FState->Changed.notify_all();
+  }
+}
+
+void TRecoveryWriter::Wait() {
+  std::unique_lock<std::mutex> lock(FState->Lock);
+  FState->Changed.wait(lock, [this] { return !FState->HasJob && !FState->Running; });
+}
+
+void TRecoveryWriter::Remove(const std::string &notebookPath) {
+  std::unique_lock<std::mutex> lock(FState->Lock);
+  if (FState->HasJob) {
+    ::explicit_bzero(FState->Xml.data(), FState->Xml.size());
+    FState->HasJob = false;
+  }
+  FState->Changed.wait(lock, [this] { return !FState->Running; });
+  RemoveRecoveryCopy(FFolder, notebookPath);
+}
+
+std::string TRecoveryWriter::TakeError() {
+  std::lock_guard<std::mutex> lock(FState->Lock);
+  return std::exchange(FState->Error, std::string());
+}

@@ -1,0 +1,94 @@
+#pragma once
+// The copies of a notebook kept beside the user's own file, both encrypted as the file is:
+// - backups: the file as it was before a save replaced it, the last few versions, in
+//   $XDG_DATA_HOME/Hushleaf/backups;
+// - the recovery copy: the unsaved state of an open notebook, refreshed while the user types, in
+//   $XDG_STATE_HOME/Hushleaf/recovery, so a crash loses at most the last few seconds.
+// Both are named after the notebook's file with a short hash of its full path, so two notebooks of
+// the same name in different folders keep their copies apart. Folders are 0700, files 0600.
+
+#include "core/crypto/usecret.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A backup could not be written: the save that needed it did not take place.
+class EBackupError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// $XDG_DATA_HOME/Hushleaf/backups, or ~/.local/share/Hushleaf/backups when that is unset or not
+// an absolute path. Not created here.
+std::string DefaultBackupFolder();
+// $XDG_STATE_HOME/Hushleaf/recovery, or ~/.local/state/Hushleaf/recovery likewise.
+std::string DefaultRecoveryFolder();
+
+// The part of a copy's name that says which notebook it belongs to: the file's name without
+// ".hushleaf", a dot, and 12 hex digits of the SHA-256 of its full path (made absolute, links
+// resolved where they exist).
+std::string NotebookCopyKey(const std::string &notebookPath);
+
+struct TBackupInfo {
+  std::string Path;
+  int64_t TakenMicroseconds = 0; // when the backup was taken, microseconds since 1970 (UTC)
+};
+
+// Keeps bytes (the file a save is about to replace) as the newest backup of notebookPath in
+// folder, then removes the oldest so that at most keep remain. keep <= 0 does nothing. Raises
+// EBackupError, naming the reason, when the backup cannot be written; failing to remove an old
+// one is no error. now: microseconds since 1970; the name holds it, so backups sort by it.
+void WriteBackup(const std::string &folder, const std::string &notebookPath, std::string_view bytes,
+                 int keep, int64_t now);
+// The backups of notebookPath in folder, newest first; none when the folder does not exist.
+std::vector<TBackupInfo> ListBackups(const std::string &folder, const std::string &notebookPath);
+
+// The recovery copy of notebookPath in folder.
+std::string RecoveryCopyPath(const std::string &folder, const std::string &notebookPath);
+// Encrypts xml (a notebook's XML form) with password into the armored file format and replaces
+// the recovery copy with it. Raises std::system_error or EHushleafCrypto.
+void WriteRecoveryCopy(const std::string &folder, const std::string &notebookPath,
+                       const std::string &xml, const TSecret &password);
+// Removes the recovery copy of notebookPath, if there is one. Never raises.
+void RemoveRecoveryCopy(const std::string &folder, const std::string &notebookPath);
+// The recovery copy's path when there is one that is newer than the notebook file (or the file is
+// gone): left behind by a session that ended without saving.
+std::optional<std::string> FindNewerRecoveryCopy(const std::string &folder,
+                                                 const std::string &notebookPath);
+
+// Microseconds since 1970, now.
+int64_t MicrosecondsNow();
+
+// Writes recovery copies on a thread of its own, so that encrypting and writing a large notebook
+// never holds up typing. Each Submit hands over a consistent snapshot (the XML form, taken on the
+// caller's thread); a newer snapshot replaces one that has not started yet.
+class TRecoveryWriter {
+public:
+  explicit TRecoveryWriter(std::string folder);
+  // Finishes a write in progress; a snapshot still waiting is dropped.
+  ~TRecoveryWriter();
+  TRecoveryWriter(const TRecoveryWriter &) = delete;
+  TRecoveryWriter &operator=(const TRecoveryWriter &) = delete;
+
+  const std::string &Folder() const { return FFolder; }
+  // Takes xml (wiped once written) and a copy of password.
+  void Submit(const std::string &notebookPath, std::string xml, const TSecret &password);
+  // Drops a waiting snapshot, waits for a write in progress, then removes notebookPath's copy:
+  // nothing of it is left or written afterwards.
+  void Remove(const std::string &notebookPath);
+  // Returns once nothing waits or runs.
+  void Wait();
+  // The message of the last failed write, cleared by reading; empty when there was none.
+  std::string TakeError();
+
+private:
+  struct TState;
+  void Run();
+  std::string FFolder;
+  std::unique_ptr<TState> FState;
+};

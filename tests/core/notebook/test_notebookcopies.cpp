@@ -1,0 +1,261 @@
+// Backups and recovery copies: where they go, how they are named and rotated, that they stay
+// encrypted and private, and the document's use of them when it saves.
+#include "core/crypto/uhushleafcrypto.h"
+#include "core/crypto/usecret.h"
+#include "core/notebook/udatamodel.h"
+#include "core/notebook/uloaderror.h"
+#include "core/notebook/unotebookcopies.h"
+#include "core/notebook/unotebookdocument.h"
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+mode_t ModeOf(const std::string &path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+std::vector<std::string> TitlesOf(const std::string &fileName, const std::string &password) {
+  TDataModel model;
+  model.LoadFromFile(fileName, TSecret(password));
+  std::vector<std::string> titles;
+  for (int i = 0; i < model.Root()->ChildCount(); ++i)
+    titles.push_back(model.Root()->GetChild(i)->Title);
+  return titles;
+}
+
+TEST(CopyFolders, FollowTheXdgVariablesAndFallBackBelowHome) {
+  TTempHome home;
+  const std::string h = home.Path().string();
+  EXPECT_EQ(DefaultBackupFolder(), h + "/.local/share/Hushleaf/backups");
+  EXPECT_EQ(DefaultRecoveryFolder(), h + "/.local/state/Hushleaf/recovery");
+  setenv("XDG_DATA_HOME", "/data/x", 1);
+  setenv("XDG_STATE_HOME", "/state/y", 1);
+  EXPECT_EQ(DefaultBackupFolder(), "/data/x/Hushleaf/backups");
+  EXPECT_EQ(DefaultRecoveryFolder(), "/state/y/Hushleaf/recovery");
+  // A relative value is invalid by the XDG rules and ignored.
+  setenv("XDG_DATA_HOME", "relative", 1);
+  EXPECT_EQ(DefaultBackupFolder(), h + "/.local/share/Hushleaf/backups");
+}
+
+TEST(CopyNames, SameFileNameInTwoFoldersGivesTwoKeysAndOneFileOneKey) {
+  TTempDir dir;
+  fs::create_directories(dir.Path() / "a");
+  fs::create_directories(dir.Path() / "b");
+  const std::string a = dir.File("a/notes.hushleaf"), b = dir.File("b/notes.hushleaf");
+  EXPECT_NE(NotebookCopyKey(a), NotebookCopyKey(b));
+  EXPECT_EQ(NotebookCopyKey(a).rfind("notes.", 0), 0u) << NotebookCopyKey(a);
+  // The same file reached through "..", or through a link, is the same notebook.
+  WriteWholeFile(a, "x");
+  EXPECT_EQ(NotebookCopyKey(dir.File("b/../a/notes.hushleaf")), NotebookCopyKey(a));
+  fs::create_symlink(a, dir.Path() / "link.hushleaf");
+  EXPECT_EQ(NotebookCopyKey(dir.File("link.hushleaf")), NotebookCopyKey(a));
+  // A very long name is cut to leave room for the rest of the copy's name.
+  const std::string longName = dir.File(std::string(250, 'n') + ".hushleaf");
+  EXPECT_LE(NotebookCopyKey(longName).size() + 1 + 22 + 9, 255u);
+}
+
+class Backups : public testing::Test {
+protected:
+  TTempDir Dir;
+  std::string Folder = Dir.File("data/Hushleaf/backups");
+  std::string Notebook = Dir.File("notes.hushleaf");
+  static constexpr int64_t Second = 1000000;
+  int64_t T0 = int64_t{1700000000} * Second;
+};
+
+TEST_F(Backups, KeepTheNewestAndRemoveTheOldest) {
+  for (int i = 0; i < 5; ++i)
+    WriteBackup(Folder, Notebook, "version " + std::to_string(i), 3, T0 + i * Second);
+  const auto kept = ListBackups(Folder, Notebook);
+  ASSERT_EQ(kept.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(kept[i].TakenMicroseconds, T0 + (4 - i) * Second);
+    EXPECT_EQ(ReadWholeFile(kept[i].Path), "version " + std::to_string(4 - i));
+    EXPECT_EQ(ModeOf(kept[i].Path), 0600u);
+  }
+  EXPECT_EQ(ModeOf(Folder), 0700u);
+  EXPECT_EQ(ModeOf(Dir.File("data/Hushleaf")), 0700u);
+  // Nothing else is left in the folder (no temporary files).
+  EXPECT_EQ(std::distance(fs::directory_iterator(Folder), fs::directory_iterator()), 3);
+}
+
+TEST_F(Backups, TwoInOneMicrosecondBothStayInOrder) {
+  WriteBackup(Folder, Notebook, "first", 10, T0);
+  WriteBackup(Folder, Notebook, "second", 10, T0);
+  const auto kept = ListBackups(Folder, Notebook);
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(ReadWholeFile(kept[0].Path), "second");
+  EXPECT_EQ(ReadWholeFile(kept[1].Path), "first");
+}
+
+TEST_F(Backups, NotebooksDoNotSeeEachOthersBackups) {
+  const std::string other = Dir.File("sub/notes.hushleaf");
+  const std::string prefixed = Dir.File(NotebookCopyKey(Notebook) + ".hushleaf");
+  WriteBackup(Folder, Notebook, "mine", 10, T0);
+  WriteBackup(Folder, other, "other folder", 10, T0);
+  WriteBackup(Folder, prefixed, "name starting like my key", 10, T0);
+  // Rotating one notebook's backups leaves the others alone.
+  WriteBackup(Folder, Notebook, "mine again", 1, T0 + Second);
+  const auto mine = ListBackups(Folder, Notebook);
+  ASSERT_EQ(mine.size(), 1u);
+  EXPECT_EQ(ReadWholeFile(mine[0].Path), "mine again");
+  EXPECT_EQ(ListBackups(Folder, other).size(), 1u);
+  EXPECT_EQ(ListBackups(Folder, prefixed).size(), 1u);
+}
+
+TEST_F(Backups, NoneWhenOffAndAFailureSaysWhy) {
+  WriteBackup(Folder, Notebook, "x", 0, T0);
+  EXPECT_FALSE(fs::exists(Folder));
+  EXPECT_TRUE(ListBackups(Folder, Notebook).empty());
+  // A file where the folder should be.
+  WriteWholeFile(Dir.File("blocked"), "");
+  try {
+    WriteBackup(Dir.File("blocked/backups"), Notebook, "x", 10, T0);
+    ADD_FAILURE() << "no error";
+  } catch (const EBackupError &e) {
+    EXPECT_NE(std::string(e.what()).find("blocked"), std::string::npos) << e.what();
+  }
+}
+
+class DocumentSaves : public testing::Test {
+protected:
+  DocumentSaves() {
+    Document.SetPassword(TSecret("pw"));
+    Document.Model().RenameNode(Document.Model().Root()->GetChild(0), "First");
+  }
+  TTempDir Dir;
+  std::string Folder = Dir.File("backups");
+  std::string File = Dir.File("notes.hushleaf");
+  TNotebookDocument Document;
+};
+
+TEST_F(DocumentSaves, KeepTheReplacedFileAsABackupThatStillOpens) {
+  Document.SetBackups(Folder, 2);
+  Document.SaveAs(File); // a new file: nothing to keep
+  EXPECT_TRUE(ListBackups(Folder, File).empty());
+  const std::string firstBytes = ReadWholeFile(File);
+  Document.Model().AddNode(nullptr, "Second");
+  Document.SetModified();
+  Document.Save();
+  auto backups = ListBackups(Folder, File);
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(ReadWholeFile(backups[0].Path), firstBytes); // the encrypted bytes, as they were
+  EXPECT_EQ(TitlesOf(backups[0].Path, "pw"), (std::vector<std::string>{"First"}));
+  Document.Save();
+  Document.Save();
+  EXPECT_EQ(ListBackups(Folder, File).size(), 2u);
+}
+
+TEST_F(DocumentSaves, AFailedBackupStopsTheSaveAndLeavesTheFile) {
+  Document.SaveAs(File);
+  const std::string before = ReadWholeFile(File);
+  WriteWholeFile(Dir.File("blocked"), "");
+  Document.SetBackups(Dir.File("blocked/backups"), 10);
+  Document.Model().AddNode(nullptr, "Unsaved");
+  Document.SetModified();
+  EXPECT_THROW(Document.Save(), EBackupError);
+  EXPECT_EQ(ReadWholeFile(File), before);
+  EXPECT_TRUE(Document.Modified());
+}
+
+TEST_F(DocumentSaves, CheckFileTellsWhatHappenedToTheFile) {
+  EXPECT_EQ(Document.CheckFile(), TDiskState::NotKnown); // untitled
+  Document.SaveAs(File);
+  EXPECT_EQ(Document.CheckFile(), TDiskState::Unchanged);
+  EXPECT_EQ(Document.BaseText(), ReadWholeFile(File));
+
+  // Touched, or copied back with the same bytes: unchanged.
+  const std::string same = ReadWholeFile(File);
+  fs::remove(File);
+  WriteWholeFile(File, same);
+  EXPECT_EQ(Document.CheckFile(), TDiskState::Unchanged);
+
+  // Rewritten by another program, even to the same size.
+  {
+    TNotebookDocument other;
+    other.Open(File, TSecret("pw")).reset();
+    other.Model().RenameNode(other.Model().Root()->GetChild(0), "Frist");
+    other.Save();
+  }
+  EXPECT_EQ(Document.CheckFile(), TDiskState::Changed);
+
+  fs::rename(File, Dir.File("moved.hushleaf"));
+  EXPECT_EQ(Document.CheckFile(), TDiskState::Missing);
+  // Our save puts it back, and it is ours again.
+  Document.Save();
+  EXPECT_EQ(Document.CheckFile(), TDiskState::Unchanged);
+  EXPECT_EQ(TitlesOf(File, "pw"), (std::vector<std::string>{"First"}));
+}
+
+TEST(RecoveryCopies, AreEncryptedPrivateAndFoundOnlyWhenNewerThanTheFile) {
+  TTempDir dir;
+  const std::string folder = dir.File("state/recovery");
+  const std::string file = dir.File("notes.hushleaf");
+  WriteWholeFile(file, "the notebook");
+  EXPECT_FALSE(FindNewerRecoveryCopy(folder, file));
+
+  TDataModel model;
+  model.RenameNode(model.Root()->GetChild(0), "PlainMarker");
+  WriteRecoveryCopy(folder, file, NotebookToXml(*model.Root()), TSecret("pw"));
+  const std::string copy = RecoveryCopyPath(folder, file);
+  EXPECT_EQ(ModeOf(copy), 0600u);
+  EXPECT_EQ(ModeOf(folder), 0700u);
+  const std::string bytes = ReadWholeFile(copy);
+  EXPECT_EQ(bytes.find("PlainMarker"), std::string::npos);
+  EXPECT_EQ(TitlesOf(copy, "pw"), (std::vector<std::string>{"PlainMarker"}));
+
+  // Newer than the file: offered; the file written later: not.
+  fs::last_write_time(file, fs::last_write_time(copy) - std::chrono::seconds(5));
+  EXPECT_EQ(FindNewerRecoveryCopy(folder, file), copy);
+  fs::last_write_time(file, fs::last_write_time(copy) + std::chrono::seconds(5));
+  EXPECT_FALSE(FindNewerRecoveryCopy(folder, file));
+  // The file gone: still offered, nothing else holds those changes.
+  fs::remove(file);
+  EXPECT_EQ(FindNewerRecoveryCopy(folder, file), copy);
+
+  RemoveRecoveryCopy(folder, file);
+  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_THROW(WriteRecoveryCopy(folder, file, "<x/>", TSecret()), std::logic_error);
+  EXPECT_FALSE(fs::exists(copy));
+}
+
+TEST(RecoveryWriter, WritesTheLatestSnapshotAndRemovesForGood) {
+  TTempDir dir;
+  const std::string file = dir.File("notes.hushleaf");
+  TRecoveryWriter writer(dir.File("recovery"));
+  for (const char *title : {"one", "two", "three"}) {
+    TDataModel model;
+    model.RenameNode(model.Root()->GetChild(0), title);
+    writer.Submit(file, NotebookToXml(*model.Root()), TSecret("pw"));
+  }
+  writer.Wait();
+  const std::string copy = RecoveryCopyPath(writer.Folder(), file);
+  EXPECT_EQ(TitlesOf(copy, "pw"), (std::vector<std::string>{"three"}));
+  EXPECT_EQ(writer.TakeError(), "");
+
+  // A snapshot submitted right before Remove never lands.
+  writer.Submit(file, "<notebook><entry/></notebook>", TSecret("pw"));
+  writer.Remove(file);
+  writer.Wait();
+  EXPECT_FALSE(fs::exists(copy));
+
+  // A folder that cannot be made: the failure is kept for the window to show.
+  WriteWholeFile(dir.File("blocked"), "");
+  TRecoveryWriter blocked(dir.File("blocked/recovery"));
+  blocked.Submit(file, "<notebook/>", TSecret("pw"));
+  blocked.Wait();
+  EXPECT_NE(blocked.TakeError().find("blocked"), std::string::npos);
+  EXPECT_EQ(blocked.TakeError(), "");
+}
+
+} // namespace
