@@ -22,7 +22,16 @@ public:
               (override));
   MOCK_METHOD(bool, OpenFileName, (QWidget *, const TFileDialogOptions &, QString &), (override));
   MOCK_METHOD(bool, SaveFileName, (QWidget *, const TFileDialogOptions &, QString &), (override));
-  MOCK_METHOD(bool, AskPassword, (QWidget *, const QString &, const QString &, QString &),
+  MOCK_METHOD(bool, AskPassword,
+              (QWidget *, const QString &, const QString &, QString &, const QString &,
+               const QString &),
               (override));
   MOCK_METHOD(bool, AskNewPassword, (QWidget *, const QString &, QString &), (override));
+  MOCK_METHOD(int, AskChoice,
+              (QWidget *, TMsgKind, const QString &, const QString &, const QStringList &, int,
+               int),
+              (override));
+  MOCK_METHOD(bool, ChooseItem,
+              (QWidget *, const QString &, const QString &, const QStringList &, int &),
+              (override));
 };

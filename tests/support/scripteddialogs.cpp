@@ -53,6 +53,10 @@ std::string DialogRequestKindName(TDialogRequestKind kind) {
     return "password prompt";
   case TDialogRequestKind::AskNewPassword:
     return "new password dialog";
+  case TDialogRequestKind::AskChoice:
+    return "choice box";
+  case TDialogRequestKind::ChooseItem:
+    return "list to choose from";
   }
   return "?";
 }
@@ -76,7 +80,16 @@ std::string TDialogRequest::Describe() const {
         << Quoted(PresetFileName);
     break;
   case TDialogRequestKind::AskPassword:
-    out << " title " << Quoted(Title) << " prompt " << Quoted(Prompt);
+    out << " title " << Quoted(Title) << " prompt " << Quoted(Prompt) << " file "
+        << Quoted(PasswordFile) << " failure " << Quoted(PasswordFailure);
+    break;
+  case TDialogRequestKind::AskChoice:
+    out << " (" << MsgKindName(MsgKind) << ") title " << Quoted(Title) << " text " << Quoted(Text)
+        << " buttons " << Quoted(Choices.join(QStringLiteral("|")));
+    break;
+  case TDialogRequestKind::ChooseItem:
+    out << " title " << Quoted(Title) << " prompt " << Quoted(Prompt) << " lines "
+        << Choices.size();
     break;
   case TDialogRequestKind::AskNewPassword:
     out << " title " << Quoted(Title);
@@ -117,6 +130,18 @@ void TScriptedDialogs::QueuePassword(std::optional<QString> password) {
 }
 void TScriptedDialogs::QueueNewPassword(std::optional<QString> password) {
   QueueString(FAnswers, TDialogRequestKind::AskNewPassword, password);
+}
+
+void TScriptedDialogs::QueueChoice(int button) {
+  TAnswer answer{TDialogRequestKind::AskChoice, TMsgAnswer::Cancel, true, QString()};
+  answer.Index = button;
+  FAnswers.push_back(answer);
+}
+
+void TScriptedDialogs::QueueItem(std::optional<int> index) {
+  TAnswer answer{TDialogRequestKind::ChooseItem, TMsgAnswer::Cancel, index.has_value(), QString()};
+  answer.Index = index.value_or(-1);
+  FAnswers.push_back(answer);
 }
 
 const TDialogRequest &TScriptedDialogs::LastRequest() const {
@@ -203,12 +228,15 @@ bool TScriptedDialogs::SaveFileName(QWidget *parent, const TFileDialogOptions &o
 }
 
 bool TScriptedDialogs::AskPassword(QWidget *parent, const QString &title, const QString &prompt,
-                                   QString &password) {
+                                   QString &password, const QString &fileName,
+                                   const QString &failure) {
   TDialogRequest request;
   request.Kind = TDialogRequestKind::AskPassword;
   request.Parent = parent;
   request.Title = title;
   request.Prompt = prompt;
+  request.PasswordFile = fileName;
+  request.PasswordFailure = failure;
   // Like the real prompt: an empty password counts as not confirmed.
   QString answer;
   if (!AnswerString(request, answer) || answer.isEmpty())
@@ -226,5 +254,47 @@ bool TScriptedDialogs::AskNewPassword(QWidget *parent, const QString &title, QSt
   if (!AnswerString(request, answer) || answer.isEmpty())
     return false;
   password = answer;
+  return true;
+}
+
+int TScriptedDialogs::AskChoice(QWidget *parent, TMsgKind kind, const QString &title,
+                                const QString &text, const QStringList &buttons, int defaultButton,
+                                int escapeButton) {
+  TDialogRequest request;
+  request.Kind = TDialogRequestKind::AskChoice;
+  request.Parent = parent;
+  request.MsgKind = kind;
+  request.Title = title;
+  request.Text = text;
+  request.Choices = buttons;
+  request.DefaultChoice = defaultButton;
+  request.EscapeChoice = escapeButton;
+  TAnswer answer{request.Kind, TMsgAnswer::Cancel, false, QString()};
+  if (!Take(request, answer))
+    return escapeButton;
+  if (answer.Index < 0 || answer.Index >= buttons.size()) {
+    ADD_FAILURE() << "queued button " << answer.Index << " does not exist in "
+                  << request.Describe();
+    return escapeButton;
+  }
+  return answer.Index;
+}
+
+bool TScriptedDialogs::ChooseItem(QWidget *parent, const QString &title, const QString &prompt,
+                                  const QStringList &items, int &index) {
+  TDialogRequest request;
+  request.Kind = TDialogRequestKind::ChooseItem;
+  request.Parent = parent;
+  request.Title = title;
+  request.Prompt = prompt;
+  request.Choices = items;
+  TAnswer answer{request.Kind, TMsgAnswer::Cancel, false, QString()};
+  if (!Take(request, answer) || !answer.Confirmed)
+    return false;
+  if (answer.Index < 0 || answer.Index >= items.size()) {
+    ADD_FAILURE() << "queued line " << answer.Index << " does not exist in " << request.Describe();
+    return false;
+  }
+  index = answer.Index;
   return true;
 }

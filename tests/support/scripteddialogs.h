@@ -24,7 +24,9 @@ enum class TDialogRequestKind {
   OpenFile,
   SaveFile,
   AskPassword,
-  AskNewPassword
+  AskNewPassword,
+  AskChoice,
+  ChooseItem
 };
 
 std::string DialogRequestKindName(TDialogRequestKind kind);
@@ -42,6 +44,11 @@ struct TDialogRequest {
   // OpenFile / SaveFile
   TFileDialogOptions FileOptions;
   QString PresetFileName; // the file name passed in
+  // AskPassword: the file named in the prompt and the failed-attempt line
+  QString PasswordFile, PasswordFailure;
+  // AskChoice: the button captions with the default and the Escape button; ChooseItem: the lines
+  QStringList Choices;
+  int DefaultChoice = -1, EscapeChoice = -1;
 
   std::string Describe() const;
 };
@@ -58,6 +65,9 @@ public:
   void QueueSaveFile(std::optional<QString> fileName);
   void QueuePassword(std::optional<QString> password);
   void QueueNewPassword(std::optional<QString> password);
+  // The index of the button pressed, or of the line chosen (std::nullopt: the list is cancelled).
+  void QueueChoice(int button);
+  void QueueItem(std::optional<int> index);
 
   const std::vector<TDialogRequest> &Requests() const { return FRequests; }
   const TDialogRequest &LastRequest() const;
@@ -71,9 +81,14 @@ public:
                const QString &defaultText, QString &text) override;
   bool OpenFileName(QWidget *parent, const TFileDialogOptions &options, QString &fileName) override;
   bool SaveFileName(QWidget *parent, const TFileDialogOptions &options, QString &fileName) override;
-  bool AskPassword(QWidget *parent, const QString &title, const QString &prompt,
-                   QString &password) override;
+  bool AskPassword(QWidget *parent, const QString &title, const QString &prompt, QString &password,
+                   const QString &fileName = QString(),
+                   const QString &failure = QString()) override;
   bool AskNewPassword(QWidget *parent, const QString &title, QString &password) override;
+  int AskChoice(QWidget *parent, TMsgKind kind, const QString &title, const QString &text,
+                const QStringList &buttons, int defaultButton, int escapeButton) override;
+  bool ChooseItem(QWidget *parent, const QString &title, const QString &prompt,
+                  const QStringList &items, int &index) override;
 
 private:
   struct TAnswer {
@@ -81,6 +96,7 @@ private:
     TMsgAnswer Message = TMsgAnswer::Cancel;
     bool Confirmed = false; // false: the user cancels
     QString Value;
+    int Index = -1;
   };
   // Records the request and takes the matching answer, or fails the test and returns none.
   bool Take(TDialogRequest request, TAnswer &answer);

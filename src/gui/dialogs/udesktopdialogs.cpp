@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -112,4 +113,56 @@ bool TDesktopDialogSeam::OpenFileName(QWidget *parent, const TFileDialogOptions 
 bool TDesktopDialogSeam::SaveFileName(QWidget *parent, const TFileDialogOptions &options,
                                       QString &fileName) {
   return RunFileDialog(parent, options, true, fileName);
+}
+
+QList<QAbstractButton *> TDesktopDialogSeam::SetUpChoiceBox(QMessageBox &box, TMsgKind kind,
+                                                            const QString &title,
+                                                            const QString &text,
+                                                            const QStringList &buttons,
+                                                            int defaultButton, int escapeButton) {
+  box.setIcon(IconOf(kind));
+  box.setWindowTitle(title);
+  box.setText(text);
+  QList<QAbstractButton *> made;
+  for (const QString &caption : buttons) {
+    // One role for all keeps the buttons in the order given instead of the platform's order of
+    // roles.
+    QPushButton *button = box.addButton(caption, QMessageBox::ActionRole);
+    made.append(button);
+  }
+  if (defaultButton >= 0 && defaultButton < made.size())
+    box.setDefaultButton(static_cast<QPushButton *>(made[defaultButton]));
+  if (escapeButton >= 0 && escapeButton < made.size())
+    box.setEscapeButton(made[escapeButton]);
+  return made;
+}
+
+int TDesktopDialogSeam::AskChoice(QWidget *parent, TMsgKind kind, const QString &title,
+                                  const QString &text, const QStringList &buttons,
+                                  int defaultButton, int escapeButton) {
+  QMessageBox box(parent);
+  const QList<QAbstractButton *> made =
+      SetUpChoiceBox(box, kind, title, text, buttons, defaultButton, escapeButton);
+  box.exec();
+  const int index = static_cast<int>(made.indexOf(box.clickedButton()));
+  return index >= 0 ? index : escapeButton;
+}
+
+bool TDesktopDialogSeam::ChooseItem(QWidget *parent, const QString &title, const QString &prompt,
+                                    const QStringList &items, int &index) {
+  QInputDialog dialog(parent);
+  dialog.setWindowTitle(title);
+  dialog.setLabelText(prompt);
+  dialog.setOption(QInputDialog::UseListViewForComboBoxItems);
+  dialog.setComboBoxItems(items);
+  dialog.setComboBoxEditable(false);
+  if (index >= 0 && index < items.size())
+    dialog.setTextValue(items[index]);
+  if (dialog.exec() != QDialog::Accepted)
+    return false;
+  const int chosen = static_cast<int>(items.indexOf(dialog.textValue()));
+  if (chosen < 0)
+    return false;
+  index = chosen;
+  return true;
 }

@@ -8,7 +8,10 @@
 
 #include "gui/dialogs/udialogseam.h"
 
+class QAbstractButton;
 class QMessageBox;
+
+#include <QList>
 
 class TDesktopDialogSeam : public IDialogSeam {
 public:
@@ -18,8 +21,17 @@ public:
                const QString &defaultText, QString &text) override;
   bool OpenFileName(QWidget *parent, const TFileDialogOptions &options, QString &fileName) override;
   bool SaveFileName(QWidget *parent, const TFileDialogOptions &options, QString &fileName) override;
+  int AskChoice(QWidget *parent, TMsgKind kind, const QString &title, const QString &text,
+                const QStringList &buttons, int defaultButton, int escapeButton) override;
+  bool ChooseItem(QWidget *parent, const QString &title, const QString &prompt,
+                  const QStringList &items, int &index) override;
 
   // Builds the box MessageBox shows (not yet shown); for tests and callers that need the object.
   static void SetUpMessageBox(QMessageBox &box, TMsgKind kind, const QString &title,
                               const QString &text, TMsgButtons buttons);
+  // Builds the box AskChoice shows; its buttons are in the order given.
+  static QList<QAbstractButton *> SetUpChoiceBox(QMessageBox &box, TMsgKind kind,
+                                                 const QString &title, const QString &text,
+                                                 const QStringList &buttons, int defaultButton,
+                                                 int escapeButton);
 };

@@ -6,7 +6,8 @@
 
 class TDesktopSeam : public TDesktopDialogSeam {
 public:
-  bool AskPassword(QWidget *parent, const QString &title, const QString &prompt,
-                   QString &password) override;
+  bool AskPassword(QWidget *parent, const QString &title, const QString &prompt, QString &password,
+                   const QString &fileName = QString(),
+                   const QString &failure = QString()) override;
   bool AskNewPassword(QWidget *parent, const QString &title, QString &password) override;
 };

@@ -33,9 +33,19 @@ public:
                             QString &fileName) = 0;
   virtual bool SaveFileName(QWidget *parent, const TFileDialogOptions &options,
                             QString &fileName) = 0;
-  // The password prompt: true only when confirmed with a non-empty password.
+  // The password prompt: true only when confirmed with a non-empty password. fileName: the file
+  // the password opens, named in the prompt (empty: none). failure: a line saying that the
+  // previous attempt failed (empty on the first attempt).
   virtual bool AskPassword(QWidget *parent, const QString &title, const QString &prompt,
-                           QString &password) = 0;
+                           QString &password, const QString &fileName = QString(),
+                           const QString &failure = QString()) = 0;
   // The two-field dialog for a new password: true when confirmed with two equal, non-empty fields.
   virtual bool AskNewPassword(QWidget *parent, const QString &title, QString &password) = 0;
+  // A question with buttons of its own captions, in order: the index of the button pressed.
+  // defaultButton is pressed by Enter; Escape or closing the box gives escapeButton.
+  virtual int AskChoice(QWidget *parent, TMsgKind kind, const QString &title, const QString &text,
+                        const QStringList &buttons, int defaultButton, int escapeButton) = 0;
+  // A list to pick one line from; true with index set when confirmed, false when cancelled.
+  virtual bool ChooseItem(QWidget *parent, const QString &title, const QString &prompt,
+                          const QStringList &items, int &index) = 0;
 };

@@ -24,9 +24,37 @@ void TPasswordPromptForm::showEvent(QShowEvent *event) {
   FCapsLock->Refresh();
 }
 
-bool AskPassword(QWidget *owner, const QString &title, const QString &prompt, QString &password) {
+void TPasswordPromptForm::ShowContext(const QString &fileName, const QString &failure) {
+  int extra = 0;
+  if (!fileName.isEmpty()) {
+    // The name only: a long folder path would push the prompt out of the dialog.
+    const QString name = fileName.mid(fileName.lastIndexOf(u'/') + 1);
+    FUi->LabelFileName->setText(TranslateFmtQ("password.decrypt.file", name));
+    FUi->LabelFileName->setToolTip(fileName);
+    FUi->LabelFileName->setVisible(true);
+    extra += 22;
+  }
+  if (!failure.isEmpty()) {
+    FUi->LabelFailure->move(FUi->LabelFailure->x(), 12 + extra);
+    FUi->LabelFailure->setText(failure);
+    FUi->LabelFailure->setVisible(true);
+    extra += 22;
+  }
+  if (extra == 0)
+    return;
+  for (QWidget *w :
+       {static_cast<QWidget *>(FUi->LabelPrompt), static_cast<QWidget *>(FUi->EditPassword),
+        static_cast<QWidget *>(FUi->LabelCapsLock), static_cast<QWidget *>(FUi->ButtonOK),
+        static_cast<QWidget *>(FUi->ButtonCancel)})
+    w->move(w->x(), w->y() + extra);
+  setFixedSize(360, 130 + extra);
+}
+
+bool AskPassword(QWidget *owner, const QString &title, const QString &prompt, QString &password,
+                 const QString &fileName, const QString &failure) {
   password.clear();
   TPasswordPromptForm form(owner);
+  form.ShowContext(fileName, failure);
   form.setWindowTitle(title);
   form.FUi->LabelPrompt->setText(prompt);
   form.FUi->ButtonOK->setText(TranslateQ("button.ok"));

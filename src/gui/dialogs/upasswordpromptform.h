@@ -21,14 +21,19 @@ protected:
   void showEvent(QShowEvent *event) override;
 
 private:
-  friend bool AskPassword(QWidget *, const QString &, const QString &, QString &);
+  friend bool AskPassword(QWidget *, const QString &, const QString &, QString &, const QString &,
+                          const QString &);
+  // Shows the file's name and the failed attempt above the prompt, making room for them.
+  void ShowContext(const QString &fileName, const QString &failure);
   std::unique_ptr<Ui::TPasswordPromptForm> FUi;
   TCapsLockWatch *FCapsLock;
 };
 
 // Shows the prompt modally; true only when it was confirmed with a non-empty password, which is
-// then in password exactly as typed. Otherwise password is empty.
-bool AskPassword(QWidget *owner, const QString &title, const QString &prompt, QString &password);
+// then in password exactly as typed. Otherwise password is empty. fileName (when not empty) is
+// named above the prompt; failure (when not empty) says that the previous attempt failed.
+bool AskPassword(QWidget *owner, const QString &title, const QString &prompt, QString &password,
+                 const QString &fileName = QString(), const QString &failure = QString());
 
 // Places a dialog in the middle of the screen its owner is on (or of the primary screen).
 void CentreOnScreen(QWidget *form);

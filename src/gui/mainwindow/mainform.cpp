@@ -4,6 +4,7 @@
 
 #include "core/markdown/usynhighlightermarkdown.h"
 #include "core/notebook/udatamodel.h"
+#include "core/notebook/unotebookcopies.h"
 #include "core/notebook/unotebookdocument.h"
 #include "core/settings/usettings.h"
 #include "gui/editor/usynedit.h"
@@ -129,6 +130,9 @@ TMainForm::TMainForm(IDialogSeam *seam, const QStringList &arguments, QWidget *p
 
   SetUpActions();
   SetUpMenus();
+  SetUpFileWatch();
+  SetUpRecovery();
+  ApplyBackupSettings();
   // 7. and 8.
   ApplyCaptions();
   try {
@@ -215,6 +219,7 @@ void TMainForm::UpdateTitle() {
 }
 
 void TMainForm::SetModified() {
+  ScheduleRecoveryCopy();
   if (FDocument->Modified())
     return;
   FDocument->SetModified();

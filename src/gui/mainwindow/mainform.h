@@ -6,21 +6,28 @@
 // Sources by concern: mainform.cpp (start-up, tree, editor binding), mainform_commands.cpp
 // (actions, captions, menus, tool bar), mainform_nodes.cpp (node commands, drag and drop),
 // mainform_documents.cpp (New/Open/Save, save question, close check), mainform_recent.cpp
-// (recent-files menu), mainform_tools.cpp (tool windows).
+// (recent-files menu), mainform_tools.cpp (tool windows), mainform_sync.cpp (the file changed
+// elsewhere), mainform_backups.cpp (backups), mainform_recovery.cpp (recovery after a crash).
 
+#include "core/crypto/usecret.h"
 #include "gui/dialogs/udialogseam.h"
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
 #include <QStringList>
 #include <QTreeWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class QAction;
+class QFileSystemWatcher;
+class QTimer;
+class TRecoveryWriter;
 class QMenu;
 class QSessionManager;
 class TDataModel;
@@ -141,6 +148,8 @@ private slots:
   void ActionSaveExecute();
   void ActionSaveAsExecute();
   void ActionSetPasswordExecute();
+  // mainform_backups.cpp
+  void ActionRestoreBackupExecute();
   // mainform_recent.cpp
   void RecentFileClick(QAction *item);
   void ClearRecentClick();
@@ -171,6 +180,10 @@ private:
   void CommitDataRequest(QSessionManager &manager);
   TFileDialogOptions NotebookFileOptions() const;
   void OpenFile(const QString &fileName);
+  // Asks for the password of fileName until attempt takes one: a wrong password (ELoadError of
+  // that kind) brings the prompt back saying so; any other error of attempt passes on. False when
+  // the user cancels.
+  bool WithPassword(const QString &fileName, const std::function<void(TSecret)> &attempt);
   bool SaveDocumentTo(const QString &fileName);
   // Yes whose save does not take place comes back as Cancel.
   TMsgAnswer ConfirmSave();
@@ -179,6 +192,35 @@ private:
   // manager: the desktop session asking before it ends, or null for an ordinary close.
   bool CloseCheck(QSessionManager *manager);
   void ReportSettingsError(const QString &reason);
+
+  // --- a notebook changed elsewhere (mainform_sync.cpp) ---
+  void SetUpFileWatch();
+  // Watches the document's file (and its folder, where a rename puts a new file in its place).
+  void WatchFile();
+  // The watcher saw a change: checks the file once things have settled.
+  void FileChangedOnDisk();
+  void CheckFileOnDisk();
+  // Right before a save of the document's own file: true when the save may go on. A file changed
+  // elsewhere is reloaded (nothing unsaved here) or the user decides (Merge, Save As, Cancel).
+  bool ReadyToSave();
+  // Loads the file again with the password it has (asking when that fails), keeping the selected
+  // entry where it still exists.
+  bool ReloadFromDisk();
+  // Merges the file as it is now into the window's notebook; the result is shown, unsaved.
+  bool MergeFromDisk();
+  void ShowStatus(const QString &text);
+  // --- backups (mainform_backups.cpp) ---
+  void ApplyBackupSettings();
+  // --- recovery after a crash (mainform_recovery.cpp) ---
+  void SetUpRecovery();
+  // An edit: the recovery copy is refreshed after a pause in typing.
+  void ScheduleRecoveryCopy();
+  void RecoveryTimerFired();
+  void WriteRecoveryCopyNow();
+  // The notebook fileName was saved, or its changes were dropped on purpose.
+  void DropRecoveryCopy(const std::string &fileName);
+  // After opening: a recovery copy newer than the file is offered.
+  void OfferRecoveryCopy();
 
   std::unique_ptr<Ui::TMainForm> ui;
   IDialogSeam *FSeam;
@@ -192,4 +234,14 @@ private:
   bool FCentred = false;
   TFormAbout *FAboutForm = nullptr;
   bool FSettingsUnavailable = false; // the user has been told that settings cannot be stored
+
+  QFileSystemWatcher *FWatcher = nullptr;
+  QTimer *FWatchDelay = nullptr;
+  bool FCheckingDisk = false;
+  bool FToldChanged = false; // the status bar already says the file changed elsewhere
+  bool FFileWasMissing = false;
+  std::unique_ptr<TRecoveryWriter> FRecovery;
+  QTimer *FRecoveryTimer = nullptr;
+  QElapsedTimer FRecoveryPendingSince;
+  QElapsedTimer FLastRecoveryWrite;
 };

@@ -5,6 +5,8 @@
 #include "ui_mainform.h"
 
 #include "core/notebook/udatamodel.h"
+#include "core/notebook/uloaderror.h"
+#include "core/notebook/unotebookcopies.h"
 #include "core/notebook/unotebookdocument.h"
 #include "core/settings/usettings.h"
 #include "gui/editor/usynedit.h"
@@ -34,7 +36,10 @@ void TMainForm::ShowReplacedModel(std::unique_ptr<TDataModel> old) {
 void TMainForm::ActionNewExecute() {
   if (ConfirmSave() == TMsgAnswer::Cancel)
     return;
+  // The unsaved changes were given up on purpose: their recovery copy goes too.
+  DropRecoveryCopy(FDocument->FileName());
   ShowReplacedModel(FDocument->New());
+  WatchFile();
   SelectFirstEntry(true);
   UpdateTitle();
 }
@@ -48,23 +53,46 @@ void TMainForm::ActionOpenExecute() {
   OpenFile(fileName);
 }
 
+bool TMainForm::WithPassword(const QString &fileName, const std::function<void(TSecret)> &attempt) {
+  QString failure;
+  for (;;) {
+    QString password;
+    if (!FSeam->AskPassword(this, TranslateQ("password.decrypt.title"),
+                            TranslateQ("password.decrypt.label"), password, fileName, failure) ||
+        password.isEmpty())
+      return false;
+    try {
+      attempt(SecretFromText(password));
+      return true;
+    } catch (const ELoadError &e) {
+      if (e.Kind() != TLoadErrorKind::WrongPassword)
+        throw;
+      failure = TranslateQ("password.decrypt.wrong");
+    }
+  }
+}
+
 void TMainForm::OpenFile(const QString &fileName) {
-  QString password;
-  if (!FSeam->AskPassword(this, TranslateQ("password.decrypt.title"),
-                          TranslateQ("password.decrypt.label"), password) ||
-      password.isEmpty())
-    return;
+  const std::string previous = FDocument->FileName();
+  const bool previousModified = FDocument->Modified();
   std::unique_ptr<TDataModel> old;
   try {
-    old = FDocument->Open(LocalPath(fileName), SecretFromText(password));
+    if (!WithPassword(fileName, [&](TSecret password) {
+          old = FDocument->Open(LocalPath(fileName), std::move(password));
+        }))
+      return;
   } catch (const std::exception &e) {
-    // Every kind of load error (wrong password, damaged file, unreadable file) gets this box;
-    // the open notebook stays exactly as it was.
+    // A damaged or unreadable file gets this box once; the open notebook stays exactly as it
+    // was.
     FSeam->MessageBox(this, TMsgKind::Error, QString(),
                       TranslateFmtQ("dialog.error.load", ErrorText(e)), TMsgButtons::OK);
     return;
   }
   ShowReplacedModel(std::move(old));
+  // The notebook replaced: its unsaved changes were given up when the save question said No.
+  if (previousModified)
+    DropRecoveryCopy(previous);
+  WatchFile();
   try {
     AddRecentFile(FDocument->FileName());
     BuildRecentMenu();
@@ -77,6 +105,7 @@ void TMainForm::OpenFile(const QString &fileName) {
   }
   SelectFirstEntry(true);
   UpdateTitle();
+  OfferRecoveryCopy();
 }
 
 void TMainForm::ActionSaveExecute() {
@@ -124,8 +153,24 @@ void TMainForm::ActionSetPasswordExecute() {
 }
 
 bool TMainForm::SaveDocumentTo(const QString &fileName) {
+  const std::string previous = FDocument->FileName();
+  // Writing over the notebook's own file: first make sure no one else changed it meanwhile.
+  if (LocalPath(fileName) == previous && !ReadyToSave())
+    return false;
   try {
-    FDocument->SaveAs(LocalPath(fileName));
+    try {
+      FDocument->SaveAs(LocalPath(fileName));
+    } catch (const EBackupError &e) {
+      FSeam->MessageBox(this, TMsgKind::Error, QString(),
+                        TranslateFmtQ("dialog.error.backup", ErrorText(e)), TMsgButtons::OK);
+      return false;
+    }
+    DropRecoveryCopy(previous);
+    DropRecoveryCopy(FDocument->FileName());
+    const bool recreated = FFileWasMissing && FDocument->FileName() == previous;
+    WatchFile();
+    if (recreated)
+      ShowStatus(TranslateQ("status.file.recreated"));
     ui->FEditor->MarkSaved();
     try {
       AddRecentFile(FDocument->FileName());
@@ -168,23 +213,48 @@ bool TMainForm::CloseCheck(QSessionManager *manager) {
   case TCloseDecision::Close:
     return true;
   case TCloseDecision::SaveAutomatically:
+    // Changed elsewhere: never written over. Without leave to ask, the recovery copy keeps our
+    // changes for the next start; otherwise the user decides and the window stays.
+    if (FDocument->CheckFile() == TDiskState::Changed) {
+      if (!mayAsk()) {
+        WriteRecoveryCopyNow();
+        FRecovery->Wait();
+        return true;
+      }
+      ReadyToSave();
+      // Closes only when Save As wrote the changes elsewhere.
+      return !FDocument->Modified();
+    }
     try {
-      // The title and the recent-files list stay as they are: the window is closing.
+      // The title and the recent-files list stay as they are: the window is closing. A backup
+      // that cannot be written stops this save like any other failure.
       FDocument->Save();
+      DropRecoveryCopy(FDocument->FileName());
       return true;
     } catch (const std::exception &e) {
-      if (!mayAsk())
+      if (!mayAsk()) {
+        // The session ends: the recovery copy keeps the changes for the next start.
+        WriteRecoveryCopyNow();
+        FRecovery->Wait();
         return true;
+      }
       FSeam->MessageBox(this, TMsgKind::Error, TranslateQ("dialog.error.title"),
                         TranslateFmtQ("dialog.error.autosave", ErrorText(e)), TMsgButtons::OK);
-      return FSeam->MessageBox(this, TMsgKind::Warning, TranslateQ("dialog.confirmexit.title"),
-                               TranslateQ("dialog.confirmexit.message"),
-                               TMsgButtons::YesNo) == TMsgAnswer::Yes;
+      if (FSeam->MessageBox(this, TMsgKind::Warning, TranslateQ("dialog.confirmexit.title"),
+                            TranslateQ("dialog.confirmexit.message"),
+                            TMsgButtons::YesNo) != TMsgAnswer::Yes)
+        return false;
+      // Quitting without saving, on purpose.
+      DropRecoveryCopy(FDocument->FileName());
+      return true;
     }
   case TCloseDecision::AskToSave:
     if (!mayAsk())
       return true;
-    return ConfirmSave() != TMsgAnswer::Cancel;
+    if (ConfirmSave() == TMsgAnswer::Cancel)
+      return false;
+    DropRecoveryCopy(FDocument->FileName());
+    return true;
   }
   return true;
 }

@@ -21,6 +21,10 @@ TSettingsForm::TSettingsForm(QWidget *owner)
   FUi->ComboLanguage->addItem(TranslateQ("settings.language.system"));
   FUi->ComboLanguage->addItem(TranslateQ("settings.language.english"));
   FUi->ComboLanguage->addItem(TranslateQ("settings.language.german"));
+  FUi->LabelBackups->setText(TranslateQ("settings.backups"));
+  FUi->LabelBackups->setToolTip(TranslateQ("settings.backups.hint"));
+  FUi->SpinBackups->setToolTip(TranslateQ("settings.backups.hint"));
+  FUi->SpinBackups->setRange(0, MaxBackupCount);
   connect(FUi->ButtonOK, &QPushButton::clicked, this, &QDialog::accept);
   connect(FUi->ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -31,6 +35,8 @@ void ShowSettingsDialog(QWidget *owner, IDialogSeam *seam) {
   TSettingsForm form(owner);
   const std::string old = GetLanguage();
   form.FUi->ComboLanguage->setCurrentIndex(old == "en" ? 1 : old == "de" ? 2 : 0);
+  const int oldBackups = GetBackupCount();
+  form.FUi->SpinBackups->setValue(oldBackups);
 
   if (QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
     QRect frame = form.frameGeometry();
@@ -40,6 +46,8 @@ void ShowSettingsDialog(QWidget *owner, IDialogSeam *seam) {
   if (form.exec() != QDialog::Accepted)
     return;
 
+  if (form.FUi->SpinBackups->value() != oldBackups)
+    SetBackupCount(form.FUi->SpinBackups->value());
   const int index = form.FUi->ComboLanguage->currentIndex();
   SetLanguage(index == 1 ? "en" : index == 2 ? "de" : "system");
   if (GetLanguage() == old)

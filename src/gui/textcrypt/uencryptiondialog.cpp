@@ -304,23 +304,33 @@ void TEncryptionForm::ActionDecryptExecute() {
                         TranslateQ("encryption.notext.decrypt"), TMsgButtons::OK);
     return;
   }
-  QString password;
-  if (!FDialogs.AskPassword(this, TranslateQ("password.decrypt.title"),
-                            TranslateQ("password.decrypt.label"), password) ||
-      password.isEmpty())
-    return;
   QString plain;
-  try {
-    const std::string bytes = OpenArmored(ToUtf8(text), SecretFromText(password).View());
-    // Text that is not UTF-8 would be altered in the editor; leave the message as it is.
-    if (!DecodeUtf8(bytes, plain))
-      throw std::runtime_error("the decrypted data is not UTF-8 text");
-  } catch (const ELoadError &error) {
-    ShowError(DecryptErrorText(error));
-    return;
-  } catch (const std::exception &error) {
-    ShowError(TranslateFmtQ("encryption.error.decrypt", ErrorText(error)));
-    return;
+  QString failure;
+  // A wrong password brings the prompt back saying so, until the user cancels; any other failure
+  // is reported once.
+  for (;;) {
+    QString password;
+    if (!FDialogs.AskPassword(this, TranslateQ("password.decrypt.title"),
+                              TranslateQ("password.decrypt.label"), password, FFileName, failure) ||
+        password.isEmpty())
+      return;
+    try {
+      const std::string bytes = OpenArmored(ToUtf8(text), SecretFromText(password).View());
+      // Text that is not UTF-8 would be altered in the editor; leave the message as it is.
+      if (!DecodeUtf8(bytes, plain))
+        throw std::runtime_error("the decrypted data is not UTF-8 text");
+      break;
+    } catch (const ELoadError &error) {
+      if (error.Kind() == TLoadErrorKind::WrongPassword) {
+        failure = TranslateQ("password.decrypt.wrong");
+        continue;
+      }
+      ShowError(DecryptErrorText(error));
+      return;
+    } catch (const std::exception &error) {
+      ShowError(TranslateFmtQ("encryption.error.decrypt", ErrorText(error)));
+      return;
+    }
   }
   SetEditorText(plain);
   FSaved = false;

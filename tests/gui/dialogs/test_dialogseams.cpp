@@ -1,7 +1,9 @@
 #include "gui/dialogs/udesktopdialogs.h"
 #include "support/scripteddialogs.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
+#include <QPushButton>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -36,6 +38,24 @@ TEST(DesktopDialogSeam, MessageBoxShowsKindTitleTextAndButtons) {
   EXPECT_TRUE(untitled.windowTitle().isEmpty());
 }
 
+TEST(DesktopDialogSeam, ChoiceBoxKeepsTheButtonsInOrderWithTheirDefaultAndEscape) {
+  QMessageBox box;
+  const QStringList captions = {QStringLiteral("Merge"), QStringLiteral("Save As"),
+                                QStringLiteral("Cancel")};
+  const QList<QAbstractButton *> buttons = TDesktopDialogSeam::SetUpChoiceBox(
+      box, TMsgKind::Warning, QStringLiteral("T"), QStringLiteral("Body"), captions, 0, 2);
+  ASSERT_EQ(buttons.size(), 3);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(buttons[i]->text(), captions[i]);
+  EXPECT_EQ(static_cast<QAbstractButton *>(box.defaultButton()), buttons[0]);
+  EXPECT_EQ(box.escapeButton(), buttons[2]);
+  EXPECT_EQ(box.icon(), QMessageBox::Warning);
+  // Laid out left to right in the order given.
+  box.show();
+  EXPECT_LT(buttons[0]->x(), buttons[1]->x());
+  EXPECT_LT(buttons[1]->x(), buttons[2]->x());
+}
+
 TEST(ScriptedDialogs, AnswersInOrderAndRecordsEachRequest) {
   TScriptedDialogs dialogs;
   dialogs.QueueMessage(TMsgAnswer::No);
@@ -67,6 +87,23 @@ TEST(ScriptedDialogs, AnswersInOrderAndRecordsEachRequest) {
   EXPECT_EQ(dialogs.Requests()[2].FileOptions.Filter, options.Filter);
   EXPECT_EQ(dialogs.LastRequest().Title, QStringLiteral("New"));
   EXPECT_EQ(dialogs.PendingAnswers(), 0);
+
+  dialogs.QueueChoice(1);
+  dialogs.QueueItem(std::nullopt);
+  dialogs.QueueItem(2);
+  EXPECT_EQ(dialogs.AskChoice(nullptr, TMsgKind::Warning, QStringLiteral("C"), QStringLiteral("?"),
+                              {QStringLiteral("a"), QStringLiteral("b")}, 0, 1),
+            1);
+  int index = -1;
+  const QStringList lines = {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z")};
+  EXPECT_FALSE(dialogs.ChooseItem(nullptr, QStringLiteral("L"), QStringLiteral("P"), lines, index));
+  EXPECT_EQ(index, -1);
+  EXPECT_TRUE(dialogs.ChooseItem(nullptr, QStringLiteral("L"), QStringLiteral("P"), lines, index));
+  EXPECT_EQ(index, 2);
+  EXPECT_EQ(dialogs.Requests()[4].Choices, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+  EXPECT_EQ(dialogs.Requests()[4].DefaultChoice, 0);
+  EXPECT_EQ(dialogs.Requests()[4].EscapeChoice, 1);
+  EXPECT_EQ(dialogs.LastRequest().Choices, lines);
 }
 
 TEST(ScriptedDialogs, UnexpectedRequestsFailTheTest) {

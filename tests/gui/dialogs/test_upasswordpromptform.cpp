@@ -73,6 +73,50 @@ TEST(PasswordPrompt, EmptyPasswordEscapeAndCancelAllGiveFalse) {
   }
 }
 
+TEST(PasswordPrompt, NamesTheFileAndSaysWhenTheLastAttemptFailed) {
+  const struct {
+    const char *File, *Failure;
+    bool ShowsFile, ShowsFailure;
+  } cases[] = {
+      {"", "", false, false},
+      {"/home/u/notes/diary.hushleaf", "", true, false},
+      {"/home/u/notes/diary.hushleaf", "Wrong, try again", true, true},
+      {"", "Wrong, try again", false, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.File) + " / " + c.Failure);
+    WhenPromptOpens([&c](QDialog &dialog) {
+      auto *file = dialog.findChild<QLabel *>("LabelFileName");
+      auto *failure = dialog.findChild<QLabel *>("LabelFailure");
+      auto *prompt = dialog.findChild<QLabel *>("LabelPrompt");
+      ASSERT_TRUE(file && failure && prompt);
+      EXPECT_EQ(file->isVisible(), c.ShowsFile);
+      EXPECT_EQ(failure->isVisible(), c.ShowsFailure);
+      if (c.ShowsFile) {
+        // The name, not the folders; the whole path as the tooltip.
+        EXPECT_EQ(file->text(), TranslateFmtQ("password.decrypt.file", "diary.hushleaf"));
+        EXPECT_EQ(file->toolTip(), c.File);
+      }
+      if (c.ShowsFailure) {
+        EXPECT_EQ(failure->text(), c.Failure);
+      }
+      // Nothing overlaps: each shown line sits above the prompt, which keeps its room.
+      for (QLabel *label : {file, failure})
+        if (label->isVisible()) {
+          EXPECT_LE(label->geometry().bottom(), prompt->geometry().top());
+        }
+      if (file->isVisible() && failure->isVisible()) {
+        EXPECT_LE(file->geometry().bottom(), failure->geometry().top());
+      }
+      auto *ok = dialog.findChild<QPushButton *>("ButtonOK");
+      EXPECT_LE(ok->geometry().bottom(), dialog.height());
+      dialog.reject();
+    });
+    QString password;
+    EXPECT_FALSE(AskPassword(nullptr, "t", "p", password, c.File, c.Failure));
+  }
+}
+
 TEST(CapsLock, WarningFollowsTheTypedLettersWhereThePlatformCannotTell) {
   if (QueryCapsLock() != TCapsLockState::Unknown)
     GTEST_SKIP() << "this platform reports Caps Lock itself";

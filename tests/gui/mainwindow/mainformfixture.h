@@ -3,9 +3,11 @@
 
 #include "core/i18n/umessages.h"
 #include "core/notebook/udatamodel.h"
+#include "core/notebook/unotebookcopies.h"
 #include "core/notebook/unotebookdocument.h"
 #include "core/settings/usettings.h"
 #include "gui/editor/usynedit.h"
+#include "gui/i18n/umessagesqt.h"
 #include "gui/mainwindow/mainform.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
@@ -21,6 +23,13 @@
 class TMainFormTestAccess {
 public:
   static void ClearRecentClick(TMainForm &form) { form.ClearRecentClick(); }
+  // The pause after typing is over: the recovery copy is written, and the writer has finished.
+  static void PauseAfterTyping(TMainForm &form) {
+    form.WriteRecoveryCopyNow();
+    form.FRecovery->Wait();
+  }
+  // The file watcher's delay is over.
+  static void CheckFileOnDisk(TMainForm &form) { form.CheckFileOnDisk(); }
 };
 
 class TMainFormTest : public testing::Test {

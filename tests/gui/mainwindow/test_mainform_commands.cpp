@@ -110,10 +110,10 @@ TEST_F(MainFormCommands, MenusPopupAndToolBarListTheirItemsInOrder) {
   EXPECT_EQ(
       ItemNames(Form->findChild<QMenuBar *>("MainMenu1")),
       (std::vector<std::string>{"MenuFile", "MenuEdit", "MenuNode", "MenuTools", "MenuHelp"}));
-  EXPECT_EQ(
-      ItemNames(Form->findChild<QMenu *>("MenuFile")),
-      (std::vector<std::string>{"MenuFileNew", "MenuFileOpen", "MenuFileSave", "MenuFileSaveAs",
-                                "-", "MenuFileRecent", "-", "MenuFileExit"}));
+  EXPECT_EQ(ItemNames(Form->findChild<QMenu *>("MenuFile")),
+            (std::vector<std::string>{"MenuFileNew", "MenuFileOpen", "MenuFileSave",
+                                      "MenuFileSaveAs", "MenuFileRestoreBackup", "-",
+                                      "MenuFileRecent", "-", "MenuFileExit"}));
   EXPECT_EQ(ItemNames(Form->findChild<QMenu *>("MenuEdit")),
             (std::vector<std::string>{"MenuEditCut", "MenuEditCopy", "MenuEditPaste"}));
   EXPECT_EQ(ItemNames(Form->findChild<QMenu *>("MenuNode")),

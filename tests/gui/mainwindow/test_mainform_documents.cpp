@@ -143,7 +143,9 @@ TEST_F(MainFormDocuments, OpenReplacesTheNotebookOnlyOnSuccess) {
   TEntryTreeNode *entry = Form->CurrentEntry();
 
   // The save question answered No, then: file dialog cancelled; password cancelled; an empty
-  // password; a wrong password.
+  // password; a wrong password, then the prompt that comes back cancelled; a damaged file.
+  const QString damaged = PathOf("damaged.hushleaf");
+  WriteWholeFile(damaged.toStdString(), "-----BEGIN-----\nnot base64 at all\n");
   const std::function<void()> openFails[] = {[this] { Seam.QueueOpenFile(std::nullopt); },
                                              [&] {
                                                Seam.QueueOpenFile(file);
@@ -156,6 +158,11 @@ TEST_F(MainFormDocuments, OpenReplacesTheNotebookOnlyOnSuccess) {
                                              [&] {
                                                Seam.QueueOpenFile(file);
                                                Seam.QueuePassword("wrong");
+                                               Seam.QueuePassword(std::nullopt);
+                                             },
+                                             [&] {
+                                               Seam.QueueOpenFile(damaged);
+                                               Seam.QueuePassword("right");
                                                Seam.QueueMessage(TMsgAnswer::OK);
                                              }};
   for (const auto &script : openFails) {
@@ -169,7 +176,7 @@ TEST_F(MainFormDocuments, OpenReplacesTheNotebookOnlyOnSuccess) {
     EXPECT_TRUE(Form->FileName().isEmpty());
   }
   const auto errors = Messages(TMsgKind::Error);
-  ASSERT_EQ(errors.size(), 1u); // only the wrong password
+  ASSERT_EQ(errors.size(), 1u); // only the damaged file, once
   EXPECT_TRUE(errors[0].Text.startsWith(TextBefore0("dialog.error.load")));
   EXPECT_EQ(errors[0].Title, "");
   EXPECT_EQ(Password(), "");
@@ -189,6 +196,29 @@ TEST_F(MainFormDocuments, OpenReplacesTheNotebookOnlyOnSuccess) {
   EXPECT_EQ(Asked().back().Kind, TDialogRequestKind::AskPassword);
   EXPECT_EQ(Asked().back().Title.toStdString(), Translate("password.decrypt.title"));
   EXPECT_EQ(Asked().back().Prompt.toStdString(), Translate("password.decrypt.label"));
+}
+
+TEST_F(MainFormDocuments, AWrongPasswordBringsThePromptBackNamingTheFile) {
+  const QString file = WriteNotebook("diary.hushleaf", "right", "Diary");
+  // Open, a recent file and the command line all open through the same prompt.
+  Seam.QueueOpenFile(file);
+  Seam.QueuePassword("wrong");
+  Seam.QueuePassword("Right");
+  Seam.QueuePassword("right");
+  Action("ActionOpen")->trigger();
+  EXPECT_EQ(Form->FileName(), file);
+  EXPECT_EQ(Form->CurrentEntry()->Title, "Diary");
+  const auto asked = Asked();
+  ASSERT_EQ(asked.size(), 4u);
+  EXPECT_TRUE(asked[1].PasswordFailure.isEmpty());
+  for (std::size_t i = 1; i < asked.size(); ++i) {
+    EXPECT_EQ(asked[i].Kind, TDialogRequestKind::AskPassword);
+    EXPECT_EQ(asked[i].PasswordFile, file);
+    if (i > 1) {
+      EXPECT_EQ(asked[i].PasswordFailure, TranslateQ("password.decrypt.wrong"));
+    }
+  }
+  EXPECT_TRUE(Messages(TMsgKind::Error).empty());
 }
 
 TEST_F(MainFormDocuments, OpenOnAnUnchangedNotebookAsksNoSaveQuestion) {
@@ -391,17 +421,28 @@ TEST_F(MainFormCommandLine, FirstArgumentIsOpenedBeforeTheWindowShows) {
   EXPECT_EQ(Seam.PendingAnswers(), 0);
 }
 
-TEST_F(MainFormCommandLine, WrongPasswordKeepsTheNewNotebook) {
+TEST_F(MainFormCommandLine, AWrongPasswordAsksAgainAndCancelKeepsTheNewNotebook) {
   TDataModel model;
+  model.RenameNode(model.Root()->GetChild(0), "Started");
   const std::string file = (Home.Path() / "start.hushleaf").string();
   model.SaveToFile(file, TSecret("pw"));
   Seam.QueuePassword("nope");
-  Seam.QueueMessage(TMsgAnswer::OK);
+  Seam.QueuePassword(std::nullopt);
   Start({QString::fromStdString(file)});
-  EXPECT_EQ(Messages(TMsgKind::Error).size(), 1u);
+  EXPECT_TRUE(Messages(TMsgKind::Error).empty());
+  ASSERT_EQ(Asked().size(), 2u);
+  EXPECT_EQ(Asked()[1].PasswordFile, QString::fromStdString(file));
+  EXPECT_EQ(Asked()[1].PasswordFailure, TranslateQ("password.decrypt.wrong"));
   EXPECT_TRUE(Form->FileName().isEmpty());
   EXPECT_EQ(Form->windowTitle(), "Untitled - Hushleaf");
   EXPECT_EQ(Form->CurrentEntry(), Root()->GetChild(0));
+
+  Form.reset();
+  Seam.QueuePassword("nope");
+  Seam.QueuePassword("pw");
+  Start({QString::fromStdString(file)});
+  EXPECT_EQ(Form->FileName(), QString::fromStdString(file));
+  EXPECT_EQ(Form->CurrentEntry()->Title, "Started");
 }
 
 } // namespace

@@ -203,13 +203,11 @@ TEST_F(EncryptionFormTest, BlankTextWarnsWithoutAskingForAPassword) {
     }
 }
 
-TEST_F(EncryptionFormTest, FailedDecryptionShowsTheWrongPasswordBoxAndKeepsEverything) {
-  const std::string armored = EncryptArmoredMessage("hidden", "right");
+TEST_F(EncryptionFormTest, DamagedTextIsReportedOnceAndKeepsEverything) {
   const struct {
     const char *Name;
     std::string Text;
   } cases[] = {
-      {"wrong password", armored},
       {"no markers", "just some words\nand more\n"},
       {"markers without a body", "-----BEGIN-----\n \n-----END ENCRYPTED MESSAGE-----"},
   };
@@ -218,7 +216,7 @@ TEST_F(EncryptionFormTest, FailedDecryptionShowsTheWrongPasswordBoxAndKeepsEvery
     // Loaded from a file, so the check also sees the saved state and file name kept.
     Load("message.txt", c.Text);
     Dialogs.QueuePassword("wrong");
-    Dialogs.QueueMessage(TMsgAnswer::OK);
+    Dialogs.QueueMessage(TMsgAnswer::OK); // one box, and no second prompt
     Trigger("ActionDecrypt");
     ExpectBox(Dialogs.LastRequest(), TMsgKind::Error, "encryption.error.title",
               TranslateQ("encryption.error.wrongpassword"));
@@ -226,6 +224,34 @@ TEST_F(EncryptionFormTest, FailedDecryptionShowsTheWrongPasswordBoxAndKeepsEvery
     EXPECT_TRUE(Form->Saved());
     EXPECT_EQ(Form->FileName(), Q(Path("message.txt")));
   }
+}
+
+TEST_F(EncryptionFormTest, AWrongPasswordAsksAgainSayingSoUntilRightOrCancelled) {
+  const std::string armored = EncryptArmoredMessage("hidden", "right");
+  // Right on the third try.
+  Load("message.txt", armored);
+  Dialogs.QueuePassword("wrong");
+  Dialogs.QueuePassword("also wrong");
+  Dialogs.QueuePassword("right");
+  Trigger("ActionDecrypt");
+  EXPECT_EQ(Form->EditorText(), "hidden");
+  ASSERT_EQ(Dialogs.Requests().size(), 3u);
+  EXPECT_TRUE(Dialogs.Requests()[0].PasswordFailure.isEmpty());
+  for (const TDialogRequest &r : Dialogs.Requests()) {
+    EXPECT_EQ(r.Kind, TDialogRequestKind::AskPassword);
+    EXPECT_EQ(r.PasswordFile, Q(Path("message.txt"))); // the prompt names the file
+  }
+  EXPECT_EQ(Dialogs.Requests()[1].PasswordFailure, TranslateQ("password.decrypt.wrong"));
+  EXPECT_EQ(Dialogs.Requests()[2].PasswordFailure, TranslateQ("password.decrypt.wrong"));
+
+  // Cancelled after a wrong one: no box, nothing changed.
+  Load("message.txt", armored);
+  Dialogs.QueuePassword("wrong");
+  Dialogs.QueuePassword(std::nullopt);
+  Trigger("ActionDecrypt");
+  EXPECT_EQ(Form->EditorText(), Q(armored));
+  EXPECT_TRUE(Form->Saved());
+  EXPECT_EQ(Dialogs.LastRequest().Kind, TDialogRequestKind::AskPassword);
 }
 
 TEST_F(EncryptionFormTest, DecryptTakesTheFirstOfTwoBlocksAndDropsTheRest) {

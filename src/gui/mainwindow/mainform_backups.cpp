@@ -1,0 +1,76 @@
+// TMainForm: the backups a save keeps of the file it replaces, and File > Restore a Backup. The
+// core keeps and lists them (unotebookcopies.h); the window asks which one and shows it.
+#include "gui/mainwindow/mainform.h"
+#include "ui_mainform.h"
+
+#include "core/notebook/udatamodel.h"
+#include "core/notebook/uloaderror.h"
+#include "core/notebook/unotebookcopies.h"
+#include "core/notebook/unotebookdocument.h"
+#include "core/settings/usettings.h"
+#include "gui/i18n/umessagesqt.h"
+#include "gui/platform/ucorebridge.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+#include <exception>
+
+void TMainForm::ApplyBackupSettings() {
+  int keep = DefaultBackupCount;
+  try {
+    keep = GetBackupCount();
+  } catch (const std::exception &) {
+    // Settings that cannot be read were reported at start-up; the default holds.
+  }
+  FDocument->SetBackups(DefaultBackupFolder(), keep);
+}
+
+// The chosen backup comes back as unsaved changes of the open notebook: same file, same
+// password, so Save makes it the notebook's content again (and keeps the version it replaces
+// as the newest backup).
+void TMainForm::ActionRestoreBackupExecute() {
+  if (ConfirmSave() == TMsgAnswer::Cancel)
+    return;
+  const std::string notebook = FDocument->FileName();
+  const std::vector<TBackupInfo> backups =
+      notebook.empty() ? std::vector<TBackupInfo>() : ListBackups(DefaultBackupFolder(), notebook);
+  if (backups.empty()) {
+    FSeam->MessageBox(this, TMsgKind::Information, TranslateQ("dialog.backups.title"),
+                      TranslateQ("dialog.backups.none"), TMsgButtons::OK);
+    return;
+  }
+  QStringList dates;
+  for (const TBackupInfo &backup : backups)
+    dates << QLocale().toString(QDateTime::fromMSecsSinceEpoch(backup.TakenMicroseconds / 1000),
+                                QLocale::LongFormat);
+  const QString name = FileName().mid(FileName().lastIndexOf(u'/') + 1);
+  int index = 0;
+  if (!FSeam->ChooseItem(this, TranslateQ("dialog.backups.title"),
+                         TranslateFmtQ("dialog.backups.prompt", name), dates, index))
+    return;
+  const std::string path = backups[static_cast<std::size_t>(index)].Path;
+
+  auto restored = std::make_unique<TDataModel>();
+  try {
+    // Most backups open with the notebook's password; one from before a password change asks.
+    try {
+      restored->LoadFromFile(path, FDocument->Password());
+    } catch (const ELoadError &e) {
+      if (e.Kind() != TLoadErrorKind::WrongPassword || FDocument->Password().Empty())
+        throw;
+      if (!WithPassword(FileNameFromLocal(path),
+                        [&](TSecret password) { restored->LoadFromFile(path, password); }))
+        return;
+    }
+  } catch (const std::exception &e) {
+    FSeam->MessageBox(this, TMsgKind::Error, QString(),
+                      TranslateFmtQ("dialog.error.load", ErrorText(e)), TMsgButtons::OK);
+    return;
+  }
+  ShowReplacedModel(FDocument->ReplaceModel(std::move(restored)));
+  SelectFirstEntry(true);
+  UpdateTitle();
+  ScheduleRecoveryCopy();
+  ShowStatus(TranslateFmtQ("status.backup.restored", dates[index]));
+}

@@ -1,0 +1,228 @@
+// TMainForm: a notebook file that another program (a sync client, hushleaf-cli, a second window)
+// changes while it is open here. The window watches the file and checks it again right before
+// every save, so those changes are never overwritten silently.
+#include "gui/mainwindow/mainform.h"
+#include "ui_mainform.h"
+
+#include "core/notebook/udatamodel.h"
+#include "core/notebook/uloaderror.h"
+#include "core/notebook/unotebookdocument.h"
+#include "gui/i18n/umessagesqt.h"
+#include "gui/platform/ucorebridge.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <exception>
+
+namespace {
+
+// An entry's place by titles: each step the title and which of the siblings with that title it
+// is, so equal titles are told apart.
+using TEntryPath = std::vector<std::pair<std::string, int>>;
+
+TEntryPath PathOf(const TEntryTreeNode *entry) {
+  TEntryPath path;
+  for (; entry && entry->Parent(); entry = entry->Parent()) {
+    const TEntryTreeNode *parent = entry->Parent();
+    int same = 0;
+    for (int i = 0; i < parent->ChildCount() && parent->GetChild(i) != entry; ++i)
+      if (parent->GetChild(i)->Title == entry->Title)
+        ++same;
+    path.insert(path.begin(), {entry->Title, same});
+  }
+  return path;
+}
+
+// The entry at path below root, or the deepest of its ancestors that still exists (nullptr when
+// not even the first step does).
+TEntryTreeNode *FindByPath(TEntryTreeNode *root, const TEntryPath &path) {
+  TEntryTreeNode *found = nullptr;
+  TEntryTreeNode *at = root;
+  for (const auto &[title, same] : path) {
+    TEntryTreeNode *next = nullptr;
+    int seen = 0;
+    for (int i = 0; i < at->ChildCount() && !next; ++i)
+      if (at->GetChild(i)->Title == title && seen++ == same)
+        next = at->GetChild(i);
+    if (!next)
+      break;
+    found = at = next;
+  }
+  return found;
+}
+
+} // namespace
+
+void TMainForm::SetUpFileWatch() {
+  FWatcher = new QFileSystemWatcher(this);
+  FWatchDelay = new QTimer(this);
+  FWatchDelay->setObjectName(QStringLiteral("FWatchDelay"));
+  FWatchDelay->setSingleShot(true);
+  // Writers replace a file in several steps (temporary file, rename); look once they are done.
+  FWatchDelay->setInterval(400);
+  connect(FWatcher, &QFileSystemWatcher::fileChanged, this, &TMainForm::FileChangedOnDisk);
+  connect(FWatcher, &QFileSystemWatcher::directoryChanged, this, &TMainForm::FileChangedOnDisk);
+  connect(FWatchDelay, &QTimer::timeout, this, &TMainForm::CheckFileOnDisk);
+}
+
+void TMainForm::WatchFile() {
+  if (!FWatcher)
+    return;
+  const QStringList watched = FWatcher->files() + FWatcher->directories();
+  if (!watched.isEmpty())
+    FWatcher->removePaths(watched);
+  FToldChanged = false;
+  FFileWasMissing = false;
+  const QString fileName = FileName();
+  if (fileName.isEmpty())
+    return;
+  // The folder too: a rename over the file, or the file coming back, shows there.
+  FWatcher->addPath(QFileInfo(fileName).absolutePath());
+  if (QFileInfo::exists(fileName))
+    FWatcher->addPath(fileName);
+}
+
+void TMainForm::FileChangedOnDisk() {
+  FWatchDelay->start();
+}
+
+void TMainForm::CheckFileOnDisk() {
+  // A rename took the watched file away: watch the one now in its place.
+  const QString fileName = FileName();
+  if (!fileName.isEmpty() && !FWatcher->files().contains(fileName) && QFileInfo::exists(fileName))
+    FWatcher->addPath(fileName);
+  if (FCheckingDisk)
+    return;
+  // Never in the middle of a question the user is answering; look again afterwards.
+  if (QApplication::activeModalWidget()) {
+    FWatchDelay->start();
+    return;
+  }
+  FCheckingDisk = true;
+  switch (FDocument->CheckFile()) {
+  case TDiskState::NotKnown:
+  case TDiskState::Unchanged:
+  case TDiskState::Unreadable:
+    break;
+  case TDiskState::Changed:
+    if (!FDocument->Modified())
+      ReloadFromDisk();
+    else if (!FToldChanged) {
+      // The question comes when the user saves; no box while they type.
+      FToldChanged = true;
+      ShowStatus(TranslateQ("status.file.changed"));
+    }
+    break;
+  case TDiskState::Missing:
+    if (!FFileWasMissing) {
+      FFileWasMissing = true;
+      ShowStatus(TranslateQ("status.file.missing"));
+    }
+    break;
+  }
+  FCheckingDisk = false;
+}
+
+bool TMainForm::ReloadFromDisk() {
+  const TEntryPath selected = PathOf(FCurrentEntry);
+  const QString fileName = FileName();
+  std::unique_ptr<TDataModel> old;
+  try {
+    try {
+      old = FDocument->Open(FDocument->FileName(), TSecret(FDocument->Password().View()));
+    } catch (const ELoadError &e) {
+      if (e.Kind() != TLoadErrorKind::WrongPassword)
+        throw;
+      // The password was changed elsewhere.
+      if (!WithPassword(fileName, [&](TSecret password) {
+            old = FDocument->Open(FDocument->FileName(), std::move(password));
+          }))
+        return false;
+    }
+  } catch (const std::exception &e) {
+    ShowStatus(TranslateFmtQ("status.file.reloadfailed", ErrorText(e)));
+    return false;
+  }
+  ShowReplacedModel(std::move(old));
+  if (TEntryTreeNode *entry = FindByPath(Model()->Root(), selected))
+    SelectEntry(entry, false);
+  else
+    SelectFirstEntry(false);
+  UpdateTitle();
+  WatchFile();
+  ShowStatus(TranslateQ("status.file.reloaded"));
+  return true;
+}
+
+bool TMainForm::ReadyToSave() {
+  switch (FDocument->CheckFile()) {
+  case TDiskState::NotKnown:
+  case TDiskState::Unchanged:
+  case TDiskState::Unreadable: // the save itself says what is wrong
+    return true;
+  case TDiskState::Missing:
+    FFileWasMissing = true;
+    return true;
+  case TDiskState::Changed:
+    break;
+  }
+  if (!FDocument->Modified()) {
+    // Nothing of ours to write: their version is the newer one.
+    ReloadFromDisk();
+    return false;
+  }
+  // Merge is the default; no answer writes over the other program's version.
+  const QString name = FileName().mid(FileName().lastIndexOf(u'/') + 1);
+  const int answer =
+      FSeam->AskChoice(this, TMsgKind::Warning, TranslateQ("dialog.changed.title"),
+                       TranslateFmtQ("dialog.changed.message", name),
+                       {TranslateQ("dialog.changed.merge"), TranslateQ("dialog.changed.saveas"),
+                        TranslateQ("button.cancel")},
+                       0, 2);
+  if (answer == 0)
+    MergeFromDisk();
+  else if (answer == 1)
+    ActionSaveAsExecute();
+  return false;
+}
+
+bool TMainForm::MergeFromDisk() {
+  const TEntryPath selected = PathOf(FCurrentEntry);
+  const std::string theirsTitle = Translate("merge.conflict.theirs");
+  TNotebookDocument::TFileMerge merged;
+  try {
+    try {
+      merged = FDocument->MergeFileChanges(theirsTitle);
+    } catch (const ELoadError &e) {
+      if (e.Kind() != TLoadErrorKind::WrongPassword)
+        throw;
+      // The other program saved it under another password.
+      if (!WithPassword(FileName(), [&](TSecret password) {
+            merged = FDocument->MergeFileChanges(theirsTitle, password);
+          }))
+        return false;
+    }
+  } catch (const std::exception &e) {
+    FSeam->MessageBox(this, TMsgKind::Error, QString(),
+                      TranslateFmtQ("dialog.error.load", ErrorText(e)), TMsgButtons::OK);
+    return false;
+  }
+  ShowReplacedModel(std::move(merged.Replaced));
+  if (TEntryTreeNode *entry = FindByPath(Model()->Root(), selected))
+    SelectEntry(entry, false);
+  else
+    SelectFirstEntry(false);
+  UpdateTitle();
+  WatchFile();
+  ScheduleRecoveryCopy();
+  ShowStatus(TranslateFmtQ("status.file.merged", QString::number(merged.Conflicts)));
+  return true;
+}
+
+void TMainForm::ShowStatus(const QString &text) {
+  statusBar()->showMessage(text);
+}

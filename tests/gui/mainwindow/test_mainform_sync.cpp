@@ -1,0 +1,344 @@
+// A notebook file that another program changes while the window has it open: watched, checked
+// before each save, reloaded or merged, never overwritten silently; and the copies kept beside it
+// (backups, the recovery copy), driven through the scripted seam against real files.
+#include "mainformfixture.h"
+
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class MainFormSync : public TMainFormTest {
+protected:
+  void SetUp() override {
+    Start();
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+  }
+
+  std::string PathOf(const std::string &name) const { return (Home.Path() / name).string(); }
+  // A notebook of top-level entries "A", "B", "C" (bodies "a", "b", "c") with the password
+  // "secret", opened in the window: unmodified, with "A" selected.
+  std::string SaveNamed(const std::string &name) {
+    TDataModel model;
+    model.RenameNode(model.Root()->GetChild(0), "A");
+    model.Root()->GetChild(0)->Content = "a";
+    model.AddNode(nullptr, "B")->Content = "b";
+    model.AddNode(nullptr, "C")->Content = "c";
+    model.SaveToFile(PathOf(name), TSecret("secret"));
+    Seam.QueueOpenFile(QString::fromStdString(PathOf(name)));
+    Seam.QueuePassword("secret");
+    Action("ActionOpen")->trigger();
+    EXPECT_EQ(Form->FileName().toStdString(), PathOf(name));
+    EXPECT_FALSE(Form->Modified());
+    EXPECT_EQ(Form->CurrentEntry(), Root()->GetChild(0));
+    ForgetAsked();
+    return PathOf(name);
+  }
+  // Another program rewrites the file (replacing it, as every writer of ours does): change gets
+  // the notebook as it is in the file.
+  static void OtherProgramWrites(const std::string &fileName,
+                                 const std::function<void(TDataModel &)> &change,
+                                 const std::string &password = "secret") {
+    TDataModel model;
+    model.LoadFromFile(fileName, TSecret(password));
+    change(model);
+    model.SaveToFile(fileName, TSecret(password));
+  }
+  // Title and body of each top-level entry of a notebook file.
+  static std::vector<std::string> FileEntries(const std::string &fileName) {
+    TDataModel model;
+    model.LoadFromFile(fileName, TSecret("secret"));
+    return Entries(model.Root());
+  }
+  static std::vector<std::string> Entries(const TEntryTreeNode *root) {
+    std::vector<std::string> result;
+    for (int i = 0; i < root->ChildCount(); ++i) {
+      std::string body = root->GetChild(i)->Content;
+      // The editor ends a body it wrote with a line break.
+      if (!body.empty() && body.back() == '\n')
+        body.pop_back();
+      result.push_back(root->GetChild(i)->Title + "=" + body);
+    }
+    return result;
+  }
+  // Types text at the start of the selected entry's body, as the user does.
+  void Type(const QString &text) {
+    Editor()->setFocus();
+    QTest::keyClicks(Editor(), text);
+    ASSERT_TRUE(Form->Modified());
+  }
+  QString Status() const { return Form->statusBar()->currentMessage(); }
+  std::vector<TDialogRequest> Choices() const {
+    std::vector<TDialogRequest> result;
+    for (const TDialogRequest &r : Asked())
+      if (r.Kind == TDialogRequestKind::AskChoice)
+        result.push_back(r);
+    return result;
+  }
+  static mode_t ModeOf(const std::string &path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+  }
+};
+
+TEST_F(MainFormSync, ASaveAfterAChangeOnDiskAsksAndMergeKeepsBothSides) {
+  const std::string file = SaveNamed("n.hushleaf");
+  Type("x"); // ours: "A" = "xa"
+  OtherProgramWrites(file, [](TDataModel &m) {
+    m.Root()->GetChild(1)->Content = "b2";
+    m.AddNode(nullptr, "D")->Content = "d";
+  });
+  const std::vector<std::string> theirs = FileEntries(file);
+
+  Seam.QueueChoice(0);
+  Action("ActionSave")->trigger();
+  const auto asked = Choices();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].Title, TranslateQ("dialog.changed.title"));
+  EXPECT_TRUE(asked[0].Text.contains("n.hushleaf"));
+  EXPECT_EQ(asked[0].Choices,
+            QStringList({TranslateQ("dialog.changed.merge"), TranslateQ("dialog.changed.saveas"),
+                         TranslateQ("button.cancel")}));
+  EXPECT_EQ(asked[0].DefaultChoice, 0);
+  EXPECT_EQ(asked[0].EscapeChoice, 2);
+  // The merge is shown and not written: the file is still the other program's.
+  EXPECT_EQ(FileEntries(file), theirs);
+  EXPECT_TRUE(Form->Modified());
+  const std::vector<std::string> merged{"A=xa", "B=b2", "C=c", "D=d"};
+  EXPECT_EQ(Entries(Root()), merged);
+  EXPECT_EQ(Form->CurrentEntry(), Root()->GetChild(0));
+  EXPECT_EQ(Editor()->toPlainText(), "xa");
+  EXPECT_TRUE(Status().startsWith(TextBefore0("status.file.merged")));
+
+  // The user saves the merge: no question now, and both sides are in the file.
+  ForgetAsked();
+  Action("ActionSave")->trigger();
+  EXPECT_TRUE(Asked().empty());
+  EXPECT_FALSE(Form->Modified());
+  EXPECT_EQ(FileEntries(file), merged);
+}
+
+TEST_F(MainFormSync, EditsOfTheSameEntryOnBothSidesAreKeptSideBySide) {
+  const std::string file = SaveNamed("n.hushleaf");
+  Type("x");
+  OtherProgramWrites(file, [](TDataModel &m) { m.Root()->GetChild(0)->Content = "theirs"; });
+  Seam.QueueChoice(0);
+  Action("ActionSave")->trigger();
+  const std::string marked = TranslateFmt("merge.conflict.theirs", {"A"});
+  EXPECT_EQ(Entries(Root()), (std::vector<std::string>{"A=xa", marked + "=theirs", "B=b", "C=c"}));
+}
+
+TEST_F(MainFormSync, CancelAndSaveAsLeaveTheOtherProgramsFileAlone) {
+  const std::string file = SaveNamed("n.hushleaf");
+  Type("x");
+  OtherProgramWrites(file, [](TDataModel &m) { m.AddNode(nullptr, "D"); });
+  const std::vector<std::string> theirs = FileEntries(file);
+
+  // Cancel: nothing written, the window's changes stay unsaved.
+  Seam.QueueChoice(2);
+  Action("ActionSave")->trigger();
+  EXPECT_EQ(FileEntries(file), theirs);
+  EXPECT_TRUE(Form->Modified());
+  EXPECT_EQ(Entries(Root()), (std::vector<std::string>{"A=xa", "B=b", "C=c"}));
+
+  // The automatic save on closing asks the same and, cancelled, keeps the window open.
+  Seam.QueueChoice(2);
+  EXPECT_FALSE(Form->close());
+  EXPECT_EQ(FileEntries(file), theirs);
+
+  // Save As: our version goes to the other file, theirs stays in the first.
+  const std::string other = PathOf("mine.hushleaf");
+  Seam.QueueChoice(1);
+  Seam.QueueSaveFile(QString::fromStdString(other));
+  Seam.QueueNewPassword("secret");
+  Action("ActionSave")->trigger();
+  EXPECT_EQ(FileEntries(file), theirs);
+  EXPECT_EQ(FileEntries(other), (std::vector<std::string>{"A=xa", "B=b", "C=c"}));
+  EXPECT_EQ(Form->FileName().toStdString(), other);
+  EXPECT_FALSE(Form->Modified());
+}
+
+TEST_F(MainFormSync, AnUnmodifiedNotebookIsReloadedKeepingTheSelectedEntry) {
+  const std::string file = SaveNamed("n.hushleaf");
+  Form->SelectEntry(Root()->GetChild(2), false); // "C"
+  // The other program puts an entry before "C" and changes it.
+  OtherProgramWrites(file, [](TDataModel &m) {
+    TEntryTreeNode *added = m.AddNode(nullptr, "New");
+    added->Content = "n";
+    m.MoveNode(added, nullptr, 0);
+    m.Root()->GetChild(3)->Content = "c2";
+  });
+  // The watcher notices the replaced file.
+  auto *delay = Form->findChild<QTimer *>("FWatchDelay");
+  ASSERT_TRUE(delay);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return delay->isActive(); }, 10000));
+  TMainFormTestAccess::CheckFileOnDisk(*Form);
+  EXPECT_TRUE(Asked().empty());
+  EXPECT_FALSE(Form->Modified());
+  EXPECT_EQ(Entries(Root()), (std::vector<std::string>{"New=n", "A=a", "B=b", "C=c2"}));
+  ASSERT_EQ(Form->CurrentEntry(), Root()->GetChild(3)) << Form->CurrentEntry()->Title;
+  EXPECT_EQ(Editor()->toPlainText(), "c2");
+  EXPECT_EQ(Status(), TranslateQ("status.file.reloaded"));
+
+  // The watch follows the file that replaced the watched one: a second change is seen too.
+  delay->stop();
+  OtherProgramWrites(file, [](TDataModel &m) { m.Root()->GetChild(3)->Content = "c3"; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return delay->isActive(); }, 10000));
+  TMainFormTestAccess::CheckFileOnDisk(*Form);
+  EXPECT_EQ(Editor()->toPlainText(), "c3");
+
+  // A modified notebook is not reloaded: the status bar says the file changed.
+  Type("y");
+  OtherProgramWrites(file, [](TDataModel &m) { m.Root()->GetChild(3)->Content = "c4"; });
+  TMainFormTestAccess::CheckFileOnDisk(*Form);
+  EXPECT_EQ(Editor()->toPlainText(), "yc3");
+  EXPECT_EQ(Status(), TranslateQ("status.file.changed"));
+}
+
+TEST_F(MainFormSync, AReloadUnderAnotherPasswordAsksForIt) {
+  const std::string file = SaveNamed("n.hushleaf");
+  TDataModel model;
+  model.LoadFromFile(file, TSecret("secret"));
+  model.RenameNode(model.Root()->GetChild(0), "Other");
+  model.SaveToFile(file, TSecret("changed"));
+  Seam.QueuePassword("wrong");
+  Seam.QueuePassword("changed");
+  TMainFormTestAccess::CheckFileOnDisk(*Form);
+  ASSERT_EQ(Asked().size(), 2u);
+  EXPECT_EQ(Asked()[1].PasswordFailure, TranslateQ("password.decrypt.wrong"));
+  EXPECT_EQ(Root()->GetChild(0)->Title, "Other");
+  EXPECT_EQ(std::string(Form->Document().Password().View()), "changed");
+}
+
+TEST_F(MainFormSync, ADeletedFileIsReportedAndTheSaveCreatesItAgain) {
+  const std::string file = SaveNamed("n.hushleaf");
+  Type("x");
+  fs::remove(file);
+  TMainFormTestAccess::CheckFileOnDisk(*Form);
+  EXPECT_EQ(Status(), TranslateQ("status.file.missing"));
+  Action("ActionSave")->trigger();
+  EXPECT_TRUE(Asked().empty());
+  EXPECT_EQ(FileEntries(file), (std::vector<std::string>{"A=xa", "B=b", "C=c"}));
+  EXPECT_EQ(Status(), TranslateQ("status.file.recreated"));
+}
+
+// ---- backups ----
+
+TEST_F(MainFormSync, EachSaveKeepsTheReplacedFileAndRestoreOpensOne) {
+  const std::string file = SaveNamed("n.hushleaf");
+  const std::string folder = (Home.Path() / ".local/share/Hushleaf/backups").string();
+  Type("1");
+  Action("ActionSave")->trigger();
+  Type("2");
+  Action("ActionSave")->trigger();
+  const std::vector<TBackupInfo> backups = ListBackups(folder, file);
+  ASSERT_EQ(backups.size(), 2u);
+  EXPECT_EQ(ModeOf(folder), 0700u);
+  for (const TBackupInfo &backup : backups)
+    EXPECT_EQ(ModeOf(backup.Path), 0600u);
+  // Newest first: the file as it was before the last save.
+  EXPECT_EQ(FileEntries(backups[0].Path)[0], "A=1a");
+  EXPECT_EQ(FileEntries(backups[1].Path)[0], "A=a");
+
+  Seam.QueueItem(1);
+  Action("ActionRestoreBackup")->trigger();
+  ASSERT_EQ(Asked().size(), 1u);
+  EXPECT_EQ(Asked()[0].Kind, TDialogRequestKind::ChooseItem);
+  EXPECT_EQ(Asked()[0].Choices.size(), 2);
+  EXPECT_EQ(Entries(Root())[0], "A=a");
+  EXPECT_TRUE(Form->Modified());
+  EXPECT_EQ(Form->FileName().toStdString(), file);
+  EXPECT_EQ(FileEntries(file)[0], "A=12a"); // shown, not written
+}
+
+TEST_F(MainFormSync, AFailedBackupStopsTheSaveWithAMessage) {
+  const std::string file = SaveNamed("n.hushleaf");
+  // Something that is not a folder where the backups go.
+  fs::create_directories(Home.Path() / ".local/share/Hushleaf");
+  WriteWholeFile((Home.Path() / ".local/share/Hushleaf/backups").string(), "x");
+  Type("x");
+  Seam.QueueMessage(TMsgAnswer::OK);
+  Action("ActionSave")->trigger();
+  const auto errors = Messages(TMsgKind::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(errors[0].Text.startsWith(TextBefore0("dialog.error.backup")));
+  EXPECT_TRUE(Form->Modified());
+  EXPECT_EQ(FileEntries(file)[0], "A=a");
+}
+
+TEST_F(MainFormSync, NoBackupsWhenTheSettingIsZero) {
+  SetBackupCount(0);
+  Form.reset(); // a window reads the setting as it starts
+  Start();
+  const std::string file = SaveNamed("n.hushleaf");
+  Type("x");
+  Action("ActionSave")->trigger();
+  EXPECT_TRUE(ListBackups((Home.Path() / ".local/share/Hushleaf/backups").string(), file).empty());
+}
+
+// ---- recovery copy ----
+
+TEST_F(MainFormSync, ARecoveryCopyIsEncryptedAndOfferedAfterACrash) {
+  const std::string file = SaveNamed("n.hushleaf");
+  const std::string copy =
+      RecoveryCopyPath((Home.Path() / ".local/state/Hushleaf/recovery").string(), file);
+  Type("unsaved words ");
+  TMainFormTestAccess::PauseAfterTyping(*Form);
+  ASSERT_TRUE(fs::exists(copy));
+  EXPECT_EQ(ModeOf(copy), 0600u);
+  EXPECT_EQ(ReadWholeFile(copy).find("unsaved"), std::string::npos);
+  EXPECT_EQ(FileEntries(copy)[0], "A=unsaved words a");
+
+  // The program ends without saving or asking: the window goes without a close.
+  Form.reset();
+  Start();
+  Seam.QueueOpenFile(QString::fromStdString(file));
+  Seam.QueuePassword("secret");
+  Seam.QueueChoice(0);
+  Action("ActionOpen")->trigger();
+  const auto asked = Choices();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].Title, TranslateQ("dialog.recovery.title"));
+  EXPECT_EQ(asked[0].DefaultChoice, 0);
+  EXPECT_EQ(Entries(Root())[0], "A=unsaved words a");
+  EXPECT_TRUE(Form->Modified());
+  EXPECT_EQ(FileEntries(file)[0], "A=a");
+
+  // Saving writes the changes and the copy goes.
+  Action("ActionSave")->trigger();
+  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_EQ(FileEntries(file)[0], "A=unsaved words a");
+}
+
+TEST_F(MainFormSync, DiscardRemovesTheRecoveryCopyAndUntitledNotebooksGetNone) {
+  const std::string file = SaveNamed("n.hushleaf");
+  const std::string folder = (Home.Path() / ".local/state/Hushleaf/recovery").string();
+  Type("x");
+  TMainFormTestAccess::PauseAfterTyping(*Form);
+  ASSERT_TRUE(fs::exists(RecoveryCopyPath(folder, file)));
+  Form.reset();
+  Start();
+  Seam.QueueOpenFile(QString::fromStdString(file));
+  Seam.QueuePassword("secret");
+  Seam.QueueChoice(1);
+  Action("ActionOpen")->trigger();
+  EXPECT_FALSE(fs::exists(RecoveryCopyPath(folder, file)));
+  EXPECT_FALSE(Form->Modified());
+  EXPECT_EQ(Entries(Root())[0], "A=a");
+
+  // New: an untitled notebook has no key, so nothing is written.
+  Action("ActionNew")->trigger();
+  Type("y");
+  TMainFormTestAccess::PauseAfterTyping(*Form);
+  EXPECT_FALSE(fs::exists(folder) && !fs::is_empty(folder));
+}
+
+} // namespace
