@@ -197,6 +197,76 @@ TEST_F(DocumentSaves, CheckFileTellsWhatHappenedToTheFile) {
   EXPECT_EQ(TitlesOf(File, "pw"), (std::vector<std::string>{"First"}));
 }
 
+// Title=body of each top-level entry.
+std::vector<std::string> EntriesOf(const TEntryTreeNode &root) {
+  std::vector<std::string> result;
+  for (int i = 0; i < root.ChildCount(); ++i)
+    result.push_back(root.GetChild(i)->Title + "=" + root.GetChild(i)->Content);
+  return result;
+}
+
+// Another program opens the file, changes it and saves it.
+void ChangeElsewhere(const std::string &fileName, const std::string &password,
+                     void (*change)(TDataModel &), const std::string &newPassword = "") {
+  TDataModel model;
+  model.LoadFromFile(fileName, TSecret(password));
+  change(model);
+  model.SaveToFile(fileName, TSecret(newPassword.empty() ? password : newPassword));
+}
+
+TEST_F(DocumentSaves, MergingTheFileKeepsBothSidesAndMakesTheFileTheNewBase) {
+  Document.SaveAs(File);
+  Document.Model().Root()->GetChild(0)->Content = "ours";
+  Document.SetModified();
+  ChangeElsewhere(File, "pw", [](TDataModel &m) { m.AddNode(nullptr, "Theirs"); });
+  ASSERT_EQ(Document.CheckFile(), TDiskState::Changed);
+  const std::string fileBytes = ReadWholeFile(File);
+
+  auto merge = Document.MergeFileChanges("{0} (theirs)");
+  EXPECT_NE(merge.Replaced, nullptr);
+  EXPECT_EQ(merge.Conflicts, 0);
+  EXPECT_EQ(EntriesOf(*Document.Model().Root()),
+            (std::vector<std::string>{"First=ours", "Theirs="}));
+  EXPECT_TRUE(Document.Modified());
+  // Nothing was written; the file as merged is the base now, so it counts as unchanged.
+  EXPECT_EQ(ReadWholeFile(File), fileBytes);
+  EXPECT_EQ(Document.BaseText(), fileBytes);
+  EXPECT_EQ(Document.CheckFile(), TDiskState::Unchanged);
+
+  // A second change elsewhere merges against that base: their first change is not seen again.
+  ChangeElsewhere(File, "pw", [](TDataModel &m) { m.Root()->GetChild(0)->Content = "theirs"; });
+  merge = Document.MergeFileChanges("{0} (theirs)");
+  EXPECT_EQ(merge.Conflicts, 1);
+  EXPECT_EQ(EntriesOf(*Document.Model().Root()),
+            (std::vector<std::string>{"First=ours", "First (theirs)=theirs", "Theirs="}));
+}
+
+TEST_F(DocumentSaves, MergingAFileThatDoesNotOpenChangesNothing) {
+  Document.SaveAs(File);
+  Document.Model().AddNode(nullptr, "Mine");
+  Document.SetModified();
+  // Saved elsewhere under another password: refused with ours, opens with theirs.
+  ChangeElsewhere(
+      File, "pw", [](TDataModel &m) { m.AddNode(nullptr, "Theirs"); }, "other");
+  const std::vector<std::string> before = EntriesOf(*Document.Model().Root());
+  try {
+    (void)Document.MergeFileChanges("{0} (theirs)");
+    ADD_FAILURE() << "merged with the wrong password";
+  } catch (const ELoadError &e) {
+    EXPECT_EQ(e.Kind(), TLoadErrorKind::WrongPassword);
+  }
+  EXPECT_EQ(EntriesOf(*Document.Model().Root()), before);
+  EXPECT_EQ(Document.CheckFile(), TDiskState::Changed);
+  (void)Document.MergeFileChanges("{0} (theirs)", TSecret("other"));
+  EXPECT_EQ(Document.Model().Root()->ChildCount(), 3);
+  // Our password stays the one the next save uses.
+  EXPECT_EQ(Document.Password().View(), "pw");
+
+  fs::remove(File);
+  EXPECT_THROW((void)Document.MergeFileChanges("{0} (theirs)"), ELoadError);
+  EXPECT_EQ(Document.Model().Root()->ChildCount(), 3);
+}
+
 TEST(RecoveryCopies, AreEncryptedPrivateAndFoundOnlyWhenNewerThanTheFile) {
   TTempDir dir;
   const std::string folder = dir.File("state/recovery");
