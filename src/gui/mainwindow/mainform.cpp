@@ -7,6 +7,7 @@
 #include "core/settings/usettings.h"
 #include "gui/editor/usynedit.h"
 #include "gui/i18n/umessagesqt.h"
+#include "gui/i18n/uqttranslations.h"
 #include "gui/icons/uimagelist.h"
 
 #include <QDragEnterEvent>
@@ -106,6 +107,7 @@ TMainForm::TMainForm(IDialogSeam *seam, const QStringList &arguments, QWidget *p
     settingsError = QString::fromLocal8Bit(e.what());
   }
   LoadLanguage(language);
+  LoadQtTranslations(language); // without Qt's file its buttons stay English; nothing else fails
 
   // 3. A new notebook.
   FModel = std::make_unique<TDataModel>();
