@@ -3,16 +3,13 @@
 #include "cli/uclicommands.h"
 #include "cli/uclinotebook.h"
 #include "core/i18n/umessages.h"
+#include "core/io/ufileio.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <iostream>
 #include <iterator>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 
 const char *const KPasswordHelp =
     "Passwords are never taken from the command line. They are asked on the terminal without\n"
@@ -114,49 +111,19 @@ std::string ReadInput(const std::string &fileName, TCliIO &io) {
     return data;
   }
   CheckReadableFile(fileName);
-  const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    throw ECliError(CliExitFile, "cannot read " + fileName + ": " + std::strerror(errno));
-  std::string data;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n < 0) {
-      const int error = errno;
-      close(fd);
-      throw ECliError(CliExitFile, "cannot read " + fileName + ": " + std::strerror(error));
-    }
-    if (n == 0)
-      break;
-    data.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(fd);
-  return data;
+  return ReadWholeFile(fileName, {"cannot read " + fileName});
 }
 
 void WriteOutputFile(const std::string &fileName, const std::string &data, bool force) {
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (force ? O_TRUNC : O_EXCL);
-  const int fd = open(fileName.c_str(), flags, 0600);
-  if (fd < 0) {
-    if (errno == EEXIST)
+  TReplaceOptions options;
+  options.Exclusive = !force;
+  options.ErrorLabel = "cannot write " + fileName;
+  try {
+    ReplaceFileAtomically(fileName, data, options);
+  } catch (const EFileError &error) {
+    if (error.code() == std::errc::file_exists)
       throw ECliError(CliExitUsage, fileName + " exists; give --force to replace it");
-    throw ECliError(CliExitFile, "cannot write " + fileName + ": " + std::strerror(errno));
-  }
-  int error = 0;
-  for (std::size_t done = 0; done < data.size() && !error;) {
-    const ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno != EINTR)
-      error = errno;
-    else if (n > 0)
-      done += static_cast<std::size_t>(n);
-  }
-  if (close(fd) != 0 && !error)
-    error = errno;
-  if (error) {
-    unlink(fileName.c_str());
-    throw ECliError(CliExitFile, "cannot write " + fileName + ": " + std::strerror(error));
+    throw;
   }
 }
 

@@ -40,8 +40,8 @@ std::unique_ptr<TDataModel> OpenNotebook(const std::string &fileName,
 std::string Printable(const std::string &text);
 // All bytes of a file, or of standard input for "-".
 std::string ReadInput(const std::string &fileName, TCliIO &io);
-// Writes a file that did not exist (or, with force, replaces one) with mode 0600; a failed
-// write removes what was written.
+// Writes a file that did not exist (or, with force, replaces one) in one step, with mode 0600 when
+// new; a failed write leaves nothing behind.
 void WriteOutputFile(const std::string &fileName, const std::string &data, bool force);
 
 extern const char *const KPasswordHelp;

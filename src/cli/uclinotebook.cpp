@@ -2,6 +2,7 @@
 
 #include "cli/ucli.h"
 #include "core/crypto/uhushleafcrypto.h"
+#include "core/io/ufileio.h"
 
 #include <cerrno>
 #include <cstring>
@@ -13,13 +14,11 @@
 #include <vector>
 
 void CheckReadableFile(const std::string &fileName) {
-  const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
+  const TFileDescriptor fd(open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd)
     throw ECliError(CliExitFile, "cannot read " + fileName + ": " + std::strerror(errno));
   struct stat info {};
-  const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  close(fd);
-  if (!regular)
+  if (fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode))
     throw ECliError(CliExitFile, "cannot read " + fileName + ": not a regular file");
 }
 

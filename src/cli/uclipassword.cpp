@@ -1,6 +1,7 @@
 #include "cli/uclipassword.h"
 
 #include "cli/ucli.h"
+#include "core/io/ufileio.h"
 
 #include <cerrno>
 #include <csignal>
@@ -58,24 +59,12 @@ private:
   int FFd = -1;
 };
 
-void WriteAll(int fd, const std::string &text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      return; // the prompt is a courtesy; reading still works without it
-    done += static_cast<std::size_t>(n);
-  }
-}
-
 // Asks on a terminal: prompt, no echo, one line.
 std::string AskOnTerminal(int fd, const std::string &prompt) {
   // Echo goes off before the prompt shows: switching it flushes pending input, which must not
   // swallow an answer typed right after the prompt appeared.
   TEchoOff echoOff(fd);
-  WriteAll(fd, prompt);
+  (void)WriteAll(fd, prompt); // the prompt is a courtesy; reading still works without it
   return ReadLineFromFd(fd);
 }
 
@@ -97,16 +86,13 @@ private:
 };
 
 std::string FirstLineOfFile(const std::string &fileName) {
-  const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
+  const TFileDescriptor fd(open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd)
     throw ECliError(CliExitFile,
                     "cannot read password file " + fileName + ": " + std::strerror(errno));
   try {
-    std::string line = ReadLineFromFd(fd);
-    close(fd);
-    return line;
+    return ReadLineFromFd(fd.Get());
   } catch (const ECliError &error) {
-    close(fd);
     throw ECliError(error.Code(), "password file " + fileName + ": " + error.what());
   }
 }
