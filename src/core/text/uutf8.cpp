@@ -8,6 +8,24 @@ constexpr bool IsBlankByte(unsigned char c) {
   return c <= 32;
 }
 
+// Calls invalid(at, length) for each maximal ill-formed part of text, in order, while it returns
+// true.
+template <typename TInvalid> void ForEachIllFormed(std::string_view text, TInvalid invalid) {
+  const auto *begin = reinterpret_cast<const unsigned char *>(text.data());
+  const unsigned char *p = begin, *end = begin + text.size();
+  while (p < end) {
+    if (*p < 0x80) {
+      ++p;
+      continue;
+    }
+    std::size_t length = 0;
+    const std::size_t valid = Utf8SequenceAt(p, end, length);
+    if (valid == 0 && !invalid(static_cast<std::size_t>(p - begin), length))
+      return;
+    p += valid ? valid : length;
+  }
+}
+
 } // namespace
 
 std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
@@ -17,42 +35,23 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
 }
 
 bool IsValidUtf8(std::string_view text) {
-  const auto *p = reinterpret_cast<const unsigned char *>(text.data());
-  const unsigned char *end = p + text.size();
-  while (p < end) {
-    if (*p < 0x80) {
-      ++p;
-      continue;
-    }
-    std::size_t invalid = 0;
-    const std::size_t length = Utf8SequenceAt(p, end, invalid);
-    if (length == 0)
-      return false;
-    p += length;
-  }
-  return true;
+  bool valid = true;
+  ForEachIllFormed(text, [&](std::size_t, std::size_t) {
+    valid = false;
+    return false; // one is enough
+  });
+  return valid;
 }
 
 void AppendValidUtf8(std::string &out, std::string_view text) {
-  const auto *begin = reinterpret_cast<const unsigned char *>(text.data());
-  const unsigned char *p = begin, *end = begin + text.size(), *run = begin;
-  while (p < end) {
-    if (*p < 0x80) {
-      ++p;
-      continue;
-    }
-    std::size_t invalid = 0;
-    const std::size_t length = Utf8SequenceAt(p, end, invalid);
-    if (length != 0) {
-      p += length;
-      continue;
-    }
-    out.append(reinterpret_cast<const char *>(run), static_cast<std::size_t>(p - run));
+  std::size_t from = 0;
+  ForEachIllFormed(text, [&](std::size_t at, std::size_t length) {
+    out.append(text.substr(from, at - from));
     out += "\xEF\xBF\xBD";
-    p += invalid;
-    run = p;
-  }
-  out.append(reinterpret_cast<const char *>(run), static_cast<std::size_t>(end - run));
+    from = at + length;
+    return true;
+  });
+  out.append(text.substr(from));
 }
 
 std::string ValidUtf8(std::string_view text) {

@@ -1,6 +1,7 @@
 // The file module: what a replace must keep, what it must refuse, and that a failure at any step
 // leaves the old file byte for byte and nothing of ours beside it.
 #include "core/io/ufileio.h"
+#include "support/inchild.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -25,30 +26,6 @@ mode_t ModeOf(const std::string &path) {
   struct stat st {};
   EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
   return st.st_mode;
-}
-
-std::vector<std::string> Listing(const fs::path &folder) {
-  std::vector<std::string> names;
-  for (const auto &entry : fs::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// Runs fn in a child process and gives its exit code; fn's result is the code.
-int InChild(const std::function<int()> &fn) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    int code = 99;
-    try {
-      code = fn();
-    } catch (...) {
-    }
-    _exit(code);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
 }
 
 // The error code a replace raises, 0 when it succeeds.
@@ -120,7 +97,7 @@ TEST_F(FileReplace, ModesOwnersAndLinksFollowOnePolicy) {
   };
   for (const TCase &c : cases) {
     SCOPED_TRACE(c.Name);
-    for (const std::string &name : Listing(Dir.Path()))
+    for (const std::string &name : FolderListing(Dir.Path()))
       fs::remove(Dir.Path() / name);
     c.Prepare();
     ReplaceFileAtomically(File("a"), "new", c.Options);
@@ -130,7 +107,7 @@ TEST_F(FileReplace, ModesOwnersAndLinksFollowOnePolicy) {
       EXPECT_TRUE(S_ISLNK(ModeOf(File(c.LinkName))));
     }
     // Nothing of ours is left beside it.
-    for (const std::string &name : Listing(Dir.Path()))
+    for (const std::string &name : FolderListing(Dir.Path()))
       EXPECT_EQ(name.find("hushleaf-tmp"), std::string::npos) << name;
   }
   umask(oldMask);
@@ -156,14 +133,14 @@ TEST_F(FileReplace, RefusesWhatItMustNotReplaceAndLeavesItAlone) {
       {"kept", exclusive, EEXIST},  {"link", exclusive, EEXIST}, {"dangling", exclusive, EEXIST},
       {"missing/file", {}, ENOENT},
   };
-  const std::vector<std::string> before = Listing(Dir.Path());
+  const std::vector<std::string> before = FolderListing(Dir.Path());
   for (const auto &c : cases) {
     SCOPED_TRACE(c.Path);
     EXPECT_EQ(ReplaceError(File(c.Path), "x", c.Options), c.Error);
   }
   EXPECT_EQ(ReadWholeFile(File("kept")), "kept");
   EXPECT_FALSE(fs::exists(File("nowhere")));
-  EXPECT_EQ(Listing(Dir.Path()), before);
+  EXPECT_EQ(FolderListing(Dir.Path()), before);
 
   // Exclusive creates where nothing is.
   EXPECT_EQ(ReplaceError(File("fresh"), "fresh", exclusive), 0);
@@ -207,7 +184,7 @@ TEST_F(FileReplace, VerifySeesTheWrittenBytesAndItsFailureKeepsTheOldFile) {
   EXPECT_EQ(seen, "new bytes");
   EXPECT_EQ(ReadWholeFile(name), "old bytes");
   EXPECT_EQ(ModeOf(name) & 07777, 0640u);
-  EXPECT_EQ(Listing(Dir.Path()), std::vector<std::string>{"notes"});
+  EXPECT_EQ(FolderListing(Dir.Path()), std::vector<std::string>{"notes"});
 }
 
 // The disk runs full part-way (a file-size limit stands in for it): the write fails with "File too
@@ -230,7 +207,7 @@ TEST_F(FileReplace, FailedWriteInAChildUnderAFileSizeLimitKeepsTheOldFile) {
   });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(ReadWholeFile(name), old);
-  EXPECT_EQ(Listing(Dir.Path()), std::vector<std::string>{"notes"});
+  EXPECT_EQ(FolderListing(Dir.Path()), std::vector<std::string>{"notes"});
 }
 
 TEST_F(FileReplace, ReplacingKeepsEveryByteAndTheEmptyFile) {

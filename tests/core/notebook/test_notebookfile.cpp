@@ -2,6 +2,7 @@
 #include "core/crypto/uhushleafcrypto.h"
 #include "core/i18n/umessages.h"
 #include "core/notebook/udatamodel.h"
+#include "support/inchild.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -52,30 +53,6 @@ protected:
     return lines;
   }
 };
-
-// Runs fn in a child process and gives its exit code; fn's result is the code.
-int InChild(const std::function<int()> &fn) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    int code = 99;
-    try {
-      code = fn();
-    } catch (...) {
-    }
-    _exit(code);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
-}
-
-std::vector<std::string> FolderListing(const fs::path &folder) {
-  std::vector<std::string> names;
-  for (const auto &e : fs::directory_iterator(folder))
-    names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 TEST_F(NotebookFile, SavesTheArmoredXmlAndLoadsItBack) {
   Fill(Model);
