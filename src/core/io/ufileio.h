@@ -65,19 +65,31 @@ inline void ReserveLargeBuffer(std::string &text, std::size_t size) {
     ::madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE); // only a hint
 }
 
+// The most any file or input is read whole: far above any real notebook or message, and low enough
+// that a link to /dev/zero or an endless pipe cannot eat the machine's memory.
+constexpr std::uint64_t KMaxReadSize = std::uint64_t{1} << 30;
+// The reason given for input larger than KMaxReadSize, naming the limit.
+std::string TooLargeReason();
+
 // Writes all of data, going on after signals and short writes. 0, or the errno of the failure.
 int WriteAll(int fd, std::string_view data);
-// Appends everything up to the end of fd to data. 0, or the errno of the failure.
-int ReadAll(int fd, std::string &data);
+// Appends everything up to the end of fd to data. 0, or the errno of the failure; EFBIG, with data
+// cut there, when more than limit bytes come.
+int ReadAll(int fd, std::string &data, std::uint64_t limit = KMaxReadSize);
 // Reads fd from its start in pieces: 0 when it holds exactly data, EIO when it holds other bytes,
 // or the errno of a failed read.
 int CompareFileWith(int fd, std::string_view data);
 
 struct TReadOptions {
   std::string ErrorLabel; // the error message's text before ": reason"; empty: the file name
+  std::uint64_t Limit = KMaxReadSize;
 };
 
-// All bytes of the file. Raises EFileError.
+// Opens a file for reading without ever blocking in open (a FIFO would) and refuses anything that
+// is not a regular file (a FIFO, a device such as /dev/zero behind a link, a folder) or is larger
+// than the limit. The descriptor it gives blocks as usual. Raises EFileError.
+TFileDescriptor OpenRegularFile(const std::string &fileName, const TReadOptions &options = {});
+// All bytes of the regular file fileName (see OpenRegularFile). Raises EFileError.
 std::string ReadWholeFile(const std::string &fileName, const TReadOptions &options = {});
 
 struct TReplaceOptions {
@@ -97,14 +109,25 @@ struct TReplaceOptions {
   // looked at after it starts, so it may consume their buffer.
   std::function<void(int fd)> Verify;
   std::string ErrorLabel; // the error message's text before ": reason"; empty: the file name
+  // How long to wait for another writer of the same file before giving up.
+  int LockWaitMilliseconds = 3000;
 };
 
 // Replaces the file's content with data so that a reader sees either the old or the new bytes,
 // never a mix, and a failure leaves the old file as it was: the bytes go to a temporary file in
 // the same folder (its name starts with "." and the file's own name, cut to fit the folder's name
 // limit), which is flushed, verified, renamed over the target, and then the folder is flushed too
-// (a file system that cannot flush a folder, or a read-only one, is no failure there). An existing
-// file keeps its mode and, where the system lets us, its owner and group. Raises EFileError, or
-// whatever Verify raised.
+// (a file system that cannot flush a folder, or a read-only one, is no failure there).
+// - An existing file keeps its mode, owner and group. Where the system does not let us give the
+//   file back to its owner, nothing is written and the error says so; a group that cannot be kept
+//   (one we do not belong to) becomes ours.
+// - A file we may not write is not replaced either: "Permission denied", as writing it in place.
+// - Anything but a regular file at the target is refused.
+// - Writers take turns: the replace holds an advisory lock (flock) on the file itself, or on its
+//   folder while it does not exist yet, so no lock file is ever left behind; a second writer
+//   waits for LockWaitMilliseconds, then fails with a message that says so.
+// - Temporary files of ours for the same target that a killed save left behind (older than this
+//   program's start, owned by us, locked by no one) are removed on the way.
+// Raises EFileError, or whatever Verify raised.
 void ReplaceFileAtomically(const std::string &fileName, std::string_view data,
                            const TReplaceOptions &options = {});

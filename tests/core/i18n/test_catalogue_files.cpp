@@ -71,7 +71,10 @@ TEST(CatalogueFiles, PlaceholderKeysCarryTheirPlaceholderInBothLanguages) {
                              "encryption.error.save",
                              "encryption.error.load",
                              "encryption.error.encrypt",
-                             "encryption.error.decrypt"};
+                             "encryption.error.decrypt",
+                             "file.error.toolarge",
+                             "file.error.owner",
+                             "file.user.number"};
   for (const char *language : {"en", "de"}) {
     LoadLanguage(language);
     for (const char *key : withValue)

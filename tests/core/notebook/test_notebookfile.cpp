@@ -236,4 +236,40 @@ TEST_F(NotebookFile, FailedSaveKeepsTheOldFile) {
   EXPECT_EQ(FolderListing(folder), std::vector<std::string>{"notes.hushleaf"});
 }
 
+// Open never blocks on, or reads without end from, something that is not a notebook file.
+TEST_F(NotebookFile, LoadRefusesWhatIsNotAFile) {
+  const std::string fifo = Dir.File("fifo.hushleaf");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", Dir.File("zero.hushleaf"));
+  for (const std::string &path : {fifo, Dir.File("zero.hushleaf")}) {
+    const int status = InChild([&] {
+      alarm(30); // a blocked open fails the test instead of hanging it
+      try {
+        Model.LoadFromFile(path);
+      } catch (const std::system_error &e) {
+        return std::string(e.what()) == "Cannot read " + path + ": not a regular file" ? 0 : 3;
+      }
+      return 1;
+    });
+    EXPECT_EQ(status, 0) << path;
+  }
+}
+
+// A notebook whose name is as long as names get saves and opens again.
+TEST_F(NotebookFile, NamesAtTheLengthLimitSaveAndLoad) {
+  for (const std::size_t length : {248u, 255u}) {
+    const std::string name = Dir.File(std::string(length - 9, 'n') + ".hushleaf");
+    Fill(Model);
+    Model.SaveToFile(name);
+    Model.AddNode(nullptr, "second save");
+    Model.SaveToFile(name);
+    TDataModel loaded;
+    loaded.Password = Model.Password;
+    loaded.LoadFromFile(name);
+    EXPECT_EQ(Dump(*loaded.Root()).back(), "1|second save|") << length;
+    fs::remove(name);
+  }
+  EXPECT_TRUE(FolderListing(Dir.Path()).empty());
+}
+
 } // namespace
