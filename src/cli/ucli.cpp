@@ -5,11 +5,12 @@
 #include "core/i18n/umessages.h"
 #include "core/io/ufileio.h"
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
-#include <iterator>
 #include <system_error>
+#include <vector>
 
 const char *const KPasswordHelp =
     "Passwords are never taken from the command line. They are asked on the terminal without\n"
@@ -103,26 +104,41 @@ std::string Printable(const std::string &text) {
   return out;
 }
 
-std::string ReadInput(const std::string &fileName, TCliIO &io) {
-  if (fileName == "-") {
-    std::string data((std::istreambuf_iterator<char>(io.In)), std::istreambuf_iterator<char>());
-    if (io.In.bad())
-      throw ECliError(CliExitFile, "cannot read standard input");
-    return data;
+std::string ReadStream(std::istream &in, std::uint64_t limit) {
+  std::string data;
+  std::vector<char> piece(1 << 20);
+  while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0) {
+    data.append(piece.data(), static_cast<std::size_t>(in.gcount()));
+    if (data.size() > limit)
+      throw ECliError(CliExitFile, "cannot read standard input: " + TooLargeReason());
   }
-  CheckReadableFile(fileName);
+  if (in.bad())
+    throw ECliError(CliExitFile, "cannot read standard input");
+  return data;
+}
+
+std::string ReadInput(const std::string &fileName, TCliIO &io) {
+  if (fileName == "-")
+    return ReadStream(io.In, KMaxReadSize);
   return ReadWholeFile(fileName, {"cannot read " + fileName});
 }
 
 void WriteOutputFile(const std::string &fileName, const std::string &data, bool force) {
+  // Plain text of a notebook: never through a link planted at the name, and for the owner only,
+  // also where it replaces an existing file.
   TReplaceOptions options;
   options.Exclusive = !force;
+  options.FollowLinks = false;
+  options.KeepExistingMode = false;
   options.ErrorLabel = "cannot write " + fileName;
   try {
     ReplaceFileAtomically(fileName, data, options);
   } catch (const EFileError &error) {
     if (error.code() == std::errc::file_exists)
       throw ECliError(CliExitUsage, fileName + " exists; give --force to replace it");
+    if (error.code() == std::errc::too_many_symbolic_link_levels ||
+        error.code() == std::errc::invalid_argument)
+      throw ECliError(CliExitFile, fileName + ": something that is not a plain file is in the way");
     throw;
   }
 }

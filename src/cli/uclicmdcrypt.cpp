@@ -7,8 +7,8 @@
 namespace {
 
 // Standard input carries the text, so the password cannot come through it as well.
-TPasswordSource SourceBesideStdin(const TCliArgs &args) {
-  TPasswordSource source = PasswordSourceFromArgs(args, "");
+TPasswordSource SourceBesideStdin(const TCliArgs &args, TCliIO &io) {
+  TPasswordSource source = PasswordSourceFromArgs(args, "", io.Err);
   if (source.Fd && *source.Fd == 0)
     ThrowUsage("standard input carries the text; give the password another way");
   return source;
@@ -28,7 +28,7 @@ int CommandEncrypt(const std::vector<std::string> &argv, TCliIO &io) {
     return CliExitOk;
   }
   args.ExpectPositionals(0, 0, usage);
-  const TPasswordSource source = SourceBesideStdin(args);
+  const TPasswordSource source = SourceBesideStdin(args, io);
   const std::string text = ReadInput("-", io);
   const std::string password = ReadNewPassword(source, "Password: ");
   io.Out << EncryptArmoredMessage(text, password) << "\n";
@@ -47,7 +47,7 @@ int CommandDecrypt(const std::vector<std::string> &argv, TCliIO &io) {
     return CliExitOk;
   }
   args.ExpectPositionals(0, 0, usage);
-  const TPasswordSource source = SourceBesideStdin(args);
+  const TPasswordSource source = SourceBesideStdin(args, io);
   const std::string armored = ReadInput("-", io);
   const std::string password = ReadPassword(source, "Password: ");
   std::string text;

@@ -14,12 +14,11 @@
 #include <vector>
 
 void CheckReadableFile(const std::string &fileName) {
-  const TFileDescriptor fd(open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd)
-    throw ECliError(CliExitFile, "cannot read " + fileName + ": " + std::strerror(errno));
-  struct stat info {};
-  if (fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode))
-    throw ECliError(CliExitFile, "cannot read " + fileName + ": not a regular file");
+  try {
+    OpenRegularFile(fileName, {"cannot read " + fileName});
+  } catch (const EFileError &error) {
+    throw ECliError(CliExitFile, error.what());
+  }
 }
 
 std::unique_ptr<TDataModel> LoadNotebook(const std::string &fileName, const std::string &password) {
@@ -70,4 +69,9 @@ void CheckEntryDepth(const TEntryTreeNode &root) {
 bool PathTaken(const std::string &path) {
   struct stat info {};
   return lstat(path.c_str(), &info) == 0;
+}
+
+bool IsPlainFile(const std::string &path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }

@@ -5,8 +5,11 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <ostream>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -85,11 +88,21 @@ private:
   int FFd;
 };
 
-std::string FirstLineOfFile(const std::string &fileName) {
+// A FIFO or a descriptor path (bash's "<(...)") is fine here: reading waits for the writer.
+std::string FirstLineOfFile(const std::string &fileName, std::ostream *warnings) {
   const TFileDescriptor fd(open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd)
     throw ECliError(CliExitFile,
                     "cannot read password file " + fileName + ": " + std::strerror(errno));
+  struct stat info {};
+  if (warnings && fstat(fd.Get(), &info) == 0 && S_ISREG(info.st_mode) &&
+      (info.st_mode & (S_IRGRP | S_IROTH)) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+    *warnings << "hushleaf-cli: warning: the password file " << fileName << " (mode " << mode
+              << ") may be read by other users; make it private with: chmod 600 " << fileName
+              << "\n";
+  }
   try {
     return ReadLineFromFd(fd.Get());
   } catch (const ECliError &error) {
@@ -113,7 +126,7 @@ std::string AskChecked(int fd, const std::string &prompt, bool twice) {
 
 std::string Read(const TPasswordSource &source, const std::string &prompt, bool twice) {
   if (source.File)
-    return Checked(FirstLineOfFile(*source.File));
+    return Checked(FirstLineOfFile(*source.File, source.Warnings));
   if (source.Fd) {
     // A descriptor that is a terminal is asked like the terminal itself, without echo.
     if (isatty(*source.Fd))
@@ -133,8 +146,10 @@ std::vector<TCliOption> PasswordOptions(const std::string &prefix) {
   return {{prefix + "password-file", true}, {prefix + "password-fd", true}};
 }
 
-TPasswordSource PasswordSourceFromArgs(const TCliArgs &args, const std::string &prefix) {
+TPasswordSource PasswordSourceFromArgs(const TCliArgs &args, const std::string &prefix,
+                                       std::ostream &warnings) {
   TPasswordSource source;
+  source.Warnings = &warnings;
   source.File = args.Value(prefix + "password-file");
   if (const auto fd = args.Value(prefix + "password-fd")) {
     std::size_t used = 0;

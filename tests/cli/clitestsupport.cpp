@@ -9,6 +9,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -122,5 +123,6 @@ std::string PasswordFile(const std::string &folder, const std::string &name,
                          const std::string &password) {
   const std::string fileName = folder + "/" + name;
   WriteWholeFile(fileName, password + "\n");
+  chmod(fileName.c_str(), 0600); // as its owner keeps it; others' eyes draw a warning
   return fileName;
 }
