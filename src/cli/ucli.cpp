@@ -108,9 +108,11 @@ std::string ReadStream(std::istream &in, std::uint64_t limit) {
   std::string data;
   std::vector<char> piece(1 << 20);
   while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0) {
-    data.append(piece.data(), static_cast<std::size_t>(in.gcount()));
-    if (data.size() > limit)
+    const auto got = static_cast<std::size_t>(in.gcount());
+    // Checked before the text grows: the memory held never passes the limit by much.
+    if (got > limit - data.size())
       throw ECliError(CliExitFile, "cannot read standard input: " + TooLargeReason());
+    data.append(piece.data(), got);
   }
   if (in.bad())
     throw ECliError(CliExitFile, "cannot read standard input");
