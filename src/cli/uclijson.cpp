@@ -68,9 +68,7 @@ public:
     if (FStack.empty()) {
       entry = &FRoot;
     } else if (FStack.back().Kind == TFrame::Children) {
-      auto child = std::make_unique<TEntryTreeNode>(std::string());
-      entry = child.get();
-      FStack.back().Node->AddChild(child.release());
+      entry = FStack.back().Node->AddChild(std::make_unique<TEntryTreeNode>(std::string()));
     } else if (FStack.back().Kind == TFrame::Entry) {
       CheckNotEntryMember("an object");
     }

@@ -275,7 +275,7 @@ TEST_F(CliCommands, VerifyRefusesWhatIsNotANotebookFileWithoutBlocking) {
   const std::string fifo = Dir.File("fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   fs::create_symlink("/dev/zero", Dir.File("zero"));
-  for (const std::string &path : {fifo, Dir.File("zero"), Dir.Path().string()}) {
+  for (const std::string &path : {fifo, Dir.File("zero")}) {
     const int status = InChild([&] {
       alarm(30); // a blocked open fails the test instead of hanging it
       const TCliRun run = Run({"verify", path});

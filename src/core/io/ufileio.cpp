@@ -32,9 +32,11 @@ const timespec GProgramStart = [] {
   return now;
 }();
 
+// A folder says so in the system's words; a FIFO, a device or a socket in ours.
 [[noreturn]] void NotRegular(const struct stat &info, const std::string &label) {
-  throw EFileError(S_ISDIR(info.st_mode) ? EISDIR : EINVAL, label,
-                   Translate("file.error.notregular"));
+  if (S_ISDIR(info.st_mode))
+    throw EFileError(EISDIR, label);
+  throw EFileError(EINVAL, label, Translate("file.error.notregular"));
 }
 
 std::string FolderOf(const std::string &path) {
@@ -345,12 +347,15 @@ TFileDescriptor OpenRegularFile(const std::string &fileName, const TReadOptions 
   return fd;
 }
 
-std::string ReadWholeFile(const std::string &fileName, const TReadOptions &options) {
+std::string ReadWholeFile(const std::string &fileName, const TReadOptions &options,
+                          struct stat *info) {
   const std::string &label = options.ErrorLabel.empty() ? fileName : options.ErrorLabel;
   const TFileDescriptor fd = OpenRegularFile(fileName, options);
   std::string data;
   if (const int error = ReadAll(fd.Get(), data, options.Limit))
     throw EFileError(error, label, error == EFBIG ? TooLargeReason() : std::string());
+  if (info && ::fstat(fd.Get(), info) != 0)
+    throw EFileError(errno, label);
   return data;
 }
 

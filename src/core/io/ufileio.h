@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <system_error>
 
@@ -89,8 +90,10 @@ struct TReadOptions {
 // is not a regular file (a FIFO, a device such as /dev/zero behind a link, a folder) or is larger
 // than the limit. The descriptor it gives blocks as usual. Raises EFileError.
 TFileDescriptor OpenRegularFile(const std::string &fileName, const TReadOptions &options = {});
-// All bytes of the regular file fileName (see OpenRegularFile). Raises EFileError.
-std::string ReadWholeFile(const std::string &fileName, const TReadOptions &options = {});
+// All bytes of the regular file fileName (see OpenRegularFile); info, when given, receives what
+// fstat says of the file after the read. Raises EFileError.
+std::string ReadWholeFile(const std::string &fileName, const TReadOptions &options = {},
+                          struct stat *info = nullptr);
 
 struct TReplaceOptions {
   // The mode of a file that did not exist, exactly (no umask): anything this program writes may

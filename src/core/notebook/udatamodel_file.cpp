@@ -4,17 +4,23 @@
 #include "core/notebook/udatamodel_buffers.h"
 
 #include "core/crypto/uhushleafcrypto.h"
+#include "core/crypto/usecret.h"
 #include "core/io/ufileio.h"
+#include "core/notebook/uloaderror.h"
 
+#include <cerrno>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <system_error>
 
 namespace {
 
 // Writes armored in place of fileName once it is on disk, reads back as written, and proves to open
 // with password to this notebook's xml.
 void ReplaceNotebookFile(const std::string &fileName, std::string &&armored, const std::string &xml,
-                         const std::string &password) {
+                         std::string_view password) {
   TReplaceOptions options;
   options.ErrorLabel = "Cannot write " + fileName;
   options.Verify = [&](int fd) {
@@ -35,24 +41,47 @@ void ReplaceNotebookFile(const std::string &fileName, std::string &&armored, con
 
 } // namespace
 
-void TDataModel::SaveToFile(const std::string &fileName) {
+void TDataModel::SaveToFile(const std::string &fileName, const TSecret &password,
+                            TFileIdentity *identity) {
   std::string xml = NotebookToXml(*FRoot);
   TWipeText wipeXml(xml);
-  ReplaceNotebookFile(fileName, EncryptArmoredFile(xml, Password), xml, Password);
+  std::string armored = EncryptArmoredFile(xml, password.View());
+  // The proof below works inside the armored text's buffer: its hash is taken before.
+  TSHA256Digest hash{};
+  if (identity)
+    SHA256_Hash(hash, armored.data(), armored.size());
+  ReplaceNotebookFile(fileName, std::move(armored), xml, password.View());
+  if (identity) {
+    struct stat info {};
+    if (::stat(fileName.c_str(), &info) != 0)
+      throw EFileError(errno, "Cannot write " + fileName);
+    *identity = FileIdentityOf(info, hash);
+  }
 }
 
-void TDataModel::LoadFromFile(const std::string &fileName) {
+void TDataModel::LoadFromFile(const std::string &fileName, const TSecret &password,
+                              TFileIdentity *identity) {
   // Everything that can fail runs before the tree is touched; each buffer goes as soon as it has
   // been used, to keep the peak memory of a large notebook low.
   std::vector<std::unique_ptr<TEntryTreeNode>> entries;
+  TFileIdentity read;
   {
+    std::string text;
+    try {
+      struct stat info {};
+      text = ReadWholeFile(fileName, {"Cannot read " + fileName}, &info);
+      if (identity)
+        read = FileIdentityOf(info, text);
+    } catch (const std::system_error &error) {
+      throw ELoadError(TLoadErrorKind::FileError, error.what());
+    }
     // The file's text is decoded and decrypted in its own buffer, which then holds the XML.
     // NotebookFromXml wipes the text when done with it.
-    entries = NotebookFromXml(
-        DecryptArmored(ReadWholeFile(fileName, {"Cannot read " + fileName}), Password));
+    entries = NotebookFromXml(OpenArmored(std::move(text), password.View()));
   }
   Clear();
   for (auto &entry : entries)
-    FRoot->AddChild(entry.release());
-  NotifyObservers();
+    FRoot->AddChild(std::move(entry));
+  if (identity)
+    *identity = read;
 }

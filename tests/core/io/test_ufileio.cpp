@@ -239,7 +239,7 @@ TEST(FileRead, ErrorsNameTheFileOrTheLabel) {
   } cases[] = {
       {dir.File("gone"), {}, dir.File("gone") + ": No such file or directory"},
       {dir.File("gone"), {"Cannot read it"}, "Cannot read it: No such file or directory"},
-      {dir.Path().string(), {}, dir.Path().string() + ": not a regular file"},
+      {dir.Path().string(), {}, dir.Path().string() + ": Is a directory"},
   };
   for (const auto &c : cases) {
     try {
@@ -489,7 +489,7 @@ TEST(FileRead, RefusesWhatIsNotARegularFileWithoutBlocking) {
   } cases[] = {
       {fifo, "not a regular file"},
       {dir.File("zero"), "not a regular file"},
-      {dir.Path().string(), "not a regular file"},
+      {dir.Path().string(), "Is a directory"},
       {huge, "larger than 1 GiB, more than any notebook or message can be"},
   };
   for (const auto &c : cases) {

@@ -477,7 +477,7 @@ TEST_F(EncryptionFormTest, UnreadableOrNonUtf8FilesAreRefusedAndChangeNothing) {
     std::string File, Reason;
   } cases[] = {
       {Path("missing.txt"), strerror(ENOENT)},
-      {Dir.Path().string(), Translate("file.error.notregular")}, // refused before reading
+      {Dir.Path().string(), strerror(EISDIR)},
       {Path("latin1.txt"), "not UTF-8 text"},
       {Path("truncated.txt"), "not UTF-8 text"},
   };
