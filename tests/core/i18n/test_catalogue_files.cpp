@@ -74,7 +74,8 @@ TEST(CatalogueFiles, PlaceholderKeysCarryTheirPlaceholderInBothLanguages) {
                              "encryption.error.decrypt",
                              "file.error.toolarge",
                              "file.error.owner",
-                             "file.user.number"};
+                             "file.user.number",
+                             "merge.conflict.theirs"};
   for (const char *language : {"en", "de"}) {
     LoadLanguage(language);
     for (const char *key : withValue)
