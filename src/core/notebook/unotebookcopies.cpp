@@ -1,6 +1,7 @@
 #include "core/notebook/unotebookcopies.h"
 
 #include "core/crypto/uhushleafcrypto.h"
+#include "core/io/ufileio.h"
 #include "core/notebook/udatamodel_buffers.h"
 
 #include <algorithm>
@@ -66,45 +67,15 @@ void MakePrivateFolder(const std::string &folder) {
     ::chmod(folder.c_str(), 0700);
 }
 
-bool WriteAllTo(int fd, std::string_view data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t put = ::write(fd, data.data() + done, data.size() - done);
-    if (put < 0) {
-      if (errno == EINTR)
-        continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(put);
-  }
-  return true;
-}
-
-// Replaces path with bytes, for its owner only (0600), so that a reader sees the old or the new
-// file, never a part: a temporary file beside it, flushed, renamed over it, the folder flushed.
+// Replaces path with bytes through the one atomic routine, for its owner only: a copy is never a
+// link, and never keeps looser permissions that a file there had.
 void WritePrivateFile(const std::string &path, std::string_view bytes) {
-  const std::size_t slash = path.rfind('/');
-  const std::string folder = path.substr(0, slash);
-  std::string temp = folder + "/." + path.substr(slash + 1, 60) + ".XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC); // 0600
-  if (fd < 0)
-    ThrowErrno(errno, "Cannot write " + path);
-  if (!WriteAllTo(fd, bytes) || ::fsync(fd) != 0) {
-    const int error = errno;
-    ::close(fd);
-    ::unlink(temp.c_str());
-    ThrowErrno(error, "Cannot write " + path);
-  }
-  if (::close(fd) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temp.c_str());
-    ThrowErrno(error, "Cannot write " + path);
-  }
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  TReplaceOptions options;
+  options.NewFileMode = 0600;
+  options.KeepExistingMode = false;
+  options.FollowLinks = false;
+  options.ErrorLabel = "Cannot write " + path;
+  ReplaceFileAtomically(path, bytes, options);
 }
 
 std::string Stamp(int64_t micros) {

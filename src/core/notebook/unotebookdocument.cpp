@@ -1,61 +1,24 @@
 #include "core/notebook/unotebookdocument.h"
 
+#include "core/io/ufileio.h"
 #include "core/notebook/udatamodel.h"
 #include "core/notebook/uloaderror.h"
 #include "core/notebook/unotebookcopies.h"
 #include "core/notebook/unotebookmerge.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstring>
 #include <filesystem>
-#include <system_error>
-
 #include <stdexcept>
+#include <sys/stat.h>
+#include <system_error>
 #include <utility>
 
 namespace {
 
-// The whole file, and what fstat says of it after the read. Anything but a regular file is
-// refused without blocking on it. Raises std::system_error naming the file.
+// The whole file, and what fstat says of it after the read; anything but a regular file is
+// refused. Raises std::system_error naming the file.
 std::string ReadNotebookBytes(const std::string &fileName, struct stat &info) {
-  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0)
-    throw std::system_error(errno, std::generic_category(), "Cannot read " + fileName);
-  std::string bytes;
-  int error = 0;
-  if (::fstat(fd, &info) != 0)
-    error = errno;
-  else if (!S_ISREG(info.st_mode))
-    error = EINVAL;
-  else {
-    bytes.resize(static_cast<std::size_t>(info.st_size));
-    std::size_t have = 0;
-    for (;;) {
-      if (have == bytes.size())
-        bytes.resize(bytes.size() * 2 + 4096); // the file grew while read
-      const ssize_t got = ::read(fd, bytes.data() + have, bytes.size() - have);
-      if (got < 0 && errno == EINTR)
-        continue;
-      if (got < 0) {
-        error = errno;
-        break;
-      }
-      if (got == 0)
-        break;
-      have += static_cast<std::size_t>(got);
-    }
-    bytes.resize(have);
-    if (error == 0 && ::fstat(fd, &info) != 0)
-      error = errno;
-  }
-  ::close(fd);
-  if (error != 0)
-    throw std::system_error(error, std::generic_category(), "Cannot read " + fileName);
-  return bytes;
+  return ReadWholeFile(fileName, {"Cannot read " + fileName}, &info);
 }
 
 } // namespace

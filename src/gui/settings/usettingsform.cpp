@@ -25,6 +25,8 @@ TSettingsForm::TSettingsForm(QWidget *owner)
   FUi->LabelBackups->setToolTip(TranslateQ("settings.backups.hint"));
   FUi->SpinBackups->setToolTip(TranslateQ("settings.backups.hint"));
   FUi->SpinBackups->setRange(0, MaxBackupCount);
+  FUi->ButtonOK->setText(TranslateQ("button.ok"));
+  FUi->ButtonCancel->setText(TranslateQ("button.cancel"));
   connect(FUi->ButtonOK, &QPushButton::clicked, this, &QDialog::accept);
   connect(FUi->ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
