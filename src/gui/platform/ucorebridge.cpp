@@ -197,6 +197,17 @@ QString MessageText(const std::string &message, int code) {
         return Fill(key, {Local(head.substr(std::string(prefix).size())), reason});
     return Fill("error.file.other", {Local(head), reason});
   }
+  // A reason of the file module's own (already in the interface language) or one the table
+  // lacks: only the words around the file name are ours to translate. Those reasons hold no ": ".
+  for (const auto &[prefix, key] : {std::pair{"Cannot read ", "error.file.read"},
+                                    std::pair{"Cannot write ", "error.file.write"}}) {
+    const std::size_t colon = message.rfind(": ");
+    if (StartsWith(message, prefix) && colon != std::string::npos &&
+        colon >= std::string(prefix).size())
+      return Fill(key, {Local(message.substr(std::string(prefix).size(),
+                                             colon - std::string(prefix).size())),
+                        Local(message.substr(colon + 2))});
+  }
   return Local(message);
 }
 
