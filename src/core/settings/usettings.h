@@ -1,6 +1,7 @@
 #pragma once
 // The user's settings: "settings.properties" in ~/.config/Hushleaf, read once on first use and
-// written back whole after every change. Keys: language, theme, recent.files.
+// written back whole after every change. Keys: language, theme, recent.files, and the main
+// window's window.geometry, window.maximized, window.splitter and window.preview.
 
 #include <string>
 #include <utility>

@@ -220,5 +220,9 @@ QString ErrorText(const std::exception &error) {
       system && (system->code().category() == std::generic_category() ||
                  system->code().category() == std::system_category()))
     code = system->code().value();
-  return MessageText(error.what(), code);
+  const QString text = MessageText(error.what(), code);
+  // A catalogue without these texts (an older or a partial one) must not hide the message.
+  if (text.contains(QStringLiteral("!error.")))
+    return Local(error.what());
+  return text;
 }

@@ -3,9 +3,9 @@
 #include "core/crypto/uhushleafcrypto.h"
 #include "core/crypto/usecret.h"
 #include "core/i18n/umessages.h"
+#include "core/io/ufileio.h"
 #include "core/notebook/udatamodel.h"
 #include "core/passwordgen/upasswordgenerator.h"
-#include "core/textcrypt/utextfile.h"
 #include "gui/i18n/englishwords.h"
 #include "gui/platform/ucorebridge.h"
 #include "support/tempdir.h"
@@ -103,13 +103,13 @@ const TErrorCase ErrorCases[] = {
     {"TextFileMissing",
      [](const TTempDir &dir, std::string &name) {
        name = dir.File("gone.txt");
-       ReadFileBytes(name);
+       ReadWholeFile(name);
      },
      "Datei oder Verzeichnis nicht gefunden"},
     {"TextFileIntoMissingFolder",
      [](const TTempDir &dir, std::string &name) {
        name = dir.File("gone/t.txt");
-       WriteFileAtomically(name, "x");
+       ReplaceFileAtomically(name, "x");
      },
      "nicht gefunden"},
     {"PasswordOfLengthZero",
@@ -188,6 +188,27 @@ TEST_F(ErrorDetails, EveryXmlParserMessage) {
     EXPECT_TRUE(german.endsWith(QStringLiteral("(bei Byte 17)"))) << german.toStdString();
     EXPECT_EQ(EnglishIn(german, englishOnly), "") << german.toStdString();
   }
+}
+
+// Reasons of the file module's own come from the catalogue when the error is raised; the words
+// around the file name are translated here.
+TEST_F(ErrorDetails, ReasonsOfTheFileModuleKeepTheirText) {
+  for (const auto &[language, expected] :
+       {std::pair{"en", "Cannot read /n/a: not a regular file"},
+        std::pair{"de", "/n/a kann nicht gelesen werden: keine gewöhnliche Datei"}}) {
+    LoadLanguage(language);
+    const EFileError error(EINVAL, "Cannot read /n/a", Translate("file.error.notregular"));
+    EXPECT_EQ(ErrorText(error), QString::fromUtf8(expected));
+  }
+}
+
+// A catalogue that lacks the error texts shows the message as it came.
+TEST_F(ErrorDetails, ACatalogueWithoutErrorTextsShowsTheMessage) {
+  TTempDir lang;
+  WriteWholeFile(lang.File("Messages.properties"), "button.ok=OK\n");
+  LoadLanguageFrom(lang.Path().string() + "/", "en");
+  const std::system_error error(ENOENT, std::generic_category(), "Cannot read /n/a");
+  EXPECT_EQ(ErrorText(error).toStdString(), error.what());
 }
 
 // A message of no known shape is shown as it came, in either language.
