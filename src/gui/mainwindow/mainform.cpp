@@ -131,8 +131,11 @@ TMainForm::TMainForm(IDialogSeam *seam, const QStringList &arguments, QWidget *p
 
   SetUpActions();
   SetUpMenus();
+  SetUpPreview();
+  SetUpKeys();
   // 7. and 8.
   ApplyCaptions();
+  SetUpAccessibility();
   try {
     BuildRecentMenu();
   } catch (const std::exception &e) {
@@ -143,6 +146,7 @@ TMainForm::TMainForm(IDialogSeam *seam, const QStringList &arguments, QWidget *p
   BuildTree();
   SelectFirstEntry(false);
   UpdateTitle();
+  RestoreWindowPlacement();
 
   if (!settingsError.isEmpty())
     ReportSettingsError(settingsError);

@@ -20,7 +20,7 @@
 TFileDialogOptions TMainForm::NotebookFileOptions() const {
   TFileDialogOptions options;
   options.DefaultExtension = QStringLiteral("hushleaf");
-  options.Filter = QStringLiteral("Hushleaf Files (*.hushleaf);;All Files (*)");
+  options.Filter = TranslateQ("filter.notebook") + QStringLiteral(";;") + TranslateQ("filter.all");
   return options;
 }
 
@@ -195,10 +195,12 @@ bool TMainForm::FormCloseQuery() {
 
 void TMainForm::closeEvent(QCloseEvent *event) {
   // The text encryption windows end with this one: each first asks about its unsaved text.
-  if (FormCloseQuery() && CloseTextEncryptionWindows(this))
+  if (FormCloseQuery() && CloseTextEncryptionWindows(this)) {
+    SaveWindowPlacement();
     event->accept();
-  else
+  } else {
     event->ignore();
+  }
 }
 
 void TMainForm::CommitDataRequest(QSessionManager &manager) {
