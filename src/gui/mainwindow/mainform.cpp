@@ -173,8 +173,15 @@ void TMainForm::showEvent(QShowEvent *event) {
   if (!FCentred) {
     FCentred = true;
     if (QScreen *s = screen()) {
+      // On a screen smaller than the window, the window shrinks to fit rather than hide its menu
+      // bar above the screen's edge.
+      const QRect available = s->availableGeometry();
+      const QSize decoration = frameGeometry().size() - size();
+      const QSize fitting = size().boundedTo(available.size() - decoration);
+      if (fitting != size())
+        resize(fitting);
       QRect frame = frameGeometry();
-      frame.moveCenter(s->availableGeometry().center());
+      frame.moveCenter(available.center());
       move(frame.topLeft());
     }
   }

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSplitter>
 #include <QTest>
 #include <QTextBlock>
@@ -164,6 +165,15 @@ TEST_F(MainFormKeys, APlaceOffEveryScreenFallsBackToTheDefault) {
     Start();
     EXPECT_EQ(Form->width(), 1100);
   }
+}
+
+TEST_F(MainFormKeys, TheFirstStartFitsTheWindowOnTheScreen) {
+  StartShown();
+  const QRect available = Form->screen()->availableGeometry();
+  EXPECT_TRUE(available.contains(Form->frameGeometry()))
+      << "frame " << Form->frameGeometry().x() << "," << Form->frameGeometry().y() << " "
+      << Form->frameGeometry().width() << "x" << Form->frameGeometry().height() << " on "
+      << available.width() << "x" << available.height();
 }
 
 class MainFormPreview : public TMainFormTest {
