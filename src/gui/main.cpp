@@ -1,5 +1,6 @@
 // The program entry: the application object, the main window (with a notebook named on the
 // command line already open), then the event loop until the main window closes.
+#include "core/security/usecurity.h"
 #include "gui/about/uabout.h"
 #include "gui/dialogs/udesktopseam.h"
 #include "gui/mainwindow/mainform.h"
@@ -7,6 +8,9 @@
 #include <QApplication>
 
 int main(int argc, char **argv) {
+  // Before anything could hold a secret: no core file, no reading of our memory by other
+  // processes, freed memory overwritten.
+  HardenProcess();
   QApplication app(argc, argv);
   // Only the name: a display name would make Qt append " — Hushleaf" to our own titles.
   QApplication::setApplicationName(QStringLiteral("Hushleaf"));

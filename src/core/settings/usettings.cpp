@@ -210,6 +210,22 @@ void SetLanguage(const std::string &value) {
   SaveSettings();
 }
 
+int GetClipboardClearSeconds() {
+  EnsureSettingsLoaded();
+  const std::string value = Trim(GetValue("clipboard.clear.seconds"));
+  if (value.empty() || value.size() > 4 ||
+      value.find_first_not_of("0123456789") != std::string::npos)
+    return DefaultClipboardClearSeconds;
+  const int seconds = std::stoi(value);
+  return seconds <= MaxClipboardClearSeconds ? seconds : DefaultClipboardClearSeconds;
+}
+
+void SetClipboardClearSeconds(int seconds) {
+  EnsureSettingsLoaded();
+  PutValue("clipboard.clear.seconds", std::to_string(seconds));
+  SaveSettings();
+}
+
 std::vector<std::string> GetRecentFiles() {
   EnsureSettingsLoaded();
   const std::string stored = GetValue("recent.files");

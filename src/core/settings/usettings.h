@@ -1,6 +1,7 @@
 #pragma once
 // The user's settings: "settings.properties" in ~/.config/Hushleaf, read once on first use and
-// written back whole after every change. Keys: language, theme, recent.files.
+// written back whole after every change. Keys: language, theme, recent.files,
+// clipboard.clear.seconds.
 
 #include <string>
 #include <vector>
@@ -14,6 +15,13 @@ void EnsureSettingsLoaded();
 
 std::string GetLanguage(); // "system", "en" or "de"; "system" when absent or empty
 void SetLanguage(const std::string &value);
+
+// Seconds after which a password copied by the program leaves the clipboard; 0 keeps it there.
+// 20 when absent or not a whole number from 0 to MaxClipboardClearSeconds.
+constexpr int DefaultClipboardClearSeconds = 20;
+constexpr int MaxClipboardClearSeconds = 3600;
+int GetClipboardClearSeconds();
+void SetClipboardClearSeconds(int seconds);
 
 // The stored recent files that still exist, newest first; rewrites the file when some were dropped.
 std::vector<std::string> GetRecentFiles();

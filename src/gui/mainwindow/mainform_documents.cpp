@@ -7,6 +7,7 @@
 #include "core/settings/usettings.h"
 #include "gui/editor/usynedit.h"
 #include "gui/i18n/umessagesqt.h"
+#include "gui/platform/uwipetext.h"
 #include "gui/textcrypt/uencryptiondialog.h"
 
 #include <QCloseEvent>
@@ -58,6 +59,7 @@ void TMainForm::ActionOpenExecute() {
 
 void TMainForm::OpenFile(const QString &fileName) {
   QString password;
+  TWipeTextOnExit wipePassword(password);
   if (!FSeam->AskPassword(this, TranslateQ("password.decrypt.title"),
                           TranslateQ("password.decrypt.label"), password) ||
       password.isEmpty())
@@ -96,6 +98,7 @@ void TMainForm::ActionSaveExecute() {
   }
   if (FModel->Password.empty()) {
     QString password;
+    TWipeTextOnExit wipePassword(password);
     if (!FSeam->AskNewPassword(this, TranslateQ("password.encrypt.title"), password))
       return;
     FModel->Password = password.toStdString();
@@ -108,6 +111,7 @@ void TMainForm::ActionSaveAsExecute() {
   if (!FSeam->SaveFileName(this, NotebookFileOptions(), fileName))
     return;
   QString password;
+  TWipeTextOnExit wipePassword(password);
   if (!FSeam->AskNewPassword(this, TranslateQ("password.encrypt.title"), password))
     return;
   FModel->Password = password.toStdString();
@@ -116,6 +120,7 @@ void TMainForm::ActionSaveAsExecute() {
 
 void TMainForm::ActionSetPasswordExecute() {
   QString password;
+  TWipeTextOnExit wipePassword(password);
   if (!FSeam->AskNewPassword(this, TranslateQ("password.encrypt.title"), password))
     return;
   FModel->Password = password.toStdString();

@@ -21,6 +21,8 @@ TSettingsForm::TSettingsForm(QWidget *owner)
   FUi->ComboLanguage->addItem(TranslateQ("settings.language.system"));
   FUi->ComboLanguage->addItem(TranslateQ("settings.language.english"));
   FUi->ComboLanguage->addItem(TranslateQ("settings.language.german"));
+  FUi->LabelClipboard->setText(TranslateQ("settings.clipboard.clear"));
+  FUi->SpinClipboardSeconds->setRange(0, MaxClipboardClearSeconds);
   connect(FUi->ButtonOK, &QPushButton::clicked, this, &QDialog::accept);
   connect(FUi->ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -31,6 +33,8 @@ void ShowSettingsDialog(QWidget *owner, IDialogSeam *seam) {
   TSettingsForm form(owner);
   const std::string old = GetLanguage();
   form.FUi->ComboLanguage->setCurrentIndex(old == "en" ? 1 : old == "de" ? 2 : 0);
+  const int oldSeconds = GetClipboardClearSeconds();
+  form.FUi->SpinClipboardSeconds->setValue(oldSeconds);
 
   if (QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
     QRect frame = form.frameGeometry();
@@ -40,6 +44,9 @@ void ShowSettingsDialog(QWidget *owner, IDialogSeam *seam) {
   if (form.exec() != QDialog::Accepted)
     return;
 
+  // Only a changed delay is written: the file keeps following the default until the user picks one.
+  if (form.FUi->SpinClipboardSeconds->value() != oldSeconds)
+    SetClipboardClearSeconds(form.FUi->SpinClipboardSeconds->value());
   const int index = form.FUi->ComboLanguage->currentIndex();
   SetLanguage(index == 1 ? "en" : index == 2 ? "de" : "system");
   if (GetLanguage() == old)

@@ -1,5 +1,6 @@
 #pragma once
-// The settings window: the interface language, which takes effect at the next start.
+// The settings window: the interface language, which takes effect at the next start, and how long
+// a copied password stays on the clipboard.
 
 #include <QDialog>
 
@@ -22,7 +23,7 @@ private:
   std::unique_ptr<Ui::TSettingsForm> FUi;
 };
 
-// Runs the window: preselects the stored language, stores the choice on OK and, when it changed,
-// says that it takes effect at the next start. seam: where that message goes (nullptr: a plain
-// Qt message box).
+// Runs the window: preselects the stored values, stores the choices on OK and, when the language
+// changed, says that it takes effect at the next start. seam: where that message goes (nullptr: a
+// plain Qt message box).
 void ShowSettingsDialog(QWidget *owner, IDialogSeam *seam = nullptr);

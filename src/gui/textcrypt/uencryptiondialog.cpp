@@ -5,6 +5,7 @@
 #include "gui/editor/ufixedfont.h"
 #include "gui/i18n/umessagesqt.h"
 #include "gui/icons/uimagelist.h"
+#include "gui/platform/uwipetext.h"
 #include "ui_uencryptiondialog.h"
 
 #include <QCloseEvent>
@@ -277,6 +278,7 @@ void TEncryptionForm::ActionEncryptExecute() {
     return;
   }
   QString password;
+  TWipeTextOnExit wipePassword(password);
   if (!FDialogs.AskNewPassword(this, TranslateQ("password.encrypt.title"), password))
     return;
   QString armored;
@@ -299,6 +301,7 @@ void TEncryptionForm::ActionDecryptExecute() {
     return;
   }
   QString password;
+  TWipeTextOnExit wipePassword(password);
   if (!FDialogs.AskPassword(this, TranslateQ("password.decrypt.title"),
                             TranslateQ("password.decrypt.label"), password) ||
       password.isEmpty())
