@@ -60,7 +60,7 @@ extern "C" void free(void *block) noexcept {
 }
 
 extern "C" void *realloc(void *block, std::size_t size) noexcept {
-  if (!block || !WipeFreedMemory())
+  if (!block || (!WipeFreedMemory() && !FreedMemoryHook()))
     return __libc_realloc(block, size);
   if (size == 0) {
     Release(block);
@@ -69,7 +69,8 @@ extern "C" void *realloc(void *block, std::size_t size) noexcept {
   const std::size_t have = ::malloc_usable_size(block);
   if (size <= have) {
     // glibc may cut the tail off as a block of its own and free it unwiped.
-    ::explicit_bzero(static_cast<char *>(block) + size, have - size);
+    if (WipeFreedMemory())
+      ::explicit_bzero(static_cast<char *>(block) + size, have - size);
     return __libc_realloc(block, size);
   }
   // Growing could move the block, and glibc would then free the old one unwiped: move it here.

@@ -39,10 +39,14 @@ QString DetachedCopy(const QString &text) {
 void WipeLineEdit(QLineEdit *edit) {
   if (!edit)
     return;
-  // text() shares the field's own buffer: overwriting it wipes the field's copy, which nothing
-  // else holds.
+  // text() shares the field's own buffer, and displayText() the copy it lays out on screen (the
+  // typed characters, while they are shown): overwriting them wipes the field's copies, which
+  // nothing else holds.
   QString text = edit->text();
   OverwriteAllocation(text.data_ptr());
   text = QString();
+  QString shown = edit->displayText();
+  OverwriteAllocation(shown.data_ptr());
+  shown = QString();
   edit->setText(QString());
 }

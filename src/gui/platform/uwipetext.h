@@ -16,8 +16,8 @@ void WipeText(QByteArray &bytes);
 // A copy of text in a buffer of its own, which WipeText can then overwrite without touching text.
 QString DetachedCopy(const QString &text);
 
-// Overwrites the field's text where the field keeps it and empties the field, which also drops its
-// undo steps.
+// Overwrites the field's text where the field keeps it (the text and the copy laid out on screen)
+// and empties the field, which also drops its undo steps.
 void WipeLineEdit(QLineEdit *edit);
 
 // Wipes a string when the scope ends, also on an exception.

@@ -8,6 +8,7 @@
 #include "gui/platform/uwipetext.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -18,48 +19,56 @@
 
 namespace {
 
-// The needle the hook looks for, in UTF-8 and UTF-16, and what it found. Plain arrays: the hook
-// runs inside free and must not allocate.
-struct TFreedScan {
-  char Utf8[64] = {};
-  char16_t Utf16[64] = {};
-  std::size_t Length = 0;
-  int Found = 0;
-} Scan;
+// The password the tests type. Literals live in the program's read-only data, never in a freed
+// block, so only copies made at run time can show up there.
+constexpr char Utf8Password[] = "Wq8#zLp3!vXr9$Km";
+constexpr char16_t Utf16Password[] = u"Wq8#zLp3!vXr9$Km";
+constexpr std::size_t PasswordLength = sizeof Utf8Password - 1;
+
+QString PasswordString() {
+  return QString::fromUtf16(Utf16Password);
+}
+
+// How many freed blocks held the password; a plain counter, as the hook runs inside free and must
+// not allocate.
+int FoundInFreed = 0;
 
 void ScanHook(const void *data, std::size_t size) {
   const auto *bytes = static_cast<const char *>(data);
-  const std::size_t wide = Scan.Length * sizeof(char16_t);
-  for (std::size_t i = 0; i + Scan.Length <= size; ++i) {
-    if (std::memcmp(bytes + i, Scan.Utf8, Scan.Length) == 0)
-      ++Scan.Found;
-    if (i + wide <= size && std::memcmp(bytes + i, Scan.Utf16, wide) == 0)
-      ++Scan.Found;
+  const std::size_t wide = PasswordLength * sizeof(char16_t);
+  for (std::size_t i = 0; i + PasswordLength <= size; ++i) {
+    if (std::memcmp(bytes + i, Utf8Password, PasswordLength) == 0)
+      ++FoundInFreed;
+    if (i + wide <= size && std::memcmp(bytes + i, Utf16Password, wide) == 0)
+      ++FoundInFreed;
   }
 }
 
-// Counts the freed blocks that still hold password while it lives.
+// Counts, while it lives, the freed blocks that still hold the password; the wiping of the
+// allocator front is off meanwhile.
 class TFreedBlocksWatch {
 public:
-  explicit TFreedBlocksWatch(const QString &password) {
+  TFreedBlocksWatch() {
     FWasOn = WipeFreedMemory();
     SetWipeFreedMemory(false);
-    Scan = TFreedScan();
-    const QByteArray utf8 = password.toUtf8();
-    Scan.Length = static_cast<std::size_t>(password.size());
-    std::memcpy(Scan.Utf8, utf8.constData(), Scan.Length);
-    std::memcpy(Scan.Utf16, password.utf16(), Scan.Length * sizeof(char16_t));
+    FoundInFreed = 0;
     SetFreedMemoryHook(&ScanHook);
   }
   ~TFreedBlocksWatch() {
     SetFreedMemoryHook(nullptr);
     SetWipeFreedMemory(FWasOn);
   }
-  int Found() const { return Scan.Found; }
+  int Found() const { return FoundInFreed; }
 
 private:
   bool FWasOn = false;
 };
+
+// Types the password key by key, as a user would; no string of it is made on the way.
+void TypePassword(QWidget *field) {
+  for (std::size_t i = 0; i < PasswordLength; ++i)
+    QTest::keyClick(field, Utf8Password[i]);
+}
 
 void WhenDialogOpens(std::function<void(QDialog &)> act) {
   QTimer::singleShot(0, [act] {
@@ -73,17 +82,15 @@ void WhenDialogOpens(std::function<void(QDialog &)> act) {
   });
 }
 
-// Made up from pieces, so that no block holds it before it is typed.
-QString TypedPassword() {
-  return QStringLiteral("Wq8#zL") + QStringLiteral("p3!vXr9$Km");
-}
-
 TEST(PasswordWipe, TheLinkedAllocatorFrontLetsTheseTestsSeeFreedBlocks) {
   ASSERT_TRUE(WipingFreeLinked());
   // The watch itself must see an unwiped block that holds the password.
-  TFreedBlocksWatch watch(TypedPassword());
-  { QString copy = TypedPassword(); }
-  EXPECT_GE(watch.Found(), 1);
+  TFreedBlocksWatch watch;
+  {
+    QString copy = PasswordString();
+    QByteArray utf8 = copy.toUtf8();
+  }
+  EXPECT_EQ(watch.Found(), 2);
 }
 
 TEST(PasswordWipe, PromptsLeaveNoCopyOfTheTypedPasswordInFreedMemory) {
@@ -91,33 +98,40 @@ TEST(PasswordWipe, PromptsLeaveNoCopyOfTheTypedPasswordInFreedMemory) {
     const char *Name;
     const char *Field;
     std::function<bool(QString &)> Ask;
-    std::function<void(QDialog &, const QString &)> Type;
+    std::function<void(QDialog &)> Type;
   };
+  // Qt zeroes a field's text itself when the field goes, but only while it hides what is typed;
+  // with the typed characters shown, the dialog's own wiping is all there is.
   const TCase cases[] = {
       {"password prompt", "EditPassword",
        [](QString &p) { return AskPassword(nullptr, "t", "p", p); },
-       [](QDialog &d, const QString &password) {
-         QTest::keyClicks(d.findChild<QLineEdit *>("EditPassword"), password);
-       }},
+       [](QDialog &d) { TypePassword(d.findChild<QLineEdit *>("EditPassword")); }},
       {"set-password dialog", "EditPassword1",
        [](QString &p) { return AskNewPassword(nullptr, "t", p); },
-       [](QDialog &d, const QString &password) {
-         QTest::keyClicks(d.findChild<QLineEdit *>("EditPassword1"), password);
-         QTest::keyClicks(d.findChild<QLineEdit *>("EditPassword2"), password);
+       [](QDialog &d) {
+         TypePassword(d.findChild<QLineEdit *>("EditPassword1"));
+         TypePassword(d.findChild<QLineEdit *>("EditPassword2"));
+       }},
+      {"set-password dialog showing the password", "EditPassword1",
+       [](QString &p) { return AskNewPassword(nullptr, "t", p); },
+       [](QDialog &d) {
+         d.findChild<QCheckBox *>("CheckShowPassword")->setChecked(true);
+         TypePassword(d.findChild<QLineEdit *>("EditPassword1"));
+         TypePassword(d.findChild<QLineEdit *>("EditPassword2"));
        }},
   };
   for (const TCase &c : cases) {
     SCOPED_TRACE(c.Name);
     for (const bool confirm : {true, false}) {
-      TFreedBlocksWatch watch(TypedPassword());
+      TFreedBlocksWatch watch;
       WhenDialogOpens([&c, confirm](QDialog &dialog) {
-        c.Type(dialog, TypedPassword());
+        c.Type(dialog);
         auto *field = dialog.findChild<QLineEdit *>(c.Field);
         QTest::keyClick(field, confirm ? Qt::Key_Return : Qt::Key_Escape);
       });
       QString password;
       EXPECT_EQ(c.Ask(password), confirm);
-      EXPECT_EQ(password, confirm ? TypedPassword() : QString());
+      EXPECT_EQ(password, confirm ? QStringView(Utf16Password) : QStringView());
       // The caller's part.
       WipeText(password);
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -129,21 +143,24 @@ TEST(PasswordWipe, PromptsLeaveNoCopyOfTheTypedPasswordInFreedMemory) {
 TEST(PasswordWipe, WipeLineEditOverwritesTheFieldsOwnBufferAndEmptiesIt) {
   QLineEdit edit;
   QTest::keyClicks(&edit, "s3cret text");
-  const QString shared = edit.text(); // shares the field's buffer
+  const QString shared = edit.text();       // shares the field's buffer
+  const QString shown = edit.displayText(); // shares the copy laid out on screen
+  ASSERT_NE(shared.constData(), shown.constData());
   WipeLineEdit(&edit);
   EXPECT_EQ(shared, QString(11, QChar(0)));
+  EXPECT_EQ(shown, QString(11, QChar(0)));
   EXPECT_TRUE(edit.text().isEmpty());
   EXPECT_FALSE(edit.isUndoAvailable());
 }
 
 TEST(PasswordWipe, WipeTextOverwritesOnlyABufferNoOneElseHolds) {
-  QString original = TypedPassword();
+  QString original = PasswordString();
   QString copy = original; // shared: left to its other holder
   WipeText(copy);
   EXPECT_TRUE(copy.isEmpty());
-  EXPECT_EQ(original, TypedPassword());
+  EXPECT_EQ(original, QStringView(Utf16Password));
 
-  TFreedBlocksWatch watch(TypedPassword());
+  TFreedBlocksWatch watch;
   QString own = DetachedCopy(original);
   EXPECT_EQ(own, original);
   WipeText(own);
@@ -154,8 +171,9 @@ TEST(PasswordWipe, WipeTextOverwritesOnlyABufferNoOneElseHolds) {
 }
 
 TEST(PasswordWipe, WipeTextReachesTextRemovedFromTheEndOfTheBuffer) {
-  TFreedBlocksWatch watch(TypedPassword());
-  QString text = TypedPassword() + QStringLiteral("tail");
+  QString text = PasswordString();
+  text.reserve(100);
+  TFreedBlocksWatch watch;
   text.chop(text.size() - 3); // the rest stays in the buffer's capacity
   WipeText(text);
   EXPECT_EQ(watch.Found(), 0);

@@ -179,7 +179,8 @@ TEST(SetPasswordDialog, TheToggleShowsAndHidesTheTypedCharactersInBothFields) {
   EXPECT_EQ(toggle->text(), TranslateQ("password.encrypt.show"));
   EXPECT_FALSE(toggle->isChecked());
   for (const QLineEdit::EchoMode mode : {QLineEdit::Normal, QLineEdit::Password}) {
-    QTest::mouseClick(toggle, Qt::LeftButton);
+    // On the box itself: the widget is wider than its box and text.
+    QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(6, toggle->height() / 2));
     EXPECT_EQ(toggle->isChecked(), mode == QLineEdit::Normal);
     EXPECT_EQ(Field(form, "EditPassword1")->echoMode(), mode);
     EXPECT_EQ(Field(form, "EditPassword2")->echoMode(), mode);

@@ -136,7 +136,8 @@ TEST(MemoryScan, NothingOfANotebookIsLeftAfterOpenEditSearchAndNew) {
   form.SelectEntry(entry, true);
   auto *editor = form.findChild<THushleafEditor *>("FEditor");
   editor->moveCursor(QTextCursor::End);
-  QTest::keyClicks(editor, "\nedited");
+  QTest::keyClick(editor, Qt::Key_Return);
+  QTest::keyClicks(editor, "edited");
   ASSERT_TRUE(form.Modified());
 
   // Search for the marker and go to the hit.
