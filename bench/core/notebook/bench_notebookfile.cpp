@@ -1,7 +1,9 @@
 // Loading and saving the large notebook, each beside a reference pipeline of well-known libraries
 // (OpenSSL for PBKDF2, Base64 and AES-256-GCM; pugixml for the XML) on the same data, and the peak
-// memory of a load as a multiple of the file size.
+// memory of a load as a multiple of the file size. Load and save run once more with every freed
+// block wiped, as in the program (the wiping allocator front is linked, switched on only there).
 #include "core/notebook/notebookgen.h"
+#include "core/security/usecurity.h"
 #include "support/benchmain.h"
 
 #include <benchmark/benchmark.h>
@@ -130,6 +132,32 @@ void BM_LoadOurs(benchmark::State &state) {
   }
 }
 
+// The same with freed memory wiped, as HardenProcess sets it up in the program.
+class TWipingScope {
+public:
+  TWipingScope() { SetWipeFreedMemory(true); }
+  ~TWipingScope() { SetWipeFreedMemory(false); }
+};
+
+void BM_LoadOursWiping(benchmark::State &state) {
+  const TWipingScope wiping;
+  for (auto _ : state) {
+    TDataModel model;
+    model.Password = kBenchPassword;
+    model.LoadFromFile(NotebookFile);
+    benchmark::DoNotOptimize(model.Root());
+  }
+}
+
+void BM_SaveOursWiping(benchmark::State &state) {
+  const TWipingScope wiping;
+  TDataModel model;
+  GenerateLargeNotebook(model);
+  const std::string name = Folder + "/ours.hushleaf";
+  for (auto _ : state)
+    model.SaveToFile(name);
+}
+
 void BM_LoadReference(benchmark::State &state) {
   for (auto _ : state) {
     pugi::xml_document doc;
@@ -153,8 +181,10 @@ void BM_SaveReference(benchmark::State &state) {
 }
 
 BENCHMARK(BM_LoadOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadOursWiping)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadReference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveOursWiping)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveReference)->Unit(benchmark::kMillisecond);
 
 long MaxRssKiB() {
@@ -209,7 +239,9 @@ int main(int argc, char **argv) {
   const int status =
       RunBenchmarks(argc, argv,
                     {Ratio("notebook_load_50mb", "BM_LoadOurs", "BM_LoadReference"),
-                     Ratio("notebook_save_50mb", "BM_SaveOurs", "BM_SaveReference")});
+                     Ratio("notebook_save_50mb", "BM_SaveOurs", "BM_SaveReference"),
+                     Ratio("notebook_load_50mb_wiping_freed", "BM_LoadOursWiping", "BM_LoadOurs"),
+                     Ratio("notebook_save_50mb_wiping_freed", "BM_SaveOursWiping", "BM_SaveOurs")});
   ReportFigure("memory", "notebook_load_50mb", multiple);
   std::filesystem::remove_all(Folder);
   return status;
