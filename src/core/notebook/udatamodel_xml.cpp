@@ -2,6 +2,7 @@
 // top of pugixml.
 #include "core/notebook/udatamodel.h"
 #include "core/notebook/udatamodel_buffers.h"
+#include "core/notebook/uloaderror.h"
 
 #include <pugixml.hpp>
 
@@ -267,8 +268,9 @@ std::vector<std::unique_ptr<TEntryTreeNode>> NotebookFromXml(std::string xml) {
   const pugi::xml_parse_result parsed =
       doc.load_buffer_inplace(xml.data(), xml.size(), options, pugi::encoding_auto);
   if (!parsed)
-    throw std::runtime_error(std::string("Invalid XML: ") + parsed.description() + " (at byte " +
-                             std::to_string(parsed.offset) + ")");
+    throw ELoadError(TLoadErrorKind::DamagedStructure, std::string("Invalid XML: ") +
+                                                           parsed.description() + " (at byte " +
+                                                           std::to_string(parsed.offset) + ")");
 
   std::vector<std::unique_ptr<TEntryTreeNode>> result;
   const pugi::xml_node first = FirstDescendant(doc.document_element(), "entry");
@@ -291,7 +293,7 @@ std::vector<std::unique_ptr<TEntryTreeNode>> NotebookFromXml(std::string xml) {
     entry->Content = ChildText(node, "content");
     TEntryTreeNode *added = entry.get();
     if (parent)
-      parent->AddChild(entry.release());
+      parent->AddChild(std::move(entry));
     else
       result.push_back(std::move(entry));
     if (node.first_child())

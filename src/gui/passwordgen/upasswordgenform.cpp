@@ -3,6 +3,7 @@
 #include "core/settings/usettings.h"
 #include "gui/dialogs/udialogseam.h"
 #include "gui/i18n/umessagesqt.h"
+#include "gui/platform/ucorebridge.h"
 #include "gui/platform/usecretclipboard.h"
 #include "ui_upasswordgenform.h"
 
@@ -68,7 +69,7 @@ void TPasswordGenForm::ButtonGenerateClick() {
   try {
     password = FGenerator->Generate(FUi->SpinLength->value());
   } catch (const std::exception &e) {
-    ShowBox(FSeam, this, TMsgKind::Error, QString::fromStdString(e.what()));
+    ShowBox(FSeam, this, TMsgKind::Error, ErrorText(e));
     return;
   }
   FUi->EditResult->setText(QString::fromStdString(password));

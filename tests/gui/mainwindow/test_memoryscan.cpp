@@ -5,6 +5,7 @@
 // The test keeps its own hands clean (see support/memoryscan.h): marker and password exist here
 // only masked; the notebook file is written by a child process; the password and the search text
 // reach the program one key press at a time.
+#include "core/crypto/usecret.h"
 #include "core/i18n/umessages.h"
 #include "core/notebook/udatamodel.h"
 #include "core/security/usecurity.h"
@@ -69,8 +70,7 @@ bool WriteNotebookInChild(const std::string &fileName, const TMaskedText &marker
       const std::string plain = PlainString(marker);
       TEntryTreeNode *entry = model.AddNode(nullptr, "Entry " + plain);
       model.SetNodeContent(entry, "First line\nThe marker " + plain + " sits here.\nLast line");
-      model.Password = PlainString(password);
-      model.SaveToFile(fileName);
+      model.SaveToFile(fileName, TSecret(PlainString(password)));
       status = 0;
     } catch (...) {
     }
@@ -124,7 +124,8 @@ TEST(MemoryScan, NothingOfANotebookIsLeftAfterOpenEditSearchAndNew) {
     TypeMasked(field, password);
     QTest::keyClick(field, Qt::Key_Return);
   });
-  form.OpenFile(QString::fromStdString(fileName));
+  seam.QueueOpenFile(QString::fromStdString(fileName));
+  form.findChild<QAction *>("ActionOpen")->trigger();
   ASSERT_EQ(form.Model()->Root()->ChildCount(), 2);
   TEntryTreeNode *entry = form.Model()->Root()->GetChild(1);
   ASSERT_EQ(marker.CountIn(reinterpret_cast<const uint8_t *>(entry->Content.data()),
