@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <sys/mman.h>
@@ -65,25 +66,25 @@ TFreedMemoryHook FreedMemoryHook() {
   return Hook.load(std::memory_order_relaxed);
 }
 
-void LockMemory(const void *data, std::size_t size) {
+void LockMemory(const void *data, std::size_t size) noexcept {
   if (!data || size == 0)
     return;
   const std::uintptr_t page = PageSize();
   const auto begin = reinterpret_cast<std::uintptr_t>(data) & ~(page - 1);
   const auto end = reinterpret_cast<std::uintptr_t>(data) + size;
-  TLockedPages &pages = LockedPages();
-  const std::lock_guard<std::mutex> guard(pages.Mutex);
-  for (std::uintptr_t p = begin; p < end; p += page) {
-    int &count = pages.Count[p];
-    // A page the limit refused stays uncounted, so a later buffer may try it again.
-    if (count > 0 || ::mlock(reinterpret_cast<void *>(p), page) == 0)
-      ++count;
-    else
-      pages.Count.erase(p);
+  // Best effort: a buffer over the limit, or no memory for the page count, stays unlocked.
+  try {
+    TLockedPages &pages = LockedPages();
+    const std::lock_guard<std::mutex> guard(pages.Mutex);
+    if (::mlock(reinterpret_cast<void *>(begin), end - begin) != 0)
+      return;
+    for (std::uintptr_t p = begin; p < end; p += page)
+      ++pages.Count[p];
+  } catch (const std::exception &) {
   }
 }
 
-void UnlockMemory(const void *data, std::size_t size) {
+void UnlockMemory(const void *data, std::size_t size) noexcept {
   if (!data || size == 0)
     return;
   const std::uintptr_t page = PageSize();
@@ -91,13 +92,25 @@ void UnlockMemory(const void *data, std::size_t size) {
   const auto end = reinterpret_cast<std::uintptr_t>(data) + size;
   TLockedPages &pages = LockedPages();
   const std::lock_guard<std::mutex> guard(pages.Mutex);
+  // Pages whose last buffer goes are unlocked in runs, one call per run.
+  std::uintptr_t runBegin = 0, runEnd = 0;
+  const auto flush = [&runBegin, &runEnd] {
+    if (runEnd > runBegin)
+      ::munlock(reinterpret_cast<void *>(runBegin), runEnd - runBegin);
+    runBegin = runEnd = 0;
+  };
   for (std::uintptr_t p = begin; p < end; p += page) {
     const auto it = pages.Count.find(p);
-    if (it == pages.Count.end())
+    if (it == pages.Count.end() || --it->second > 0) {
+      flush();
       continue;
-    if (--it->second == 0) {
-      ::munlock(reinterpret_cast<void *>(p), page);
-      pages.Count.erase(it);
     }
+    pages.Count.erase(it);
+    if (runEnd != p) {
+      flush();
+      runBegin = p;
+    }
+    runEnd = p + page;
   }
+  flush();
 }

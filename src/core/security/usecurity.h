@@ -33,5 +33,5 @@ TFreedMemoryHook FreedMemoryHook();
 // Locks the pages under [data, data + size) in memory, as far as RLIMIT_MEMLOCK allows; silent on
 // failure. Pages are counted, so two buffers sharing a page may be locked and unlocked in any
 // order: a page is unlocked when the last buffer on it is.
-void LockMemory(const void *data, std::size_t size);
-void UnlockMemory(const void *data, std::size_t size);
+void LockMemory(const void *data, std::size_t size) noexcept;
+void UnlockMemory(const void *data, std::size_t size) noexcept;
