@@ -159,8 +159,9 @@ void SyncFolder(const std::string &folder, const std::string &fileName) {
 }
 
 // Writes armored beside the file that target names, flushes it, proves it decrypts to xml with
-// password, and only then renames it over target.
-void ReplaceFileSafely(const std::string &fileName, std::string &&armored, const std::string &xml,
+// password (unless xml is null: a locked notebook's text, which nothing here can decrypt, is only
+// read back and compared), and only then renames it over target.
+void ReplaceFileSafely(const std::string &fileName, std::string &&armored, const std::string *xml,
                        std::string_view password) {
   const std::string target = ResolveLinks(fileName);
   const std::string folder = FolderOf(target);
@@ -187,9 +188,10 @@ void ReplaceFileSafely(const std::string &fileName, std::string &&armored, const
   // this notebook. The proof works inside the armored text's buffer, which is not needed after.
   if (const int error = CompareWithFile(temp.FFd, armored))
     ThrowFileError(error, "Cannot write", fileName);
-  bool opens = false;
+  bool opens = !xml;
   try {
-    opens = ArmoredOpensTo(std::move(armored), password, xml);
+    if (xml)
+      opens = ArmoredOpensTo(std::move(armored), password, *xml);
   } catch (const EHushleafCrypto &) {
   }
   if (!opens)
@@ -217,7 +219,21 @@ void TDataModel::SaveToFile(const std::string &fileName, const TSecret &password
   TSHA256Digest hash{};
   if (identity)
     SHA256_Hash(hash, armored.data(), armored.size());
-  ReplaceFileSafely(fileName, std::move(armored), xml, password.View());
+  ReplaceFileSafely(fileName, std::move(armored), &xml, password.View());
+  if (identity) {
+    struct stat info {};
+    if (::stat(fileName.c_str(), &info) != 0)
+      ThrowFileError(errno, "Cannot write", fileName);
+    *identity = FileIdentityOf(info, hash);
+  }
+}
+
+void SaveArmoredNotebook(const std::string &fileName, const std::string &armored,
+                         TFileIdentity *identity) {
+  TSHA256Digest hash{};
+  if (identity)
+    SHA256_Hash(hash, armored.data(), armored.size());
+  ReplaceFileSafely(fileName, std::string(armored), nullptr, {});
   if (identity) {
     struct stat info {};
     if (::stat(fileName.c_str(), &info) != 0)

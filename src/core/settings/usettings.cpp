@@ -210,20 +210,42 @@ void SetLanguage(const std::string &value) {
   SaveSettings();
 }
 
-int GetClipboardClearSeconds() {
+namespace {
+
+// A stored whole number from 0 to max; fallback for anything else.
+int GetNumber(const std::string &key, int fallback, int max) {
   EnsureSettingsLoaded();
-  const std::string value = Trim(GetValue("clipboard.clear.seconds"));
-  if (value.empty() || value.size() > 4 ||
+  const std::string value = Trim(GetValue(key));
+  if (value.empty() || value.size() > 9 ||
       value.find_first_not_of("0123456789") != std::string::npos)
-    return DefaultClipboardClearSeconds;
-  const int seconds = std::stoi(value);
-  return seconds <= MaxClipboardClearSeconds ? seconds : DefaultClipboardClearSeconds;
+    return fallback;
+  const int number = std::stoi(value);
+  return number <= max ? number : fallback;
+}
+
+void SetNumber(const std::string &key, int value) {
+  EnsureSettingsLoaded();
+  PutValue(key, std::to_string(value));
+  SaveSettings();
+}
+
+} // namespace
+
+int GetClipboardClearSeconds() {
+  return GetNumber("clipboard.clear.seconds", DefaultClipboardClearSeconds,
+                   MaxClipboardClearSeconds);
 }
 
 void SetClipboardClearSeconds(int seconds) {
-  EnsureSettingsLoaded();
-  PutValue("clipboard.clear.seconds", std::to_string(seconds));
-  SaveSettings();
+  SetNumber("clipboard.clear.seconds", seconds);
+}
+
+int GetLockIdleMinutes() {
+  return GetNumber("lock.idle.minutes", DefaultLockIdleMinutes, MaxLockIdleMinutes);
+}
+
+void SetLockIdleMinutes(int minutes) {
+  SetNumber("lock.idle.minutes", minutes);
 }
 
 std::vector<std::string> GetRecentFiles() {

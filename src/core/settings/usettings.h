@@ -1,7 +1,7 @@
 #pragma once
 // The user's settings: "settings.properties" in ~/.config/Hushleaf, read once on first use and
 // written back whole after every change. Keys: language, theme, recent.files,
-// clipboard.clear.seconds.
+// clipboard.clear.seconds, lock.idle.minutes.
 
 #include <string>
 #include <vector>
@@ -22,6 +22,13 @@ constexpr int DefaultClipboardClearSeconds = 20;
 constexpr int MaxClipboardClearSeconds = 3600;
 int GetClipboardClearSeconds();
 void SetClipboardClearSeconds(int seconds);
+
+// Minutes without input after which the main window locks itself; 0 turns that off. 15 when
+// absent or not a whole number from 0 to MaxLockIdleMinutes.
+constexpr int DefaultLockIdleMinutes = 15;
+constexpr int MaxLockIdleMinutes = 1440;
+int GetLockIdleMinutes();
+void SetLockIdleMinutes(int minutes);
 
 // The stored recent files that still exist, newest first; rewrites the file when some were dropped.
 std::vector<std::string> GetRecentFiles();

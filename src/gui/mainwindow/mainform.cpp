@@ -131,6 +131,7 @@ TMainForm::TMainForm(IDialogSeam *seam, const QStringList &arguments, QWidget *p
   SetUpMenus();
   // 7. and 8.
   ApplyCaptions();
+  SetUpLock();
   try {
     BuildRecentMenu();
   } catch (const std::exception &e) {

@@ -38,6 +38,8 @@ const std::vector<TMainForm::TActionDef> &TMainForm::ActionDefs() {
        &TMainForm::ActionSaveExecute},
       {&Ui::TMainForm::ActionSaveAs, "menu.file.saveas", nullptr, "Ctrl+Shift+S", NoIcon,
        &TMainForm::ActionSaveAsExecute},
+      {&Ui::TMainForm::ActionLock, "menu.file.lock", "tooltip.lock", "Ctrl+L", NoIcon,
+       &TMainForm::ActionLockExecute},
       {&Ui::TMainForm::ActionExit, "menu.file.exit", nullptr, nullptr, 10,
        &TMainForm::ActionExitExecute},
       {&Ui::TMainForm::ActionCut, "menu.edit.cut", "tooltip.cut", "Ctrl+X", 9,
@@ -105,6 +107,13 @@ void TMainForm::SetUpActions() {
   }
 }
 
+void TMainForm::EnableCommands(bool enabled) {
+  for (const TActionDef &def : ActionDefs())
+    if (def.Action != &Ui::TMainForm::ActionExit)
+      ((*ui).*(def.Action))->setEnabled(enabled);
+  ui->MenuFileRecent->setEnabled(enabled);
+}
+
 // A menu item shows its action's caption, hint, icon and shortcut and runs the action; it has no
 // handler of its own. Its shortcut only labels the item: the action owns the key.
 void TMainForm::BindItem(QAction *item, QAction *action) {
@@ -120,6 +129,7 @@ void TMainForm::SetUpMenus() {
       {ui->MenuFileOpen, ui->ActionOpen},
       {ui->MenuFileSave, ui->ActionSave},
       {ui->MenuFileSaveAs, ui->ActionSaveAs},
+      {ui->MenuFileLock, ui->ActionLock},
       {ui->MenuFileExit, ui->ActionExit},
       {ui->MenuEditCut, ui->ActionCut},
       {ui->MenuEditCopy, ui->ActionCopy},

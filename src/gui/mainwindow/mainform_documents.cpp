@@ -86,7 +86,8 @@ void TMainForm::ActionSaveExecute() {
     ActionSaveAsExecute();
     return;
   }
-  if (FDocument->Password().Empty()) {
+  // A locked notebook is written as it is held: encrypted under its password.
+  if (!FDocument->Locked() && FDocument->Password().Empty()) {
     QString password;
     TWipeTextOnExit wipePassword(password);
     if (!FSeam->AskNewPassword(this, TranslateQ("password.encrypt.title"), password))
@@ -100,12 +101,15 @@ void TMainForm::ActionSaveAsExecute() {
   QString fileName;
   if (!FSeam->SaveFileName(this, NotebookFileOptions(), fileName))
     return;
-  QString password;
-  TWipeTextOnExit wipePassword(password);
-  if (!FSeam->AskNewPassword(this, TranslateQ("password.encrypt.title"), password))
-    return;
-  // The new password stays, also when the write fails.
-  FDocument->SetPassword(SecretFromText(password));
+  // Locked (the close check's save question), it is written encrypted as it is held.
+  if (!FDocument->Locked()) {
+    QString password;
+    TWipeTextOnExit wipePassword(password);
+    if (!FSeam->AskNewPassword(this, TranslateQ("password.encrypt.title"), password))
+      return;
+    // The new password stays, also when the write fails.
+    FDocument->SetPassword(SecretFromText(password));
+  }
   SaveDocumentTo(fileName);
 }
 

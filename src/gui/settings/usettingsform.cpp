@@ -14,7 +14,7 @@
 TSettingsForm::TSettingsForm(QWidget *owner)
     : QDialog(owner), FUi(std::make_unique<Ui::TSettingsForm>()) {
   FUi->setupUi(this);
-  setFixedSize(360, 150);
+  setFixedSize(360, 200);
   setWindowTitle(TranslateQ("settings.title"));
   FUi->LabelLanguage->setText(TranslateQ("settings.language"));
   FUi->ComboLanguage->clear();
@@ -23,6 +23,8 @@ TSettingsForm::TSettingsForm(QWidget *owner)
   FUi->ComboLanguage->addItem(TranslateQ("settings.language.german"));
   FUi->LabelClipboard->setText(TranslateQ("settings.clipboard.clear"));
   FUi->SpinClipboardSeconds->setRange(0, MaxClipboardClearSeconds);
+  FUi->LabelLock->setText(TranslateQ("settings.lock.idle"));
+  FUi->SpinLockMinutes->setRange(0, MaxLockIdleMinutes);
   connect(FUi->ButtonOK, &QPushButton::clicked, this, &QDialog::accept);
   connect(FUi->ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -35,6 +37,8 @@ void ShowSettingsDialog(QWidget *owner, IDialogSeam *seam) {
   form.FUi->ComboLanguage->setCurrentIndex(old == "en" ? 1 : old == "de" ? 2 : 0);
   const int oldSeconds = GetClipboardClearSeconds();
   form.FUi->SpinClipboardSeconds->setValue(oldSeconds);
+  const int oldMinutes = GetLockIdleMinutes();
+  form.FUi->SpinLockMinutes->setValue(oldMinutes);
 
   if (QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
     QRect frame = form.frameGeometry();
@@ -44,9 +48,12 @@ void ShowSettingsDialog(QWidget *owner, IDialogSeam *seam) {
   if (form.exec() != QDialog::Accepted)
     return;
 
-  // Only a changed delay is written: the file keeps following the default until the user picks one.
+  // Only a changed number is written: the file keeps following the default until the user picks
+  // one.
   if (form.FUi->SpinClipboardSeconds->value() != oldSeconds)
     SetClipboardClearSeconds(form.FUi->SpinClipboardSeconds->value());
+  if (form.FUi->SpinLockMinutes->value() != oldMinutes)
+    SetLockIdleMinutes(form.FUi->SpinLockMinutes->value());
   const int index = form.FUi->ComboLanguage->currentIndex();
   SetLanguage(index == 1 ? "en" : index == 2 ? "de" : "system");
   if (GetLanguage() == old)

@@ -1,6 +1,7 @@
 #pragma once
-// The settings window: the interface language, which takes effect at the next start, and how long
-// a copied password stays on the clipboard.
+// The settings window: the interface language, which takes effect at the next start, how long a
+// copied password stays on the clipboard, and after how many minutes without input the main
+// window locks itself.
 
 #include <QDialog>
 

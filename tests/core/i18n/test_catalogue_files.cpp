@@ -72,7 +72,8 @@ TEST(CatalogueFiles, PlaceholderKeysCarryTheirPlaceholderInBothLanguages) {
                              "encryption.error.load",
                              "encryption.error.encrypt",
                              "encryption.error.decrypt",
-                             "passwordgen.success.copied.clears"};
+                             "passwordgen.success.copied.clears",
+                             "lock.error"};
   for (const char *language : {"en", "de"}) {
     LoadLanguage(language);
     for (const char *key : withValue)
