@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTimer>
 
 #include <exception>
@@ -157,11 +159,19 @@ void TMainForm::LockWindow(bool encrypt) {
   FIdleTimer->stop();
   // Nothing of the notebook stays in the window: the tree's items, the editor's text and its
   // undo steps. Then the old model goes (its entries are wiped as they are freed).
+  // Qt keeps copies of an item's title beyond the item (they share its buffer): overwritten first.
+  WipeTreeTexts(ui->FTreeView);
   ui->FTreeView->clear();
   FCurrentEntry = nullptr;
   ShowEntry(nullptr);
   ui->FEditor->document()->clearUndoRedoStacks();
   old.reset();
+  // Qt's style keeps a copy of the last item it laid out, title and all, until it lays out the
+  // next: give it an empty one.
+  QStyleOptionViewItem blank;
+  blank.initFrom(ui->FTreeView);
+  blank.features |= QStyleOptionViewItem::HasDisplay;
+  ui->FTreeView->style()->subElementRect(QStyle::SE_ItemViewItemText, &blank, ui->FTreeView);
 
   EnableCommands(false);
   ui->FSplitter->hide();

@@ -1,6 +1,7 @@
 // Nothing left behind: a notebook holding a unique marker is opened (its password typed into the
-// real prompt), edited, searched for the marker and then closed with File > New. Afterwards neither
-// the marker nor the password is anywhere in this process's memory, in UTF-8 or in UTF-16.
+// real prompt), edited, searched for the marker and then closed with File > New, or locked.
+// Afterwards neither the marker nor the password is anywhere in this process's memory, in UTF-8 or
+// in UTF-16.
 //
 // The test keeps its own hands clean (see support/memoryscan.h): marker and password exist here
 // only masked; the notebook file is written by a child process; the password and the search text
@@ -13,6 +14,7 @@
 #include "gui/dialogs/upasswordpromptform.h"
 #include "gui/editor/usynedit.h"
 #include "gui/mainwindow/mainform.h"
+#include "gui/mainwindow/ulockwidget.h"
 #include "support/memoryscan.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
@@ -99,85 +101,122 @@ void SettleEvents() {
   }
 }
 
-TEST(MemoryScan, NothingOfANotebookIsLeftAfterOpenEditSearchAndNew) {
-  if (!WipingFreeLinked())
-    GTEST_SKIP() << "a sanitizer build brings its own allocator";
-  HardenProcess();
-  ASSERT_FALSE(ProcessIsDumpable());
-  TTempHome home;
-  ResetSettingsStore();
-  LoadLanguage("en");
+// The notebook the scenario works on: its marker and password, masked, and the file a child
+// process wrote.
+struct TScenario {
+  TMaskedText Marker = MaskedRandomText(24);
+  TMaskedText Password = MaskedRandomText(12);
+  std::string FileName;
+};
 
-  const TMaskedText marker = MaskedRandomText(24);
-  const TMaskedText password = MaskedRandomText(12);
-  const std::string fileName = home.Path() / "secret.hushleaf";
-  ASSERT_TRUE(WriteNotebookInChild(fileName, marker, password));
-
-  TRealPromptSeam seam;
-  TMainForm form(&seam, {});
-  form.show();
-
-  // Open, typing the password into the prompt.
-  WhenDialogOpens([&password](QDialog &prompt) {
-    auto *field = prompt.findChild<QLineEdit *>("EditPassword");
-    ASSERT_NE(field, nullptr);
-    TypeMasked(field, password);
-    QTest::keyClick(field, Qt::Key_Return);
-  });
-  seam.QueueOpenFile(QString::fromStdString(fileName));
-  form.findChild<QAction *>("ActionOpen")->trigger();
-  ASSERT_EQ(form.Model()->Root()->ChildCount(), 2);
-  TEntryTreeNode *entry = form.Model()->Root()->GetChild(1);
-  ASSERT_EQ(marker.CountIn(reinterpret_cast<const uint8_t *>(entry->Content.data()),
-                           entry->Content.size()),
-            1u)
-      << "the notebook opened";
-
-  // Edit the marker's entry.
-  form.SelectEntry(entry, true);
-  auto *editor = form.findChild<THushleafEditor *>("FEditor");
-  editor->moveCursor(QTextCursor::End);
-  QTest::keyClick(editor, Qt::Key_Return);
-  QTest::keyClicks(editor, "edited");
-  ASSERT_TRUE(form.Modified());
-
-  // Search for the marker and go to the hit.
-  form.SelectEntry(form.Model()->Root()->GetChild(0), false);
-  WhenDialogOpens([&marker](QDialog &search) {
-    auto *field = search.findChild<QLineEdit *>("EditSearch");
-    ASSERT_NE(field, nullptr);
-    TypeMasked(field, marker);
-    QTest::keyClick(field, Qt::Key_Return);
-  });
-  form.findChild<QAction *>("ActionSearch")->trigger();
-  ASSERT_EQ(form.CurrentEntry(), entry) << "the search found the marker";
-  SettleEvents();
-
-  // The scan sees them while the notebook is open: it would see them afterwards.
-  EXPECT_FALSE(FindInOwnMemory(marker, 1).empty());
-  EXPECT_FALSE(FindInOwnMemory(marker.Utf16(), 1).empty());
-  EXPECT_FALSE(FindInOwnMemory(password, 1).empty());
-
-  // File > New, not saving the changes.
-  seam.QueueMessage(TMsgAnswer::No);
-  form.findChild<QAction *>("ActionNew")->trigger();
-  ASSERT_FALSE(form.Modified());
-  SettleEvents();
-
+// What must be gone, in both encodings.
+void ExpectGone(const TScenario &s) {
   const struct {
     const char *Name;
     TMaskedText Needle;
   } needles[] = {
-      {"marker (UTF-8)", marker},
-      {"marker (UTF-16)", marker.Utf16()},
-      {"password (UTF-8)", password},
-      {"password (UTF-16)", password.Utf16()},
+      {"marker (UTF-8)", s.Marker},
+      {"marker (UTF-16)", s.Marker.Utf16()},
+      {"password (UTF-8)", s.Password},
+      {"password (UTF-16)", s.Password.Utf16()},
   };
   for (const auto &n : needles) {
     const std::vector<TMemoryHit> hits = FindInOwnMemory(n.Needle);
     EXPECT_TRUE(hits.empty()) << n.Name << " found " << hits.size()
                               << " time(s):" << Describe(hits);
   }
+}
+
+class MemoryScan : public testing::Test {
+protected:
+  void SetUp() override {
+    if (!WipingFreeLinked())
+      GTEST_SKIP() << "a sanitizer build brings its own allocator";
+    HardenProcess();
+    ASSERT_FALSE(ProcessIsDumpable());
+    ResetSettingsStore();
+    LoadLanguage("en");
+    Scenario.FileName = Home.Path() / "secret.hushleaf";
+    ASSERT_TRUE(WriteNotebookInChild(Scenario.FileName, Scenario.Marker, Scenario.Password));
+    Form = std::make_unique<TMainForm>(&Seam, QStringList());
+    Form->show();
+  }
+  void TearDown() override { Form.reset(); }
+
+  // Opens the notebook (typing the password into the real prompt), edits the marker's entry and
+  // searches for the marker; then the scan must see marker and password.
+  void OpenEditAndSearch() {
+    const TMaskedText &password = Scenario.Password;
+    WhenDialogOpens([&password](QDialog &prompt) {
+      auto *field = prompt.findChild<QLineEdit *>("EditPassword");
+      ASSERT_NE(field, nullptr);
+      TypeMasked(field, password);
+      QTest::keyClick(field, Qt::Key_Return);
+    });
+    Seam.QueueOpenFile(QString::fromStdString(Scenario.FileName));
+    Form->findChild<QAction *>("ActionOpen")->trigger();
+    ASSERT_EQ(Form->Model()->Root()->ChildCount(), 2);
+    TEntryTreeNode *entry = Form->Model()->Root()->GetChild(1);
+    ASSERT_EQ(Scenario.Marker.CountIn(reinterpret_cast<const uint8_t *>(entry->Content.data()),
+                                      entry->Content.size()),
+              1u)
+        << "the notebook opened";
+
+    Form->SelectEntry(entry, true);
+    auto *editor = Form->findChild<THushleafEditor *>("FEditor");
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClicks(editor, "edited");
+    ASSERT_TRUE(Form->Modified());
+
+    Form->SelectEntry(Form->Model()->Root()->GetChild(0), false);
+    const TMaskedText &marker = Scenario.Marker;
+    WhenDialogOpens([&marker](QDialog &search) {
+      auto *field = search.findChild<QLineEdit *>("EditSearch");
+      ASSERT_NE(field, nullptr);
+      TypeMasked(field, marker);
+      QTest::keyClick(field, Qt::Key_Return);
+    });
+    Form->findChild<QAction *>("ActionSearch")->trigger();
+    ASSERT_EQ(Form->CurrentEntry(), entry) << "the search found the marker";
+    SettleEvents();
+
+    // The scan sees them while the notebook is open: it would see them afterwards.
+    EXPECT_FALSE(FindInOwnMemory(Scenario.Marker, 1).empty());
+    EXPECT_FALSE(FindInOwnMemory(Scenario.Marker.Utf16(), 1).empty());
+    EXPECT_FALSE(FindInOwnMemory(Scenario.Password, 1).empty());
+  }
+
+  TTempHome Home;
+  TScenario Scenario;
+  TRealPromptSeam Seam;
+  std::unique_ptr<TMainForm> Form;
+};
+
+TEST_F(MemoryScan, NothingOfANotebookIsLeftAfterOpenEditSearchAndNew) {
+  OpenEditAndSearch();
+  // File > New, not saving the changes.
+  Seam.QueueMessage(TMsgAnswer::No);
+  Form->findChild<QAction *>("ActionNew")->trigger();
+  ASSERT_FALSE(Form->Modified());
+  SettleEvents();
+  ExpectGone(Scenario);
+}
+
+TEST_F(MemoryScan, NothingOfANotebookIsLeftWhileItIsLocked) {
+  OpenEditAndSearch();
+  Form->findChild<QAction *>("ActionLock")->trigger();
+  ASSERT_TRUE(Form->IsLocked());
+  SettleEvents();
+  ExpectGone(Scenario);
+
+  // The password typed into the lock's field brings it all back.
+  auto *field = Form->findChild<TLockWidget *>()->findChild<QLineEdit *>("EditPassword");
+  TypeMasked(field, Scenario.Password);
+  QTest::keyClick(field, Qt::Key_Return);
+  ASSERT_FALSE(Form->IsLocked());
+  EXPECT_TRUE(Form->Modified());
+  EXPECT_FALSE(FindInOwnMemory(Scenario.Marker, 1).empty());
 }
 
 } // namespace
