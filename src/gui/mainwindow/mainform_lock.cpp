@@ -14,6 +14,7 @@
 #include "gui/platform/ucorebridge.h"
 #include "gui/platform/uscreenlockwatch.h"
 #include "gui/platform/uwipetext.h"
+#include "gui/textcrypt/uencryptiondialog.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -146,14 +147,22 @@ void TMainForm::LockWindow(bool encrypt) {
   std::unique_ptr<TDataModel> old;
   if (encrypt) {
     try {
+      // The text windows first: they lock under the password the document is about to forget.
+      for (TEncryptionForm *form : findChildren<TEncryptionForm *>(Qt::FindDirectChildrenOnly))
+        form->Lock(FDocument->Password().View());
       old = FDocument->Lock();
     } catch (const std::exception &e) {
       // The notebook stays open as it was and says why.
+      for (TEncryptionForm *form : findChildren<TEncryptionForm *>(Qt::FindDirectChildrenOnly))
+        form->Unlock(FDocument->Password().View());
       FSeam->MessageBox(this, TMsgKind::Error, QString(), TranslateFmtQ("lock.error", ErrorText(e)),
                         TMsgButtons::OK);
       return;
     }
   }
+  if (!encrypt)
+    for (TEncryptionForm *form : findChildren<TEncryptionForm *>(Qt::FindDirectChildrenOnly))
+      form->Lock({});
   FLocked = true;
   FLockedSelection = selection;
   FIdleTimer->stop();
@@ -206,6 +215,8 @@ void TMainForm::UnlockRequested() {
     }
     ShowReplacedModel(std::move(placeholder));
   }
+  for (TEncryptionForm *form : findChildren<TEncryptionForm *>(Qt::FindDirectChildrenOnly))
+    form->Unlock(FDocument->Password().View());
   ShowUnlocked();
 }
 

@@ -22,6 +22,7 @@
 #include <array>
 #include <exception>
 #include <stdexcept>
+#include <string.h>
 #include <string>
 
 namespace {
@@ -343,10 +344,63 @@ void TEncryptionForm::FEditorChange() {
 }
 
 void TEncryptionForm::FormCloseHandler(QCloseEvent &event) {
+  // Locked, the text is not in the editor: only the user can say it may go unsaved.
+  if (FLocked && !FSaved && !FLockedText.empty()) {
+    if (FDialogs.MessageBox(this, TMsgKind::Warning, TranslateQ("encryption.save.title"),
+                            TranslateQ("lock.text.discard"), TMsgButtons::YesNo) == TMsgAnswer::Yes)
+      event.accept();
+    else
+      event.ignore();
+    return;
+  }
   if (AskSaveChanges() == TMsgAnswer::Cancel)
     event.ignore();
   else
     event.accept();
+}
+
+void TEncryptionForm::Lock(std::string_view password) {
+  if (FLocked)
+    return;
+  const bool saved = FSaved;
+  if (!password.empty()) {
+    QString text = EditorText();
+    std::string utf8 = ToUtf8(text);
+    WipeText(text);
+    if (!utf8.empty())
+      FLockedText = EncryptArmoredMessage(utf8, password);
+    ::explicit_bzero(utf8.data(), utf8.size());
+    // The editor's own copies go: its text, its undo steps and the copy laid out on screen.
+    SetEditorText(QString());
+    ui->FEditor->document()->clearUndoRedoStacks();
+  }
+  FSaved = saved;
+  FLocked = true;
+  hide();
+}
+
+void TEncryptionForm::Unlock(std::string_view password) {
+  if (!FLocked)
+    return;
+  if (!FLockedText.empty()) {
+    QString text;
+    try {
+      std::string utf8 = DecryptArmored(FLockedText, password);
+      DecodeUtf8(utf8, text);
+      ::explicit_bzero(utf8.data(), utf8.size());
+    } catch (const std::exception &) {
+      // The notebook opened with this password, and the text was locked with the same one.
+      return;
+    }
+    const bool saved = FSaved;
+    SetEditorText(text);
+    WipeText(text);
+    FSaved = saved;
+    UpdateTitle();
+    FLockedText.clear();
+  }
+  FLocked = false;
+  show();
 }
 
 void TEncryptionForm::closeEvent(QCloseEvent *event) {

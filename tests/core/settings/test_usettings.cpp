@@ -70,6 +70,25 @@ TEST_F(SettingsStore, ClipboardClearSecondsReadsWholeNumbersAndFallsBackToTwenty
   }
 }
 
+TEST_F(SettingsStore, LockIdleMinutesReadsWholeNumbersAndFallsBackToFifteen) {
+  const struct {
+    const char *File;
+    int Minutes;
+  } cases[] = {
+      {"theme=System\n", 15},           {"lock.idle.minutes=0\n", 0},
+      {"lock.idle.minutes=5\n", 5},     {"lock.idle.minutes=1440\n", 1440},
+      {"lock.idle.minutes=1441\n", 15}, {"lock.idle.minutes=soon\n", 15},
+  };
+  for (const auto &c : cases) {
+    ResetSettingsStore();
+    WriteSettings(c.File);
+    EXPECT_EQ(GetLockIdleMinutes(), c.Minutes) << c.File;
+  }
+  SetLockIdleMinutes(30);
+  ResetSettingsStore();
+  EXPECT_EQ(GetLockIdleMinutes(), 30);
+}
+
 TEST_F(SettingsStore, SetClipboardClearSecondsKeepsTheOtherLines) {
   WriteSettings("language=de\nclipboard.clear.seconds=20\n");
   SetClipboardClearSeconds(0);

@@ -7,9 +7,11 @@
 #include "gui/i18n/umessagesqt.h"
 #include "gui/mainwindow/ulockwidget.h"
 #include "gui/platform/uscreenlockwatch.h"
+#include "gui/textcrypt/uencryptiondialog.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
@@ -187,6 +189,38 @@ TEST_F(MainFormLock, TheDesktopsScreenLockLocksTheWindow) {
   QTest::mouseClick(LockWidget()->findChild<QPushButton *>("ButtonUnlock"), Qt::LeftButton);
   watch->SessionLock();
   EXPECT_TRUE(Form->IsLocked());
+}
+
+TEST_F(MainFormLock, AnOpenTextWindowIsLockedWithTheNotebookAndComesBackWithIt) {
+  OpenNotebook("text pw");
+  Action("ActionTextEncryption")->trigger();
+  auto *text = Form->findChild<TEncryptionForm *>();
+  ASSERT_NE(text, nullptr);
+  auto *textEditor = text->findChild<QPlainTextEdit *>("FEditor");
+  QTest::keyClicks(textEditor, "private text");
+  ASSERT_FALSE(text->Saved());
+
+  Action("ActionLock")->trigger();
+  EXPECT_TRUE(text->IsLocked());
+  EXPECT_FALSE(text->isVisible());
+  EXPECT_TRUE(text->EditorText().isEmpty());
+  EXPECT_FALSE(textEditor->document()->isUndoAvailable());
+
+  TypeUnlock("text pw");
+  EXPECT_FALSE(text->IsLocked());
+  EXPECT_TRUE(text->isVisible());
+  EXPECT_EQ(text->EditorText(), "private text");
+  EXPECT_FALSE(text->Saved()) << "still unsaved";
+
+  // Closing while locked: the window cannot offer to save what it does not hold, so it asks
+  // before the text goes.
+  Action("ActionLock")->trigger();
+  Seam.QueueMessage(TMsgAnswer::No);
+  EXPECT_FALSE(text->close());
+  ASSERT_EQ(Messages(TMsgKind::Warning).size(), 1u);
+  EXPECT_EQ(Messages(TMsgKind::Warning)[0].Text, TranslateQ("lock.text.discard"));
+  Seam.QueueMessage(TMsgAnswer::Yes);
+  EXPECT_TRUE(text->close());
 }
 
 } // namespace

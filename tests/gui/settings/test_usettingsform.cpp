@@ -170,4 +170,22 @@ TEST_F(SettingsForm, TheClipboardDelayIsShownAndStoredOnlyWhenOkChangesIt) {
   }
 }
 
+TEST_F(SettingsForm, TheLockDelayIsShownAndStoredOnOk) {
+  StoreByHand("en");
+  StrictMock<TMockSeam> seam;
+  QTimer::singleShot(0, [] {
+    auto *form = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->findChild<QLabel *>("LabelLock")->text(), TranslateQ("settings.lock.idle"));
+    auto *spin = form->findChild<QSpinBox *>("SpinLockMinutes");
+    ASSERT_NE(spin, nullptr);
+    EXPECT_EQ(spin->value(), 15) << "the default";
+    spin->setValue(0);
+    QTest::mouseClick(form->findChild<QPushButton *>("ButtonOK"), Qt::LeftButton);
+  });
+  ShowSettingsDialog(nullptr, &seam);
+  ResetSettingsStore();
+  EXPECT_EQ(GetLockIdleMinutes(), 0);
+}
+
 } // namespace
