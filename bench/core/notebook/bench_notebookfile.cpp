@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <sys/resource.h>
@@ -124,69 +125,52 @@ void ReferenceSave(const std::string &fileName, const std::string &xml) {
   WriteAndSync(fileName, armored);
 }
 
-void BM_LoadOurs(benchmark::State &state) {
-  for (auto _ : state) {
-    TDataModel model;
-    model.LoadFromFile(NotebookFile, TSecret(kBenchPassword));
-    benchmark::DoNotOptimize(model.Root());
-  }
+TBenchOp LoadOurs() {
+  return {[] {
+            TDataModel model;
+            model.LoadFromFile(NotebookFile, TSecret(kBenchPassword));
+            benchmark::DoNotOptimize(model.Root());
+          },
+          {}};
 }
 
-// The same with freed memory wiped, as HardenProcess sets it up in the program.
-class TWipingScope {
-public:
-  TWipingScope() { SetWipeFreedMemory(true); }
-  ~TWipingScope() { SetWipeFreedMemory(false); }
-};
-
-void BM_LoadOursWiping(benchmark::State &state) {
-  const TWipingScope wiping;
-  for (auto _ : state) {
-    TDataModel model;
-    model.LoadFromFile(NotebookFile, TSecret(kBenchPassword));
-    benchmark::DoNotOptimize(model.Root());
-  }
+TBenchOp LoadReference() {
+  return {[] {
+            pugi::xml_document doc;
+            ReferenceLoad(NotebookFile, doc);
+            benchmark::DoNotOptimize(doc.first_child());
+          },
+          {}};
 }
 
-void BM_SaveOursWiping(benchmark::State &state) {
-  const TWipingScope wiping;
-  TDataModel model;
-  GenerateLargeNotebook(model);
-  const std::string name = Folder + "/ours.hushleaf";
-  const TSecret password(kBenchPassword);
-  for (auto _ : state)
-    model.SaveToFile(name, password);
+TBenchOp SaveOurs() {
+  auto model = std::make_shared<TDataModel>();
+  GenerateLargeNotebook(*model);
+  auto password = std::make_shared<const TSecret>(kBenchPassword);
+  return {[model, password] { model->SaveToFile(Folder + "/ours.hushleaf", *password); }, {}};
 }
 
-void BM_LoadReference(benchmark::State &state) {
-  for (auto _ : state) {
-    pugi::xml_document doc;
-    ReferenceLoad(NotebookFile, doc);
-    benchmark::DoNotOptimize(doc.first_child());
-  }
+// The same with every freed block wiped, as HardenProcess sets it up in the program.
+TBenchOp Wiping(TBenchOp op) {
+  return {[run = std::move(op.Run)] {
+            SetWipeFreedMemory(true);
+            run();
+            SetWipeFreedMemory(false);
+          },
+          std::move(op.Reset)};
 }
 
-void BM_SaveOurs(benchmark::State &state) {
-  TDataModel model;
-  GenerateLargeNotebook(model);
-  const std::string name = Folder + "/ours.hushleaf";
-  const TSecret password(kBenchPassword);
-  for (auto _ : state)
-    model.SaveToFile(name, password);
+TBenchOp LoadOursWiping() {
+  return Wiping(LoadOurs());
 }
 
-void BM_SaveReference(benchmark::State &state) {
-  const std::string name = Folder + "/reference.hushleaf";
-  for (auto _ : state)
-    ReferenceSave(name, XmlText);
+TBenchOp SaveOursWiping() {
+  return Wiping(SaveOurs());
 }
 
-BENCHMARK(BM_LoadOurs)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadOursWiping)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadReference)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveOurs)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveOursWiping)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveReference)->Unit(benchmark::kMillisecond);
+TBenchOp SaveReference() {
+  return {[] { ReferenceSave(Folder + "/reference.hushleaf", XmlText); }, {}};
+}
 
 long MaxRssKiB() {
   rusage usage{};
@@ -237,12 +221,14 @@ int main(int argc, char **argv) {
               std::filesystem::file_size(NotebookFile) / 1e6);
   const double multiple = LoadPeakMultiple();
 
-  const int status =
-      RunBenchmarks(argc, argv,
-                    {Ratio("notebook_load_50mb", "BM_LoadOurs", "BM_LoadReference"),
-                     Ratio("notebook_save_50mb", "BM_SaveOurs", "BM_SaveReference"),
-                     Ratio("notebook_load_50mb_wiping_freed", "BM_LoadOursWiping", "BM_LoadOurs"),
-                     Ratio("notebook_save_50mb_wiping_freed", "BM_SaveOursWiping", "BM_SaveOurs")});
+  // A round of these takes a good part of a second. The save waits for the disk, whose speed
+  // swings most on a shared machine, so it gets more rounds.
+  AddRatio("notebook_load_50mb", LoadOurs, LoadReference, {.Rounds = 15});
+  AddRatio("notebook_save_50mb", SaveOurs, SaveReference, {.Rounds = 31});
+  // What wiping freed memory costs the program: the same work with it on over with it off.
+  AddRatio("notebook_load_50mb_wiping_freed", LoadOursWiping, LoadOurs, {.Rounds = 15});
+  AddRatio("notebook_save_50mb_wiping_freed", SaveOursWiping, SaveOurs, {.Rounds = 31});
+  const int status = RunBenchmarks(argc, argv);
   ReportFigure("memory", "notebook_load_50mb", multiple);
   std::filesystem::remove_all(Folder);
   return status;

@@ -73,7 +73,8 @@ TEST(CatalogueFiles, PlaceholderKeysCarryTheirPlaceholderInBothLanguages) {
                              "encryption.error.encrypt",
                              "encryption.error.decrypt",
                              "passwordgen.success.copied.clears",
-                             "lock.error"};
+                             "lock.error",
+                             "merge.conflict.theirs"};
   for (const char *language : {"en", "de"}) {
     LoadLanguage(language);
     for (const char *key : withValue)
