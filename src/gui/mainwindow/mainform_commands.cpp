@@ -105,6 +105,8 @@ void TMainForm::SetUpActions() {
     action->setShortcutContext(Qt::WindowShortcut);
     addAction(action);
   }
+  // Lock is wanted from the text and search windows too, not only where the notebook is shown.
+  ui->ActionLock->setShortcutContext(Qt::ApplicationShortcut);
 }
 
 void TMainForm::EnableCommands(bool enabled) {

@@ -9,6 +9,7 @@
 #include "gui/platform/uscreenlockwatch.h"
 #include "gui/textcrypt/uencryptiondialog.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -200,7 +201,11 @@ TEST_F(MainFormLock, AnOpenTextWindowIsLockedWithTheNotebookAndComesBackWithIt) 
   QTest::keyClicks(textEditor, "private text");
   ASSERT_FALSE(text->Saved());
 
-  Action("ActionLock")->trigger();
+  // Ctrl+L works from the text window as well: its user should not have to find the main window.
+  text->activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([text] { return QApplication::activeWindow() == text; }));
+  QTest::keyClick(textEditor, Qt::Key_L, Qt::ControlModifier);
+  EXPECT_TRUE(Form->IsLocked());
   EXPECT_TRUE(text->IsLocked());
   EXPECT_FALSE(text->isVisible());
   EXPECT_TRUE(text->EditorText().isEmpty());
