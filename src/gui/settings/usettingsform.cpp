@@ -25,6 +25,8 @@ TSettingsForm::TSettingsForm(QWidget *owner)
   FUi->SpinClipboardSeconds->setRange(0, MaxClipboardClearSeconds);
   FUi->LabelLock->setText(TranslateQ("settings.lock.idle"));
   FUi->SpinLockMinutes->setRange(0, MaxLockIdleMinutes);
+  FUi->ButtonOK->setText(TranslateQ("button.ok"));
+  FUi->ButtonCancel->setText(TranslateQ("button.cancel"));
   connect(FUi->ButtonOK, &QPushButton::clicked, this, &QDialog::accept);
   connect(FUi->ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
