@@ -7,15 +7,18 @@
 #include "gui/i18n/umessagesqt.h"
 #include "gui/mainwindow/ulockwidget.h"
 #include "gui/platform/uscreenlockwatch.h"
+#include "gui/search/usearchform.h"
 #include "gui/textcrypt/uencryptiondialog.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -168,6 +171,29 @@ TEST_F(MainFormLock, TheAutomaticLockEncryptsWhenItCanAndOtherwiseOnlyHides) {
   ASSERT_TRUE(QTest::qWaitFor([this] { return Form->IsLocked(); }, 10000));
   EXPECT_TRUE(Form->Document().Locked());
   TypeUnlock("auto pw");
+  EXPECT_FALSE(Form->IsLocked());
+  EXPECT_EQ(TreeTitles().size(), 3u);
+}
+
+TEST_F(MainFormLock, TheAutomaticLockClosesTheSearchWindowWithItsResults) {
+  OpenNotebook("search pw");
+  int hits = 0;
+  QTimer::singleShot(0, [this, &hits] {
+    auto *search = qobject_cast<TSearchForm *>(QApplication::activeModalWidget());
+    ASSERT_NE(search, nullptr);
+    QTest::keyClicks(search->findChild<QLineEdit *>("EditSearch"), "second");
+    hits = search->findChild<QListWidget *>("ListResults")->count();
+    // The user leaves the search window open and walks away.
+    Form->SetAutoLockInterval(20ms);
+  });
+  Action("ActionSearch")->trigger();
+  EXPECT_EQ(hits, 1);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(Form->findChild<TSearchForm *>(), nullptr) << "the window and its results are gone";
+  ASSERT_TRUE(QTest::qWaitFor([this] { return Form->IsLocked(); }, 10000));
+  ExpectNothingShown();
+  EXPECT_TRUE(Form->Document().Locked());
+  TypeUnlock("search pw");
   EXPECT_FALSE(Form->IsLocked());
   EXPECT_EQ(TreeTitles().size(), 3u);
 }
