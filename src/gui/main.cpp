@@ -7,10 +7,15 @@
 
 #include <QApplication>
 
+#include <csignal>
+
 int main(int argc, char **argv) {
   // Before anything could hold a secret: no core file, no reading of our memory by other
   // processes, freed memory overwritten.
   HardenProcess();
+  // Past a file-size limit a save then fails with "File too large" and says so, instead of the
+  // signal ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   QApplication app(argc, argv);
   // Only the name: a display name would make Qt append " — Hushleaf" to our own titles.
   QApplication::setApplicationName(QStringLiteral("Hushleaf"));

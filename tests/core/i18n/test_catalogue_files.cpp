@@ -74,6 +74,9 @@ TEST(CatalogueFiles, PlaceholderKeysCarryTheirPlaceholderInBothLanguages) {
                              "encryption.error.decrypt",
                              "passwordgen.success.copied.clears",
                              "lock.error",
+                             "file.error.toolarge",
+                             "file.error.owner",
+                             "file.user.number",
                              "merge.conflict.theirs"};
   for (const char *language : {"en", "de"}) {
     LoadLanguage(language);
