@@ -157,7 +157,7 @@ namespace {
 // A stored whole number from 0 to max; fallback for anything else.
 int GetNumber(const std::string &key, int fallback, int max) {
   EnsureSettingsLoaded();
-  const std::string value = Trim(GetValue(key));
+  const std::string value(TrimBlanks(GetValue(key)));
   if (value.empty() || value.size() > 9 ||
       value.find_first_not_of("0123456789") != std::string::npos)
     return fallback;
