@@ -1,6 +1,7 @@
 #include "core/notebook/udatamodel.h"
 
 #include "core/i18n/umessages.h"
+#include "core/notebook/udatamodel_buffers.h"
 
 TDataModel::TDataModel() {
   CreateRootNode();
@@ -34,6 +35,8 @@ void TDataModel::RenameNode(TEntryTreeNode *node, const std::string &title) {
 }
 
 void TDataModel::SetNodeContent(TEntryTreeNode *node, const std::string &content) {
+  // The old body goes without a trace: a shorter new one would leave its end in the buffer.
+  WipeStringBuffer(node->Content);
   node->Content = content;
 }
 

@@ -58,6 +58,12 @@ private:
   std::unique_ptr<TEntryTreeNode> FRoot;
 };
 
+// Writes a notebook file's armored text as it is, with the same safe replacement as SaveToFile
+// (read back and compared before the rename) but without the proof that it decrypts: for a locked
+// notebook, whose password is not in memory. Raises as SaveToFile.
+void SaveArmoredNotebook(const std::string &fileName, const std::string &armored,
+                         TFileIdentity *identity = nullptr);
+
 // ---- The notebook's XML form ----
 
 // The XML text of a notebook whose root entry is root, byte for byte as it is stored: the root's

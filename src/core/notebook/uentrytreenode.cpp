@@ -1,6 +1,17 @@
 #include "core/notebook/uentrytreenode.h"
 
 #include <stdexcept>
+#include <string.h>
+
+namespace {
+
+// A title and a body are the user's secrets: overwritten before their memory goes.
+void WipeTexts(TEntryTreeNode &node) {
+  ::explicit_bzero(node.Title.data(), node.Title.capacity());
+  ::explicit_bzero(node.Content.data(), node.Content.capacity());
+}
+
+} // namespace
 
 TEntryTreeNode::TEntryTreeNode(std::string title) : Title(std::move(title)) {}
 
@@ -13,7 +24,9 @@ TEntryTreeNode::~TEntryTreeNode() {
     for (auto &child : node->FChildren)
       pending.push_back(std::move(child));
     node->FChildren.clear();
+    WipeTexts(*node);
   }
+  WipeTexts(*this);
 }
 
 TEntryTreeNode *TEntryTreeNode::GetChild(int index) const {

@@ -1,6 +1,9 @@
 #include "core/notebook/unotebookdocument.h"
 
+#include "core/crypto/uhushleafcrypto.h"
 #include "core/notebook/udatamodel.h"
+#include "core/notebook/udatamodel_buffers.h"
+#include "core/notebook/uloaderror.h"
 
 #include <stdexcept>
 #include <utility>
@@ -17,6 +20,8 @@ void TNotebookDocument::SetFileName(const std::string &fileName) {
 
 std::unique_ptr<TDataModel> TNotebookDocument::New() {
   auto fresh = std::make_unique<TDataModel>();
+  FLocked = false;
+  FLockedText.clear();
   FFileName.clear();
   FModified = false;
   FPassword.Clear();
@@ -35,16 +40,21 @@ std::unique_ptr<TDataModel> TNotebookDocument::Open(const std::string &fileName,
   FModified = false;
   FPassword = std::move(password);
   FIdentity = identity;
+  FLocked = false;
+  FLockedText.clear();
   std::swap(FModel, loaded);
   return loaded;
 }
 
 void TNotebookDocument::SaveAs(const std::string &fileName) {
-  if (FPassword.Empty())
+  if (!FLocked && FPassword.Empty())
     throw std::logic_error("TNotebookDocument::SaveAs: the notebook has no password");
   std::string name = fileName;
   TFileIdentity identity;
-  FModel->SaveToFile(name, FPassword, &identity);
+  if (FLocked)
+    SaveArmoredNotebook(name, FLockedText, &identity);
+  else
+    FModel->SaveToFile(name, FPassword, &identity);
   FFileName = std::move(name);
   FModified = false;
   FIdentity = identity;
@@ -59,7 +69,44 @@ void TNotebookDocument::Save() {
 TCloseDecision TNotebookDocument::CloseDecision() const {
   if (!FModified)
     return TCloseDecision::Close;
-  if (!FFileName.empty() && !FPassword.Empty())
+  if (!FFileName.empty() && (FLocked || !FPassword.Empty()))
     return TCloseDecision::SaveAutomatically;
   return TCloseDecision::AskToSave;
+}
+
+std::unique_ptr<TDataModel> TNotebookDocument::Lock() {
+  if (FLocked)
+    throw std::logic_error("TNotebookDocument::Lock: the notebook is locked already");
+  if (FPassword.Empty())
+    throw std::logic_error("TNotebookDocument::Lock: the notebook has no password");
+  std::string locked;
+  {
+    std::string xml = NotebookToXml(*FModel->Root());
+    TWipeText wipeXml(xml);
+    locked = EncryptArmoredFile(xml, FPassword.View());
+  }
+  // Nothing below can fail.
+  auto empty = std::make_unique<TDataModel>();
+  empty->Clear();
+  FLockedText = std::move(locked);
+  FLocked = true;
+  FPassword.Clear();
+  std::swap(FModel, empty);
+  return empty;
+}
+
+std::unique_ptr<TDataModel> TNotebookDocument::Unlock(TSecret password) {
+  if (!FLocked)
+    throw std::logic_error("TNotebookDocument::Unlock: the notebook is not locked");
+  // A copy: a failed attempt leaves the text it decrypts in damaged.
+  auto entries = NotebookFromXml(OpenArmored(std::string(FLockedText), password.View()));
+  auto restored = std::make_unique<TDataModel>();
+  restored->Clear();
+  for (auto &entry : entries)
+    restored->Root()->AddChild(std::move(entry));
+  FLockedText.clear();
+  FLocked = false;
+  FPassword = std::move(password);
+  std::swap(FModel, restored);
+  return restored;
 }

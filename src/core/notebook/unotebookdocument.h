@@ -64,8 +64,24 @@ public:
   // SaveAs(FileName()); raises std::logic_error while untitled.
   void Save();
 
-  // The close check: close at once, save without asking, or ask the save question.
+  // The close check: close at once, save without asking, or ask the save question. A locked
+  // notebook counts as having its password.
   TCloseDecision CloseDecision() const;
+
+  // ---- Locking ----
+  // While locked, the notebook exists only encrypted: the armored text of its file, under its
+  // password, in memory. The model is empty and the password forgotten; the file name, the
+  // identity and the modified flag stay. Save and SaveAs write the encrypted text as it is.
+  bool Locked() const { return FLocked; }
+  // Encrypts the notebook as it is into memory, forgets the password and replaces the model with
+  // an empty one. Returns the model it replaced, for the caller to free once its views let go
+  // (freeing wipes the entries). Raises std::logic_error without a password or when locked; the
+  // crypto's errors pass and leave the document as it was.
+  [[nodiscard]] std::unique_ptr<TDataModel> Lock();
+  // Opens the locked notebook with password: on success the notebook is back as it was locked,
+  // with that password, and the empty model is returned. A wrong password raises ELoadError (of
+  // the kind WrongPassword) and the document stays locked. Raises std::logic_error when not locked.
+  [[nodiscard]] std::unique_ptr<TDataModel> Unlock(TSecret password);
 
 private:
   std::unique_ptr<TDataModel> FModel;
@@ -73,4 +89,6 @@ private:
   bool FModified = false;
   TSecret FPassword;
   std::optional<TFileIdentity> FIdentity;
+  bool FLocked = false;
+  std::string FLockedText; // the armored notebook while locked
 };

@@ -171,6 +171,44 @@ void SetStoredValues(const std::vector<std::pair<std::string, std::string>> &val
     SaveSettings();
 }
 
+namespace {
+
+// A stored whole number from 0 to max; fallback for anything else.
+int GetNumber(const std::string &key, int fallback, int max) {
+  EnsureSettingsLoaded();
+  const std::string value(TrimBlanks(GetValue(key)));
+  if (value.empty() || value.size() > 9 ||
+      value.find_first_not_of("0123456789") != std::string::npos)
+    return fallback;
+  const int number = std::stoi(value);
+  return number <= max ? number : fallback;
+}
+
+void SetNumber(const std::string &key, int value) {
+  EnsureSettingsLoaded();
+  PutValue(key, std::to_string(value));
+  SaveSettings();
+}
+
+} // namespace
+
+int GetClipboardClearSeconds() {
+  return GetNumber("clipboard.clear.seconds", DefaultClipboardClearSeconds,
+                   MaxClipboardClearSeconds);
+}
+
+void SetClipboardClearSeconds(int seconds) {
+  SetNumber("clipboard.clear.seconds", seconds);
+}
+
+int GetLockIdleMinutes() {
+  return GetNumber("lock.idle.minutes", DefaultLockIdleMinutes, MaxLockIdleMinutes);
+}
+
+void SetLockIdleMinutes(int minutes) {
+  SetNumber("lock.idle.minutes", minutes);
+}
+
 std::vector<std::string> GetRecentFiles() {
   EnsureSettingsLoaded();
   const std::string stored = GetValue("recent.files");

@@ -1,7 +1,8 @@
 #pragma once
 // The user's settings: "settings.properties" in ~/.config/Hushleaf, read once on first use and
-// written back whole after every change. Keys: language, theme, recent.files, and the main
-// window's window.geometry, window.maximized, window.splitter and window.preview.
+// written back whole after every change. Keys: language, theme, recent.files,
+// clipboard.clear.seconds, lock.idle.minutes, and the main window's window.geometry,
+// window.maximized, window.splitter and window.preview.
 
 #include <string>
 #include <utility>
@@ -16,6 +17,20 @@ void EnsureSettingsLoaded();
 
 std::string GetLanguage(); // "system", "en" or "de"; "system" when absent or empty
 void SetLanguage(const std::string &value);
+
+// Seconds after which a password copied by the program leaves the clipboard; 0 keeps it there.
+// 20 when absent or not a whole number from 0 to MaxClipboardClearSeconds.
+constexpr int DefaultClipboardClearSeconds = 20;
+constexpr int MaxClipboardClearSeconds = 3600;
+int GetClipboardClearSeconds();
+void SetClipboardClearSeconds(int seconds);
+
+// Minutes without input after which the main window locks itself; 0 turns that off. 15 when
+// absent or not a whole number from 0 to MaxLockIdleMinutes.
+constexpr int DefaultLockIdleMinutes = 15;
+constexpr int MaxLockIdleMinutes = 1440;
+int GetLockIdleMinutes();
+void SetLockIdleMinutes(int minutes);
 
 // The stored recent files that still exist, newest first; rewrites the file when some were dropped.
 std::vector<std::string> GetRecentFiles();

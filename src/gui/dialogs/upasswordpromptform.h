@@ -1,5 +1,6 @@
 #pragma once
-// The password prompt: asks once for the password that opens existing encrypted data.
+// The password prompt: asks once for the password that opens existing encrypted data. The typed
+// text is wiped from the field when the prompt goes.
 
 #include <QDialog>
 
@@ -27,7 +28,8 @@ private:
 };
 
 // Shows the prompt modally; true only when it was confirmed with a non-empty password, which is
-// then in password exactly as typed. Otherwise password is empty.
+// then in password exactly as typed (a string of its own, for the caller to wipe). Otherwise
+// password is empty.
 bool AskPassword(QWidget *owner, const QString &title, const QString &prompt, QString &password);
 
 // Places a dialog in the middle of the screen its owner is on (or of the primary screen).

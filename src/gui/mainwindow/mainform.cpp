@@ -11,6 +11,7 @@
 #include "gui/i18n/uqttranslations.h"
 #include "gui/icons/uimagelist.h"
 #include "gui/platform/ucorebridge.h"
+#include "gui/platform/uwipetext.h"
 
 #include <QDragEnterEvent>
 #include <QFileInfo>
@@ -136,6 +137,7 @@ TMainForm::TMainForm(IDialogSeam *seam, const QStringList &arguments, QWidget *p
   // 7. and 8.
   ApplyCaptions();
   SetUpAccessibility();
+  SetUpLock();
   try {
     BuildRecentMenu();
   } catch (const std::exception &e) {
@@ -263,7 +265,9 @@ void TMainForm::EditorChange() {
 
 void TMainForm::BuildTree() {
   // Clearing resets the view's model without a selection signal; report the empty selection
-  // ourselves so the editor never shows an entry that has no node.
+  // ourselves so the editor never shows an entry that has no node. The titles are overwritten
+  // first: Qt keeps copies of them that share their buffers.
+  WipeTreeTexts(ui->FTreeView);
   ui->FTreeView->clear();
   TreeSelectionChanged();
   TEntryTreeNode *root = Model()->Root();

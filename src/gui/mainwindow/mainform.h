@@ -6,7 +6,8 @@
 // Sources by concern: mainform.cpp (start-up, tree, editor binding), mainform_commands.cpp
 // (actions, captions, menus, tool bar), mainform_nodes.cpp (node commands, drag and drop),
 // mainform_documents.cpp (New/Open/Save, save question, close check), mainform_recent.cpp
-// (recent-files menu), mainform_tools.cpp (tool windows).
+// (recent-files menu), mainform_tools.cpp (tool windows), mainform_lock.cpp (Lock, the automatic
+// lock and unlocking).
 
 #include "gui/dialogs/udialogseam.h"
 
@@ -16,6 +17,7 @@
 #include <QStringList>
 #include <QTreeWidget>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +28,9 @@ class QSessionManager;
 class TDataModel;
 class TEntryTreeNode;
 class TFormAbout;
+class TLockWidget;
+class TScreenLockWatch;
+class QTimer;
 class TMainForm;
 class TNotebookDocument;
 class TSynMarkdownSyn;
@@ -110,6 +115,17 @@ public:
   // The About window, created once by the program after this window (not owned).
   void SetAboutForm(TFormAbout *about) { FAboutForm = about; }
 
+  // --- lock (mainform_lock.cpp) ---
+  // Whether the window shows the lock in place of the notebook.
+  bool IsLocked() const { return FLocked; }
+  // Locks as the automatic lock does: encrypted when the notebook has a password, otherwise
+  // only hidden. Modal windows open over this one are closed first.
+  void AutoLock();
+  // The time without input after which AutoLock runs; zero or less turns it off. Set from the
+  // settings at start and after the Settings command.
+  void SetAutoLockInterval(std::chrono::milliseconds interval);
+  std::chrono::milliseconds AutoLockInterval() const;
+
   // Read access for the tool windows and tests.
   const TNotebookDocument &Document() const { return *FDocument; }
   TDataModel *Model() const;
@@ -153,6 +169,9 @@ private slots:
   void ActionTextEncryptionExecute();
   void ActionCheckUpdatesExecute();
   void ActionAboutExecute();
+  // mainform_lock.cpp
+  void ActionLockExecute();
+  void UnlockRequested();
 
 private:
   // Tests run the commands through their actions; this reaches the few handlers that no action
@@ -162,6 +181,8 @@ private:
   struct TActionDef;
   static const std::vector<TActionDef> &ActionDefs();
   void SetUpActions();
+  // Every command but Exit (the lock leaves only that one).
+  void EnableCommands(bool enabled);
   void SetUpMenus();
   void BindItem(QAction *item, QAction *action);
   void ExpandWithDescendants(QTreeWidgetItem *node);
@@ -181,6 +202,12 @@ private:
   // manager: the desktop session asking before it ends, or null for an ordinary close.
   bool CloseCheck(QSessionManager *manager);
   void ReportSettingsError(const QString &reason);
+  // mainform_lock.cpp
+  void SetUpLock();
+  void ApplyLockSettings();
+  // encrypt: the notebook is encrypted into memory (it has a password); otherwise only hidden.
+  void LockWindow(bool encrypt);
+  void ShowUnlocked();
 
   // --- keys beside the menus', the window's place kept between starts (mainform_keys.cpp),
   // screen reader texts (mainform_access.cpp), the Markdown preview (mainform_preview.cpp) ---
@@ -210,4 +237,11 @@ private:
   TMarkdownPreview *FPreview = nullptr; // owned by the splitter
   QAction *ActionPreview = nullptr;
   QTimer *FPreviewTimer = nullptr;
+
+  // mainform_lock.cpp
+  bool FLocked = false;               // the lock shows in place of the notebook
+  std::vector<int> FLockedSelection;  // the selected entry, as child indexes from the root
+  TLockWidget *FLockWidget = nullptr; // owned by the window
+  QTimer *FIdleTimer = nullptr;       // the automatic lock
+  TScreenLockWatch *FScreenLock = nullptr;
 };

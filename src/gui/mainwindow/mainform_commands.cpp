@@ -38,6 +38,8 @@ const std::vector<TMainForm::TActionDef> &TMainForm::ActionDefs() {
        &TMainForm::ActionSaveExecute},
       {&Ui::TMainForm::ActionSaveAs, "menu.file.saveas", nullptr, "Ctrl+Shift+S", NoIcon,
        &TMainForm::ActionSaveAsExecute},
+      {&Ui::TMainForm::ActionLock, "menu.file.lock", "tooltip.lock", "Ctrl+L", NoIcon,
+       &TMainForm::ActionLockExecute},
       {&Ui::TMainForm::ActionExit, "menu.file.exit", nullptr, nullptr, 10,
        &TMainForm::ActionExitExecute},
       {&Ui::TMainForm::ActionCut, "menu.edit.cut", "tooltip.cut", "Ctrl+X", 9,
@@ -103,6 +105,15 @@ void TMainForm::SetUpActions() {
     action->setShortcutContext(Qt::WindowShortcut);
     addAction(action);
   }
+  // Lock is wanted from the text and search windows too, not only where the notebook is shown.
+  ui->ActionLock->setShortcutContext(Qt::ApplicationShortcut);
+}
+
+void TMainForm::EnableCommands(bool enabled) {
+  for (const TActionDef &def : ActionDefs())
+    if (def.Action != &Ui::TMainForm::ActionExit)
+      ((*ui).*(def.Action))->setEnabled(enabled);
+  ui->MenuFileRecent->setEnabled(enabled);
 }
 
 // A menu item shows its action's caption, hint, icon and shortcut and runs the action; it has no
@@ -120,6 +131,7 @@ void TMainForm::SetUpMenus() {
       {ui->MenuFileOpen, ui->ActionOpen},
       {ui->MenuFileSave, ui->ActionSave},
       {ui->MenuFileSaveAs, ui->ActionSaveAs},
+      {ui->MenuFileLock, ui->ActionLock},
       {ui->MenuFileExit, ui->ActionExit},
       {ui->MenuEditCut, ui->ActionCut},
       {ui->MenuEditCopy, ui->ActionCopy},

@@ -10,6 +10,7 @@
 #include "gui/editor/usynedit.h"
 #include "gui/i18n/umessagesqt.h"
 #include "gui/platform/ucorebridge.h"
+#include "gui/platform/uwipetext.h"
 #include "gui/textcrypt/uencryptiondialog.h"
 
 #include <QCloseEvent>
@@ -50,6 +51,7 @@ void TMainForm::ActionOpenExecute() {
 
 void TMainForm::OpenFile(const QString &fileName) {
   QString password;
+  TWipeTextOnExit wipePassword(password);
   if (!FSeam->AskPassword(this, TranslateQ("password.decrypt.title"),
                           TranslateQ("password.decrypt.label"), password) ||
       password.isEmpty())
@@ -84,8 +86,10 @@ void TMainForm::ActionSaveExecute() {
     ActionSaveAsExecute();
     return;
   }
-  if (FDocument->Password().Empty()) {
+  // A locked notebook is written as it is held: encrypted under its password.
+  if (!FDocument->Locked() && FDocument->Password().Empty()) {
     QString password;
+    TWipeTextOnExit wipePassword(password);
     if (!FSeam->AskNewPassword(this, TranslateQ("password.encrypt.title"), password))
       return;
     FDocument->SetPassword(SecretFromText(password));
@@ -97,16 +101,21 @@ void TMainForm::ActionSaveAsExecute() {
   QString fileName;
   if (!FSeam->SaveFileName(this, NotebookFileOptions(), fileName))
     return;
-  QString password;
-  if (!FSeam->AskNewPassword(this, TranslateQ("password.encrypt.title"), password))
-    return;
-  // The new password stays, also when the write fails.
-  FDocument->SetPassword(SecretFromText(password));
+  // Locked (the close check's save question), it is written encrypted as it is held.
+  if (!FDocument->Locked()) {
+    QString password;
+    TWipeTextOnExit wipePassword(password);
+    if (!FSeam->AskNewPassword(this, TranslateQ("password.encrypt.title"), password))
+      return;
+    // The new password stays, also when the write fails.
+    FDocument->SetPassword(SecretFromText(password));
+  }
   SaveDocumentTo(fileName);
 }
 
 void TMainForm::ActionSetPasswordExecute() {
   QString password;
+  TWipeTextOnExit wipePassword(password);
   if (!FSeam->AskNewPassword(this, TranslateQ("password.encrypt.title"), password))
     return;
   FDocument->SetPassword(SecretFromText(password));

@@ -38,6 +38,7 @@ void TMainForm::ActionSettingsExecute() {
   // A settings file that cannot be written is reported here; the notebook is not affected.
   try {
     ShowSettingsDialog(this, FSeam);
+    ApplyLockSettings();
   } catch (const std::exception &e) {
     FSeam->MessageBox(this, TMsgKind::Error, TranslateQ("dialog.error.title"),
                       TranslateFmtQ("dialog.error.settings", ErrorText(e)), TMsgButtons::OK);

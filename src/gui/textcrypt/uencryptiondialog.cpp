@@ -9,6 +9,7 @@
 #include "gui/i18n/umessagesqt.h"
 #include "gui/icons/uimagelist.h"
 #include "gui/platform/ucorebridge.h"
+#include "gui/platform/uwipetext.h"
 #include "ui_uencryptiondialog.h"
 
 #include <QCloseEvent>
@@ -23,6 +24,7 @@
 #include <array>
 #include <exception>
 #include <stdexcept>
+#include <string.h>
 #include <string>
 
 namespace {
@@ -281,6 +283,7 @@ void TEncryptionForm::ActionEncryptExecute() {
     return;
   }
   QString password;
+  TWipeTextOnExit wipePassword(password);
   if (!FDialogs.AskNewPassword(this, TranslateQ("password.encrypt.title"), password))
     return;
   QString armored;
@@ -304,6 +307,7 @@ void TEncryptionForm::ActionDecryptExecute() {
     return;
   }
   QString password;
+  TWipeTextOnExit wipePassword(password);
   if (!FDialogs.AskPassword(this, TranslateQ("password.decrypt.title"),
                             TranslateQ("password.decrypt.label"), password) ||
       password.isEmpty())
@@ -339,10 +343,63 @@ void TEncryptionForm::FEditorChange() {
 }
 
 void TEncryptionForm::FormCloseHandler(QCloseEvent &event) {
+  // Locked, the text is not in the editor: only the user can say it may go unsaved.
+  if (FLocked && !FSaved && !FLockedText.empty()) {
+    if (FDialogs.MessageBox(this, TMsgKind::Warning, TranslateQ("encryption.save.title"),
+                            TranslateQ("lock.text.discard"), TMsgButtons::YesNo) == TMsgAnswer::Yes)
+      event.accept();
+    else
+      event.ignore();
+    return;
+  }
   if (AskSaveChanges() == TMsgAnswer::Cancel)
     event.ignore();
   else
     event.accept();
+}
+
+void TEncryptionForm::Lock(std::string_view password) {
+  if (FLocked)
+    return;
+  const bool saved = FSaved;
+  if (!password.empty()) {
+    QString text = EditorText();
+    std::string utf8 = ToUtf8(text);
+    WipeText(text);
+    if (!utf8.empty())
+      FLockedText = EncryptArmoredMessage(utf8, password);
+    ::explicit_bzero(utf8.data(), utf8.size());
+    // The editor's own copies go: its text, its undo steps and the copy laid out on screen.
+    SetEditorText(QString());
+    ui->FEditor->document()->clearUndoRedoStacks();
+  }
+  FSaved = saved;
+  FLocked = true;
+  hide();
+}
+
+void TEncryptionForm::Unlock(std::string_view password) {
+  if (!FLocked)
+    return;
+  if (!FLockedText.empty()) {
+    QString text;
+    try {
+      std::string utf8 = DecryptArmored(FLockedText, password);
+      DecodeUtf8(utf8, text);
+      ::explicit_bzero(utf8.data(), utf8.size());
+    } catch (const std::exception &) {
+      // The notebook opened with this password, and the text was locked with the same one.
+      return;
+    }
+    const bool saved = FSaved;
+    SetEditorText(text);
+    WipeText(text);
+    FSaved = saved;
+    UpdateTitle();
+    FLockedText.clear();
+  }
+  FLocked = false;
+  show();
 }
 
 void TEncryptionForm::closeEvent(QCloseEvent *event) {

@@ -72,6 +72,8 @@ TEST(CatalogueFiles, PlaceholderKeysCarryTheirPlaceholderInBothLanguages) {
                              "encryption.error.load",
                              "encryption.error.encrypt",
                              "encryption.error.decrypt",
+                             "passwordgen.success.copied.clears",
+                             "lock.error",
                              "file.error.toolarge",
                              "file.error.owner",
                              "file.user.number",

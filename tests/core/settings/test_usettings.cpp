@@ -50,6 +50,56 @@ TEST_F(SettingsStore, LanguageFallsBackToSystemWithoutWriting) {
   }
 }
 
+TEST_F(SettingsStore, ClipboardClearSecondsReadsWholeNumbersAndFallsBackToTwenty) {
+  const struct {
+    const char *File;
+    int Seconds;
+  } cases[] = {
+      {"theme=System\n", 20},
+      {"clipboard.clear.seconds=0\n", 0},
+      {"clipboard.clear.seconds=45\n", 45},
+      {"clipboard.clear.seconds= 30 \n", 30},
+      {"Clipboard.Clear.Seconds=7\n", 7},
+      {"clipboard.clear.seconds=3600\n", 3600},
+      {"clipboard.clear.seconds=3601\n", 20},
+      {"clipboard.clear.seconds=-5\n", 20},
+      {"clipboard.clear.seconds=ten\n", 20},
+      {"clipboard.clear.seconds=\n", 20},
+  };
+  for (const auto &c : cases) {
+    ResetSettingsStore();
+    WriteSettings(c.File);
+    EXPECT_EQ(GetClipboardClearSeconds(), c.Seconds) << c.File;
+  }
+}
+
+TEST_F(SettingsStore, LockIdleMinutesReadsWholeNumbersAndFallsBackToFifteen) {
+  const struct {
+    const char *File;
+    int Minutes;
+  } cases[] = {
+      {"theme=System\n", 15},           {"lock.idle.minutes=0\n", 0},
+      {"lock.idle.minutes=5\n", 5},     {"lock.idle.minutes=1440\n", 1440},
+      {"lock.idle.minutes=1441\n", 15}, {"lock.idle.minutes=soon\n", 15},
+  };
+  for (const auto &c : cases) {
+    ResetSettingsStore();
+    WriteSettings(c.File);
+    EXPECT_EQ(GetLockIdleMinutes(), c.Minutes) << c.File;
+  }
+  SetLockIdleMinutes(30);
+  ResetSettingsStore();
+  EXPECT_EQ(GetLockIdleMinutes(), 30);
+}
+
+TEST_F(SettingsStore, SetClipboardClearSecondsKeepsTheOtherLines) {
+  WriteSettings("language=de\nclipboard.clear.seconds=20\n");
+  SetClipboardClearSeconds(0);
+  EXPECT_EQ(ReadWholeFile(SettingsFile()), "language=de\nclipboard.clear.seconds=0\n");
+  ResetSettingsStore();
+  EXPECT_EQ(GetClipboardClearSeconds(), 0);
+}
+
 TEST_F(SettingsStore, CapitalisedKeyIsFoundAndKeepsItsLine) {
   WriteSettings("Language=de\nunknown line\nother=1\n");
   EXPECT_EQ(GetLanguage(), "de");

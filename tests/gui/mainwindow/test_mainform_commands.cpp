@@ -116,7 +116,7 @@ TEST_F(MainFormCommands, MenusPopupAndToolBarListTheirItemsInOrder) {
   EXPECT_EQ(
       ItemNames(Form->findChild<QMenu *>("MenuFile")),
       (std::vector<std::string>{"MenuFileNew", "MenuFileOpen", "MenuFileSave", "MenuFileSaveAs",
-                                "-", "MenuFileRecent", "-", "MenuFileExit"}));
+                                "-", "MenuFileLock", "-", "MenuFileRecent", "-", "MenuFileExit"}));
   EXPECT_EQ(ItemNames(Form->findChild<QMenu *>("MenuEdit")),
             (std::vector<std::string>{"MenuEditCut", "MenuEditCopy", "MenuEditPaste"}));
   EXPECT_EQ(ItemNames(Form->findChild<QMenu *>("MenuNode")),
