@@ -24,6 +24,8 @@ namespace {
 
 std::string Folder;
 std::string NotebookFile, XmlText;
+// 100,000 entries without titles, nested in one another or side by side.
+std::string DeepUntitledXml, FlatUntitledXml;
 
 std::string ReadFile(const std::string &name) {
   const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
@@ -152,10 +154,24 @@ void BM_SaveReference(benchmark::State &state) {
     ReferenceSave(name, XmlText);
 }
 
+// Reading the deep notebook must cost about what reading the flat one does, although each entry
+// there takes its title from the innermost one.
+void BM_LoadDeepUntitled(benchmark::State &state) {
+  for (auto _ : state)
+    benchmark::DoNotOptimize(NotebookFromXml(DeepUntitledXml));
+}
+
+void BM_LoadFlatUntitled(benchmark::State &state) {
+  for (auto _ : state)
+    benchmark::DoNotOptimize(NotebookFromXml(FlatUntitledXml));
+}
+
 BENCHMARK(BM_LoadOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadReference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveReference)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadDeepUntitled)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFlatUntitled)->Unit(benchmark::kMillisecond);
 
 long MaxRssKiB() {
   rusage usage{};
@@ -205,11 +221,14 @@ int main(int argc, char **argv) {
   std::printf("notebook: %.1f MB of XML, %.1f MB on disk\n", XmlText.size() / 1e6,
               std::filesystem::file_size(NotebookFile) / 1e6);
   const double multiple = LoadPeakMultiple();
+  DeepUntitledXml = UntitledNotebookXml(100000, true);
+  FlatUntitledXml = UntitledNotebookXml(100000, false);
 
-  const int status =
-      RunBenchmarks(argc, argv,
-                    {Ratio("notebook_load_50mb", "BM_LoadOurs", "BM_LoadReference"),
-                     Ratio("notebook_save_50mb", "BM_SaveOurs", "BM_SaveReference")});
+  const int status = RunBenchmarks(
+      argc, argv,
+      {Ratio("notebook_load_50mb", "BM_LoadOurs", "BM_LoadReference"),
+       Ratio("notebook_save_50mb", "BM_SaveOurs", "BM_SaveReference"),
+       Ratio("notebook_load_deep_untitled", "BM_LoadDeepUntitled", "BM_LoadFlatUntitled")});
   ReportFigure("memory", "notebook_load_50mb", multiple);
   std::filesystem::remove_all(Folder);
   return status;
