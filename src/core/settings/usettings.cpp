@@ -41,23 +41,19 @@ bool SameKey(const std::string &line, const std::string &key) {
   return true;
 }
 
-std::string *FindValueLine(const std::string &key) {
-  for (std::string &line : Store().Lines)
+std::string *FindValueLine(std::vector<std::string> &lines, const std::string &key) {
+  for (std::string &line : lines)
     if (SameKey(line, key))
       return &line;
   return nullptr;
 }
 
 std::string GetValue(const std::string &key) {
-  const std::string *line = FindValueLine(key);
-  return line ? line->substr(line->find('=') + 1) : std::string();
+  return SettingsValue(Store().Lines, key);
 }
 
 void PutValue(const std::string &key, const std::string &value) {
-  if (std::string *line = FindValueLine(key))
-    *line = line->substr(0, line->find('=') + 1) + value;
-  else
-    Store().Lines.push_back(key + "=" + value);
+  PutSettingsValue(Store().Lines, key, value);
 }
 
 void SetDefaultSettings() {
@@ -80,9 +76,7 @@ void SaveSettings() {
     if (!ec)
       fileName = target.string();
   }
-  std::string text;
-  for (const std::string &line : Store().Lines)
-    text += line + "\n";
+  const std::string text = SettingsText(Store().Lines);
 
   std::string tmp = fileName + ".XXXXXX";
   const int fd = mkstemp(tmp.data());
@@ -180,18 +174,7 @@ void EnsureSettingsLoaded() {
       SetDefaultSettings();
       return;
     }
-    const std::string text = s.str();
-    std::size_t from = 0;
-    while (from < text.size()) {
-      std::size_t end = text.find('\n', from);
-      if (end == std::string::npos)
-        end = text.size();
-      std::string line = text.substr(from, end - from);
-      if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-      store.Lines.push_back(line);
-      from = end + 1;
-    }
+    store.Lines = ParseSettingsText(s.str());
     return;
   }
   SetDefaultSettings();
@@ -216,19 +199,11 @@ std::vector<std::string> GetRecentFiles() {
   std::vector<std::string> result;
   if (stored.empty())
     return result;
-  std::size_t pieces = 0, from = 0;
-  while (true) {
-    const std::size_t bar = stored.find('|', from);
-    const std::string piece =
-        Trim(stored.substr(from, bar == std::string::npos ? std::string::npos : bar - from));
-    ++pieces;
+  const std::vector<std::string> pieces = SplitRecentFiles(stored);
+  for (const std::string &piece : pieces)
     if (!piece.empty() && IsExistingFile(piece))
       result.push_back(piece);
-    if (bar == std::string::npos)
-      break;
-    from = bar + 1;
-  }
-  if (result.size() < pieces) {
+  if (result.size() < pieces.size()) {
     PutValue("recent.files", JoinRecentFiles(result));
     SaveSettings();
   }
@@ -257,4 +232,57 @@ void ClearRecentFiles() {
 void ResetSettingsStore() {
   Store().Lines.clear();
   Store().Loaded = false;
+}
+
+std::vector<std::string> ParseSettingsText(const std::string &text) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    std::size_t end = text.find('\n', from);
+    if (end == std::string::npos)
+      end = text.size();
+    // Every CR at the end goes, not only the one of a CR LF: the file is written with LF alone,
+    // so a line read as "de\r" would come back as "de" after the next save.
+    std::size_t last = end;
+    while (last > from && text[last - 1] == '\r')
+      --last;
+    lines.push_back(text.substr(from, last - from));
+    from = end + 1;
+  }
+  return lines;
+}
+
+std::string SettingsText(const std::vector<std::string> &lines) {
+  std::string text;
+  for (const std::string &line : lines)
+    text.append(line).append(1, '\n');
+  return text;
+}
+
+std::string SettingsValue(const std::vector<std::string> &lines, const std::string &key) {
+  for (const std::string &line : lines)
+    if (SameKey(line, key))
+      return line.substr(key.size() + 1);
+  return {};
+}
+
+void PutSettingsValue(std::vector<std::string> &lines, const std::string &key,
+                      const std::string &value) {
+  if (std::string *line = FindValueLine(lines, key))
+    *line = line->substr(0, key.size() + 1) + value;
+  else
+    lines.push_back(key + "=" + value);
+}
+
+std::vector<std::string> SplitRecentFiles(const std::string &value) {
+  std::vector<std::string> pieces;
+  std::size_t from = 0;
+  while (true) {
+    const std::size_t bar = value.find('|', from);
+    pieces.push_back(
+        Trim(value.substr(from, bar == std::string::npos ? std::string::npos : bar - from)));
+    if (bar == std::string::npos)
+      return pieces;
+    from = bar + 1;
+  }
 }
