@@ -1,8 +1,8 @@
 #include "gui/editor/usynedit.h"
 
+#include "gui/editor/ufixedfont.h"
 #include "gui/editor/usynhighlighterbridge.h"
 
-#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QSignalBlocker>
@@ -85,7 +85,7 @@ const QColor THushleafEditor::SavedLineColor(0, 128, 0);
 
 THushleafEditor::THushleafEditor(QWidget *parent) : QPlainTextEdit(parent) {
   FGutter = new TEditorGutter(this);
-  setFont(ChooseEditorFont(QFontDatabase::families()));
+  setFont(EditorFont());
   setLineWrapMode(QPlainTextEdit::WidgetWidth);
   setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   SetTabWidth(FTabWidth);
@@ -100,14 +100,8 @@ THushleafEditor::THushleafEditor(QWidget *parent) : QPlainTextEdit(parent) {
 
 THushleafEditor::~THushleafEditor() = default;
 
-QFont THushleafEditor::ChooseEditorFont(const QStringList &families) {
-  QFont font;
-  if (families.contains(QStringLiteral("Consolas"), Qt::CaseInsensitive))
-    font = QFont(QStringLiteral("Consolas"));
-  else
-    font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  font.setStyleHint(QFont::Monospace);
-  font.setFixedPitch(true);
+QFont THushleafEditor::EditorFont() {
+  QFont font = FixedPitchFont();
   font.setPixelSize(EditorFontPixels);
   return font;
 }

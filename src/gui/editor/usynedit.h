@@ -41,9 +41,8 @@ public:
   // Change state of a line (0-based block number).
   TLineChange LineChange(int line) const;
 
-  // "Consolas" at 13 pixels when one of `families` is Consolas, else the system's fixed-pitch font
-  // at 13 pixels.
-  static QFont ChooseEditorFont(const QStringList &families);
+  // The fixed-pitch font (ChooseFixedPitchFont) at 13 pixels.
+  static QFont EditorFont();
 
   static constexpr int MarksWidth = 24;
   static constexpr int ChangeMarkerWidth = 4;

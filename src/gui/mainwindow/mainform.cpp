@@ -11,7 +11,6 @@
 
 #include <QDragEnterEvent>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
@@ -118,7 +117,6 @@ TMainForm::TMainForm(IDialogSeam *seam, const QStringList &arguments, QWidget *p
   // wrap at the right edge.
   FHighlighter = std::make_unique<TSynMarkdownSyn>();
   ui->FEditor->SetHighlighter(FHighlighter.get());
-  ui->FEditor->setFont(THushleafEditor::ChooseEditorFont(QFontDatabase::families()));
   ui->FEditor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
 
   connect(ui->FTreeView, &QTreeWidget::itemSelectionChanged, this,

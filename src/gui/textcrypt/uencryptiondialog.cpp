@@ -2,6 +2,7 @@
 
 #include "core/crypto/uhushleafcrypto.h"
 #include "core/textcrypt/utextfile.h"
+#include "gui/editor/ufixedfont.h"
 #include "gui/i18n/umessagesqt.h"
 #include "gui/icons/uimagelist.h"
 #include "ui_uencryptiondialog.h"
@@ -80,10 +81,7 @@ TEncryptionForm::TEncryptionForm(IDialogSeam &dialogs, QWidget *owner)
   ui->setupUi(this);
   setAttribute(Qt::WA_DeleteOnClose);
 
-  QFont font(QStringLiteral("Consolas"));
-  font.setStyleHint(QFont::TypeWriter);
-  font.setFixedPitch(true);
-  ui->FEditor->setFont(font);
+  ui->FEditor->setFont(FixedPitchFont());
 
   ui->FToolBar->setFixedHeight(42);
   ui->FToolBar->setIconSize(QSize(16, 16));

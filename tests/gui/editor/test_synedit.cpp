@@ -1,3 +1,4 @@
+#include "gui/editor/ufixedfont.h"
 #include "gui/editor/usynedit.h"
 
 #include <QFontDatabase>
@@ -193,18 +194,33 @@ TEST_F(EditorTest, MatchingBracketsAreBoldAndKeepTheirColours) {
   }
 }
 
-TEST(EditorFont, ConsolasWhenInstalledElseTheSystemFixedFont) {
-  const QFont consolas = THushleafEditor::ChooseEditorFont({"Arial", "Consolas"});
-  EXPECT_EQ(consolas.family(), QStringLiteral("Consolas"));
-  EXPECT_EQ(consolas.pixelSize(), 13);
+// What the user sees of a fixed-pitch font is columns that line up, whatever Qt's flag says.
+TEST(EditorFont, ConsolasWhenListedElseAFontWhoseGlyphsHaveEqualAdvances) {
+  const QFont systemFixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  EXPECT_EQ(ChooseFixedPitchFont({"Arial", "Consolas"}, systemFixed).family(), "Consolas");
 
-  const QFont fallback = THushleafEditor::ChooseEditorFont({"Arial"});
-  EXPECT_EQ(fallback.family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
-  EXPECT_EQ(fallback.pixelSize(), 13);
+  // A proportional font standing in for a desktop whose "monospace" is not: the choice falls back
+  // to an installed family that really is monospaced.
+  const QStringList families = QFontDatabase::families();
+  QFont proportional;
+  bool found = false;
+  for (const QString &family : families) {
+    proportional = QFont(family);
+    if (!HasEqualAdvances(proportional)) {
+      found = true;
+      break;
+    }
+  }
+  if (found) {
+    const QFont chosen = ChooseFixedPitchFont(families, proportional);
+    EXPECT_TRUE(HasEqualAdvances(chosen)) << chosen.family().toStdString();
+  }
 
   THushleafEditor editor;
   EXPECT_EQ(editor.font().pixelSize(), 13);
-  EXPECT_TRUE(QFontInfo(editor.font()).fixedPitch());
+  EXPECT_TRUE(HasEqualAdvances(editor.font())) << editor.font().family().toStdString();
+  if (!found)
+    GTEST_SKIP() << "every installed font is monospaced: the fallback was not exercised";
 }
 
 TEST(EditorGutter, NumbersHaveAtLeastTwoDigits) {
