@@ -1,11 +1,11 @@
-// Fuzzes the notebook reader on decrypted XML: any bytes give a tree of entries or a
-// std::runtime_error, and whatever tree comes out saves to a text that opens again and saves to
-// the same bytes (so a notebook read from any file survives being saved).
+// Fuzzes the notebook reader on decrypted XML: any bytes give a tree of entries or a load error
+// of a damaged structure, and whatever tree comes out saves to a text that opens again and saves
+// to the same bytes (so a notebook read from any file survives being saved).
 
 #include "core/notebook/udatamodel.h"
+#include "core/notebook/uloaderror.h"
 
 #include <cstdlib>
-#include <stdexcept>
 #include <string>
 
 namespace {
@@ -13,7 +13,7 @@ namespace {
 std::string SaveAll(std::vector<std::unique_ptr<TEntryTreeNode>> entries) {
   TEntryTreeNode root("root");
   for (auto &entry : entries)
-    root.AddChild(entry.release());
+    root.AddChild(std::move(entry));
   return NotebookToXml(root);
 }
 
@@ -27,7 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::vector<std::unique_ptr<TEntryTreeNode>> entries;
   try {
     entries = NotebookFromXml(std::string(reinterpret_cast<const char *>(data), size));
-  } catch (const std::runtime_error &) {
+  } catch (const ELoadError &error) {
+    if (error.Kind() != TLoadErrorKind::DamagedStructure)
+      std::abort();
     return 0;
   }
   const std::string saved = SaveAll(std::move(entries));

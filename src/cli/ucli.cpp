@@ -94,7 +94,7 @@ std::vector<TCliOption> WithPasswordOptions(std::vector<TCliOption> options,
 std::unique_ptr<TDataModel> OpenNotebook(const std::string &fileName,
                                          const TPasswordSource &source) {
   CheckReadableFile(fileName);
-  const std::string password = ReadPassword(source, "Password for " + fileName + ": ");
+  const TSecret password = ReadPassword(source, "Password for " + fileName + ": ");
   return LoadNotebook(fileName, password);
 }
 
@@ -195,6 +195,10 @@ int RunCli(const std::vector<std::string> &args, TCliIO &io) {
     io.Out.flush();
     io.Err << "hushleaf-cli: " << name << ": " << OneLine(error.what()) << "\n";
     return error.Code();
+  } catch (const ELoadError &error) {
+    io.Out.flush();
+    io.Err << "hushleaf-cli: " << name << ": " << OneLine(error.what()) << "\n";
+    return ExitStatusFor(error.Kind());
   } catch (const std::system_error &error) {
     io.Out.flush();
     io.Err << "hushleaf-cli: " << name << ": " << OneLine(error.what()) << "\n";

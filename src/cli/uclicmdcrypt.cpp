@@ -1,6 +1,7 @@
 // Armored messages (the message variant) from standard input to standard output.
 #include "cli/uclicommands.h"
 #include "core/crypto/uhushleafcrypto.h"
+#include "core/notebook/uloaderror.h"
 
 #include <ostream>
 
@@ -30,8 +31,8 @@ int CommandEncrypt(const std::vector<std::string> &argv, TCliIO &io) {
   args.ExpectPositionals(0, 0, usage);
   const TPasswordSource source = SourceBesideStdin(args);
   const std::string text = ReadInput("-", io);
-  const std::string password = ReadNewPassword(source, "Password: ");
-  io.Out << EncryptArmoredMessage(text, password) << "\n";
+  const TSecret password = ReadNewPassword(source, "Password: ");
+  io.Out << EncryptArmoredMessage(text, password.View()) << "\n";
   return CliExitOk;
 }
 
@@ -49,13 +50,8 @@ int CommandDecrypt(const std::vector<std::string> &argv, TCliIO &io) {
   args.ExpectPositionals(0, 0, usage);
   const TPasswordSource source = SourceBesideStdin(args);
   const std::string armored = ReadInput("-", io);
-  const std::string password = ReadPassword(source, "Password: ");
-  std::string text;
-  try {
-    text = DecryptArmored(armored, password);
-  } catch (const EHushleafCrypto &error) {
-    throw ECliError(CliExitData, error.what());
-  }
-  io.Out << text;
+  const TSecret password = ReadPassword(source, "Password: ");
+  // A failure leaves as ELoadError, whose kind gives the exit status.
+  io.Out << OpenArmored(armored, password.View());
   return CliExitOk;
 }

@@ -23,8 +23,8 @@ int CommandPasswd(const std::vector<std::string> &argv, TCliIO &io) {
   const TPasswordSource fresh = PasswordSourceFromArgs(args, "new-");
   const std::string &fileName = args.Positionals()[0];
   const auto model = OpenNotebook(fileName, current);
-  model->Password = ReadNewPassword(fresh, "New password for " + fileName + ": ");
-  SaveNotebook(*model, fileName);
+  const TSecret password = ReadNewPassword(fresh, "New password for " + fileName + ": ");
+  SaveNotebook(*model, fileName, password);
   return CliExitOk;
 }
 
@@ -44,12 +44,12 @@ int CommandVerify(const std::vector<std::string> &argv, TCliIO &io) {
   }
   args.ExpectPositionals(1, static_cast<std::size_t>(-1), usage);
   const TPasswordSource source = PasswordSourceFromArgs(args, "");
-  std::string password; // asked at the first file that can be read
+  TSecret password; // asked at the first file that can be read
   bool unreadable = false, failed = false;
   for (const std::string &fileName : args.Positionals()) {
     try {
       CheckReadableFile(fileName);
-      if (password.empty())
+      if (password.Empty())
         password = ReadPassword(source, "Password: ");
       LoadNotebook(fileName, password);
       io.Out << fileName << ": ok\n";

@@ -101,7 +101,8 @@ int CommandImport(const std::vector<std::string> &argv, TCliIO &io) {
       io.Err << "hushleaf-cli: import: the root's content is not kept: notebooks store only "
                 "the entries below the root\n";
   }
-  model.Password = ReadNewPassword(source, "Password for the new notebook " + *output + ": ");
-  SaveNotebook(model, *output);
+  const TSecret password =
+      ReadNewPassword(source, "Password for the new notebook " + *output + ": ");
+  SaveNotebook(model, *output, password);
   return CliExitOk;
 }

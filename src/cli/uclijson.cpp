@@ -402,10 +402,7 @@ void FillEntry(const TJsonValue &object, TEntryTreeNode &entry) {
     if (children->Kind != TJsonValue::Array)
       Shape("\"children\" of \"" + entry.Title + "\" is not an array");
     for (const TJsonValue &item : children->Items) {
-      auto child = std::make_unique<TEntryTreeNode>(std::string());
-      TEntryTreeNode *added = child.get();
-      entry.AddChild(child.release());
-      FillEntry(item, *added);
+      FillEntry(item, *entry.AddChild(std::make_unique<TEntryTreeNode>(std::string())));
     }
   }
 }

@@ -253,8 +253,7 @@ void ImportFolder(int dirFd, const std::string &shown, TEntryTreeNode &parent,
       if (!ParseMarkdownFile(text, node->Title, node->Content))
         node->Title = entry.Stem;
     }
-    TEntryTreeNode &added = *node;
-    parent.AddChild(node.release());
+    TEntryTreeNode &added = *parent.AddChild(std::move(node));
     if (entry.HasFolder) {
       const std::string sub = shown + "/" + entry.Stem;
       const int fd =

@@ -1,7 +1,6 @@
 #include "cli/uclinotebook.h"
 
 #include "cli/ucli.h"
-#include "core/crypto/uhushleafcrypto.h"
 
 #include <cerrno>
 #include <cstring>
@@ -23,27 +22,33 @@ void CheckReadableFile(const std::string &fileName) {
     throw ECliError(CliExitFile, "cannot read " + fileName + ": not a regular file");
 }
 
-std::unique_ptr<TDataModel> LoadNotebook(const std::string &fileName, const std::string &password) {
+TCliExit ExitStatusFor(TLoadErrorKind kind) {
+  switch (kind) {
+  case TLoadErrorKind::WrongPassword:
+  case TLoadErrorKind::DamagedStructure:
+    return CliExitData;
+  case TLoadErrorKind::FileError:
+    return CliExitFile;
+  }
+  return CliExitData;
+}
+
+std::unique_ptr<TDataModel> LoadNotebook(const std::string &fileName, const TSecret &password) {
   auto model = std::make_unique<TDataModel>();
-  model->Password = password;
   try {
-    model->LoadFromFile(fileName);
-  } catch (const EHushleafCrypto &error) {
-    throw ECliError(CliExitData, fileName + ": " + error.what());
-  } catch (const std::system_error &error) {
-    throw ECliError(CliExitFile, error.what()); // names the file and the reason
-  } catch (const std::bad_alloc &) {
-    throw;
-  } catch (const std::exception &error) {
-    // What is left is the decrypted text failing to parse: damaged data.
-    throw ECliError(CliExitData, fileName + ": damaged notebook: " + error.what());
+    model->LoadFromFile(fileName, password);
+  } catch (const ELoadError &error) {
+    // A file error's message names the file and the reason already.
+    const TCliExit status = ExitStatusFor(error.Kind());
+    throw ECliError(status, status == CliExitFile ? std::string(error.what())
+                                                  : fileName + ": " + error.what());
   }
   return model;
 }
 
-void SaveNotebook(TDataModel &model, const std::string &fileName) {
+void SaveNotebook(TDataModel &model, const std::string &fileName, const TSecret &password) {
   try {
-    model.SaveToFile(fileName);
+    model.SaveToFile(fileName, password);
   } catch (const std::bad_alloc &) {
     throw;
   } catch (const std::system_error &error) {

@@ -3,7 +3,9 @@
 // the CLI writes is one the program reads and the other way round. Failures become ECliError with
 // the status the kind of failure calls for.
 
+#include "cli/ucli.h"
 #include "core/notebook/udatamodel.h"
+#include "core/notebook/uloaderror.h"
 
 #include <memory>
 #include <string>
@@ -12,12 +14,16 @@
 // before asking for a password, so nobody types one for a file that is not there.
 void CheckReadableFile(const std::string &fileName);
 
-// A wrong password or damaged content gives status 1, an unreadable file status 3.
-std::unique_ptr<TDataModel> LoadNotebook(const std::string &fileName, const std::string &password);
+// The status a load failure of that kind ends the command with: 1 for a wrong password or
+// damaged content, 3 for a file that cannot be read.
+TCliExit ExitStatusFor(TLoadErrorKind kind);
 
-// Saves with the model's password through the program's atomic save; any failure is status 3
-// and leaves an existing file as it was.
-void SaveNotebook(TDataModel &model, const std::string &fileName);
+// Loads with ExitStatusFor's statuses; the message names the file.
+std::unique_ptr<TDataModel> LoadNotebook(const std::string &fileName, const TSecret &password);
+
+// Saves with password through the program's atomic save; any failure is status 3 and leaves an
+// existing file as it was.
+void SaveNotebook(TDataModel &model, const std::string &fileName, const TSecret &password);
 
 // The deepest nesting the commands walk (the same bound as the importers): deeper trees would be
 // shown and exported with indentation and paths that grow with the square of the depth, and

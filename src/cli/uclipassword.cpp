@@ -186,10 +186,20 @@ std::string ReadLineFromFd(int fd) {
   return line;
 }
 
-std::string ReadPassword(const TPasswordSource &source, const std::string &prompt) {
-  return Read(source, prompt, false);
+namespace {
+
+TSecret KeptSecret(std::string text) {
+  TSecret secret(text);
+  explicit_bzero(text.data(), text.size());
+  return secret;
 }
 
-std::string ReadNewPassword(const TPasswordSource &source, const std::string &prompt) {
-  return Read(source, prompt, true);
+} // namespace
+
+TSecret ReadPassword(const TPasswordSource &source, const std::string &prompt) {
+  return KeptSecret(Read(source, prompt, false));
+}
+
+TSecret ReadNewPassword(const TPasswordSource &source, const std::string &prompt) {
+  return KeptSecret(Read(source, prompt, true));
 }

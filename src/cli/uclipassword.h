@@ -4,6 +4,7 @@
 // (the first line, without its line ending). An empty password is refused.
 
 #include "cli/ucliargs.h"
+#include "core/crypto/usecret.h"
 
 #include <optional>
 #include <string>
@@ -20,10 +21,10 @@ std::vector<TCliOption> PasswordOptions(const std::string &prefix);
 TPasswordSource PasswordSourceFromArgs(const TCliArgs &args, const std::string &prefix);
 
 // The password of existing data: from the source, else asked once on the terminal.
-std::string ReadPassword(const TPasswordSource &source, const std::string &prompt);
+TSecret ReadPassword(const TPasswordSource &source, const std::string &prompt);
 // A password for new encryption: from the source, else asked twice on the terminal, and the two
 // answers must be the same.
-std::string ReadNewPassword(const TPasswordSource &source, const std::string &prompt);
+TSecret ReadNewPassword(const TPasswordSource &source, const std::string &prompt);
 
 // One line from a descriptor, read byte by byte so that nothing after the line is consumed (two
 // passwords may come one per line through the same descriptor). Without its line ending.

@@ -2,6 +2,7 @@
 
 #include "cli/ucli.h"
 #include "cli/uclijson.h"
+#include "core/crypto/usecret.h"
 #include "support/tempdir.h"
 
 #include <cerrno>
@@ -100,14 +101,12 @@ std::unique_ptr<TDataModel> SmallModel() {
 }
 
 void SaveModel(TDataModel &model, const std::string &fileName, const std::string &password) {
-  model.Password = password;
-  model.SaveToFile(fileName);
+  model.SaveToFile(fileName, TSecret(password));
 }
 
 std::unique_ptr<TDataModel> LoadModel(const std::string &fileName, const std::string &password) {
   auto model = std::make_unique<TDataModel>();
-  model->Password = password;
-  model->LoadFromFile(fileName);
+  model->LoadFromFile(fileName, TSecret(password));
   return model;
 }
 

@@ -1,6 +1,7 @@
 // Loading and saving the large notebook, each beside a reference pipeline of well-known libraries
 // (OpenSSL for PBKDF2, Base64 and AES-256-GCM; pugixml for the XML) on the same data, and the peak
 // memory of a load as a multiple of the file size.
+#include "core/crypto/usecret.h"
 #include "core/notebook/notebookgen.h"
 #include "support/benchmain.h"
 
@@ -126,8 +127,7 @@ void ReferenceSave(const std::string &fileName, const std::string &xml) {
 void BM_LoadOurs(benchmark::State &state) {
   for (auto _ : state) {
     TDataModel model;
-    model.Password = kBenchPassword;
-    model.LoadFromFile(NotebookFile);
+    model.LoadFromFile(NotebookFile, TSecret(kBenchPassword));
     benchmark::DoNotOptimize(model.Root());
   }
 }
@@ -144,8 +144,9 @@ void BM_SaveOurs(benchmark::State &state) {
   TDataModel model;
   GenerateLargeNotebook(model);
   const std::string name = Folder + "/ours.hushleaf";
+  const TSecret password(kBenchPassword);
   for (auto _ : state)
-    model.SaveToFile(name);
+    model.SaveToFile(name, password);
 }
 
 void BM_SaveReference(benchmark::State &state) {
@@ -182,9 +183,9 @@ long MaxRssKiB() {
 // Run in a fresh process (exec'd by the parent), so the high-water mark holds nothing but this.
 int MeasureLoad(const std::string &fileName) {
   TDataModel model;
-  model.Password = kBenchPassword;
+  const TSecret password(kBenchPassword);
   const long before = MaxRssKiB();
-  model.LoadFromFile(fileName);
+  model.LoadFromFile(fileName, password);
   const long after = MaxRssKiB();
   std::printf("%ld\n", (after - before) * 1024L);
   return 0;
@@ -216,7 +217,7 @@ int main(int argc, char **argv) {
     TDataModel model;
     GenerateLargeNotebook(model);
     XmlText = NotebookToXml(*model.Root());
-    model.SaveToFile(NotebookFile);
+    model.SaveToFile(NotebookFile, TSecret(kBenchPassword));
   }
   std::printf("notebook: %.1f MB of XML, %.1f MB on disk\n", XmlText.size() / 1e6,
               std::filesystem::file_size(NotebookFile) / 1e6);

@@ -77,7 +77,6 @@ std::string Words(TRandom &random, std::size_t bytes, bool withQuery) {
 void GenerateLargeNotebook(TDataModel &model) {
   TRandom random(0x48757368u);
   model.Clear();
-  model.Password = kBenchPassword;
   std::vector<TEntryTreeNode *> recent;
   TEntryTreeNode *deep = nullptr;
   int depth = 0;
@@ -90,10 +89,10 @@ void GenerateLargeNotebook(TDataModel &model) {
       parent = recent[recent.size() - 1 - random.Below(std::min<std::size_t>(recent.size(), 20))];
     }
     const std::string title = Words(random, 8 + random.Below(30), false);
-    auto *entry = new TEntryTreeNode(title);
+    TEntryTreeNode *entry =
+        (parent ? parent : model.Root())->AddChild(std::make_unique<TEntryTreeNode>(title));
     // 500 to 9,500 bytes, 5,000 on average: 50 MB over the notebook.
     entry->Content = Words(random, 500 + random.Below(9000), random.Below(50) == 0);
-    (parent ? parent : model.Root())->AddChild(entry);
     if (i >= 5000 && depth <= 300)
       deep = entry;
     recent.push_back(entry);

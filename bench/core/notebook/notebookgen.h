@@ -9,7 +9,7 @@ inline constexpr const char *kBenchPassword = "correct horse battery staple";
 // A word that stands in about one entry in fifty, as a search would look for.
 inline constexpr const char *kBenchQuery = "Bericht";
 
-// Replaces the model's tree by the test notebook and sets its password to kBenchPassword.
+// Replaces the model's tree by the test notebook (saved with kBenchPassword by the benchmarks).
 void GenerateLargeNotebook(TDataModel &model);
 
 // The XML text of a notebook of count entries without titles of their own, each with a short body,

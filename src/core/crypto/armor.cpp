@@ -37,7 +37,7 @@ std::string WrapLines(const std::string &text, int width) {
 }
 
 std::string BuildArmor(const std::string &beginLine, const std::string &plaintext,
-                       const std::string &password) {
+                       std::string_view password) {
   // The whole text is built in one buffer of its final size: the payload is sealed into its tail,
   // and the Base64 lines are written from the front over it, never reaching bytes not yet read
   // (the body grows by a third over the payload, and the end line leaves room to spare).
@@ -61,11 +61,11 @@ std::string BuildArmor(const std::string &beginLine, const std::string &plaintex
   return out;
 }
 
-std::string EncryptArmoredFile(const std::string &plaintext, const std::string &password) {
+std::string EncryptArmoredFile(const std::string &plaintext, std::string_view password) {
   return BuildArmor(BeginFileLine, plaintext, password);
 }
 
-std::string EncryptArmoredMessage(const std::string &plaintext, const std::string &password) {
+std::string EncryptArmoredMessage(const std::string &plaintext, std::string_view password) {
   return BuildArmor(BeginMessageLine, plaintext, password);
 }
 
@@ -89,7 +89,7 @@ std::pair<std::size_t, std::size_t> FindBody(const std::string &armored) {
 
 // Decodes the body into bytes (which may be the text's own buffer) and opens the payload there;
 // returns the plaintext's length, the plaintext standing at bytes.
-std::size_t OpenBody(const std::string &armored, const std::string &password, uint8_t *bytes) {
+std::size_t OpenBody(const std::string &armored, std::string_view password, uint8_t *bytes) {
   const auto [start, length] = FindBody(armored);
   const std::size_t size = Base64DecodeTo(armored.data() + start, length, bytes);
   return OpenPayload(password, bytes, size, bytes);
@@ -104,7 +104,7 @@ bool MatchesAndWipe(uint8_t *plain, std::size_t length, const std::string &expec
 
 } // namespace
 
-std::string DecryptArmored(const std::string &armored, const std::string &password) {
+std::string DecryptArmored(const std::string &armored, std::string_view password) {
   const auto [start, length] = FindBody(armored);
   std::string result;
   ReserveLargeBuffer(result, Base64DecodedMaxLength(length));
@@ -115,13 +115,13 @@ std::string DecryptArmored(const std::string &armored, const std::string &passwo
   return result;
 }
 
-std::string DecryptArmored(std::string &&armored, const std::string &password) {
+std::string DecryptArmored(std::string &&armored, std::string_view password) {
   std::string text = std::move(armored);
   text.resize(OpenBody(text, password, reinterpret_cast<uint8_t *>(text.data())));
   return text;
 }
 
-bool ArmoredOpensTo(const std::string &armored, const std::string &password,
+bool ArmoredOpensTo(const std::string &armored, std::string_view password,
                     const std::string &plaintext) {
   const auto [start, length] = FindBody(armored);
   std::string buffer;
@@ -132,7 +132,7 @@ bool ArmoredOpensTo(const std::string &armored, const std::string &password,
   return MatchesAndWipe(bytes, OpenPayload(password, bytes, size, bytes), plaintext);
 }
 
-bool ArmoredOpensTo(std::string &&armored, const std::string &password,
+bool ArmoredOpensTo(std::string &&armored, std::string_view password,
                     const std::string &plaintext) {
   std::string text = std::move(armored);
   auto *bytes = reinterpret_cast<uint8_t *>(text.data());

@@ -15,13 +15,16 @@ constexpr std::size_t MinPayloadSize = HeaderSize + TagSize;
 
 } // namespace
 
+const char *const CryptoTagMismatchMessage =
+    "Decryption failed: wrong password or corrupted data (tag mismatch)";
+
 namespace hushleaf::crypto {
 
 std::size_t PayloadSize(std::size_t plainLength) {
   return plainLength + MinPayloadSize;
 }
 
-void SealPayload(const std::string &password, const uint8_t *plain, std::size_t length,
+void SealPayload(std::string_view password, const uint8_t *plain, std::size_t length,
                  uint8_t *payload) {
   const std::vector<uint8_t> salt = RandomBytes(SaltSize);
   const std::vector<uint8_t> iv = RandomBytes(IvSize);
@@ -33,7 +36,7 @@ void SealPayload(const std::string &password, const uint8_t *plain, std::size_t 
   GCM_Encrypt(key, iv.data(), plain, length, payload + HeaderSize, payload + HeaderSize + length);
 }
 
-std::size_t OpenPayload(const std::string &password, const uint8_t *payload, std::size_t size,
+std::size_t OpenPayload(std::string_view password, const uint8_t *payload, std::size_t size,
                         uint8_t *out) {
   // The cheap checks come first: a damaged or foreign text costs no key derivation.
   if (size < MinPayloadSize)
@@ -52,20 +55,20 @@ std::size_t OpenPayload(const std::string &password, const uint8_t *payload, std
   TAES256Key key = DeriveKey(password, salt);
   TWipeOnExit wipeKey(key);
   if (!GCM_Decrypt(key, iv, payload + HeaderSize, length, tag, out))
-    throw EHushleafCrypto("Decryption failed: wrong password or corrupted data (tag mismatch)");
+    throw EHushleafCrypto(CryptoTagMismatchMessage);
   return length;
 }
 
 } // namespace hushleaf::crypto
 
-std::string EncryptPayload(const std::string &password, const std::string &plaintext) {
+std::string EncryptPayload(std::string_view password, const std::string &plaintext) {
   std::vector<uint8_t> payload(PayloadSize(plaintext.size()));
   SealPayload(password, reinterpret_cast<const uint8_t *>(plaintext.data()), plaintext.size(),
               payload.data());
   return Base64Encode(payload);
 }
 
-std::string DecryptPayload(const std::string &password, const std::string &payloadText) {
+std::string DecryptPayload(std::string_view password, const std::string &payloadText) {
   // One buffer: the Base64 is decoded into it and the plaintext decrypted in place.
   std::string result;
   ReserveLargeBuffer(result, Base64DecodedMaxLength(payloadText.size()));

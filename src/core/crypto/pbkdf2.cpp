@@ -176,7 +176,7 @@ std::vector<uint8_t> PBKDF2_HMAC_SHA256(const std::vector<uint8_t> &password,
   return output;
 }
 
-TAES256Key DeriveKey(const std::string &password, const std::vector<uint8_t> &salt) {
+TAES256Key DeriveKey(std::string_view password, const std::vector<uint8_t> &salt) {
   std::vector<uint8_t> passwordBytes(password.begin(), password.end());
   std::vector<uint8_t> derived =
       PBKDF2_HMAC_SHA256(passwordBytes, salt, DeriveKeyIterationCount(), 32);

@@ -121,12 +121,12 @@ char *Base64EncodeLines(const uint8_t *data, std::size_t length, char *out, std:
 // The payload size for a plaintext of length bytes.
 std::size_t PayloadSize(std::size_t plainLength);
 // Writes a new payload (version, fresh salt and IV, ciphertext, tag) of PayloadSize(length) bytes.
-void SealPayload(const std::string &password, const uint8_t *plain, std::size_t length,
+void SealPayload(std::string_view password, const uint8_t *plain, std::size_t length,
                  uint8_t *payload);
 // Runs DecryptPayload's checks in its order on size decoded bytes and writes the plaintext to out,
 // which may be the payload itself (decryption runs forward, behind the ciphertext it reads).
 // Returns the plaintext's length; nothing is written unless the tag verified.
-std::size_t OpenPayload(const std::string &password, const uint8_t *payload, std::size_t size,
+std::size_t OpenPayload(std::string_view password, const uint8_t *payload, std::size_t size,
                         uint8_t *out);
 
 // ---- SHA-256 compression ------------------------------------------------------------------------

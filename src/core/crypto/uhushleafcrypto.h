@@ -6,12 +6,15 @@
 // AES-256-GCM with a 96-bit IV and no additional data; the random source; the binary payload
 // (version, salt, IV, ciphertext, tag) carried as Base64; the armored text around it. Fast paths
 // for SHA-NI, AES-NI/PCLMULQDQ and VAES/VPCLMULQDQ are chosen at run time and give the same bytes.
+// Passwords come in as views of the caller's bytes (a TSecret's, usually): no copy of them is left
+// behind here.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Raised for every failure that a password or stored data can cause (wrong password, damaged or
@@ -21,23 +24,27 @@ public:
   using std::runtime_error::runtime_error;
 };
 
+// The message of the one EHushleafCrypto that a wrong password raises (the authentication tag did
+// not match: the password is wrong, or the data was altered after it was sealed). Every other
+// failure of opening armored text is one of structure, found before any key is derived.
+extern const char *const CryptoTagMismatchMessage;
+
 // The file variant ("-----BEGIN ENCRYPTED FILE-----"), used for notebook files.
-std::string EncryptArmoredFile(const std::string &plaintext, const std::string &password);
+std::string EncryptArmoredFile(const std::string &plaintext, std::string_view password);
 // The message variant ("-----BEGIN ENCRYPTED MESSAGE-----"), used by the text encryption window.
-std::string EncryptArmoredMessage(const std::string &plaintext, const std::string &password);
+std::string EncryptArmoredMessage(const std::string &plaintext, std::string_view password);
 // Opens either variant; raises EHushleafCrypto on a wrong password or damaged data.
-std::string DecryptArmored(const std::string &armored, const std::string &password);
+std::string DecryptArmored(const std::string &armored, std::string_view password);
 // The same, decoding and decrypting inside the given text's own buffer, which becomes the result:
 // no second copy of a large text is made. On failure the text is left damaged.
-std::string DecryptArmored(std::string &&armored, const std::string &password);
+std::string DecryptArmored(std::string &&armored, std::string_view password);
 // True when the armored text opens with password to exactly plaintext; raises as DecryptArmored.
 // Proves a freshly written file without keeping a second plaintext: the decrypted bytes are
 // compared where they are decrypted and wiped at once. The rvalue form works inside the given
 // text's buffer (no fresh memory) and wipes the decrypted bytes there.
-bool ArmoredOpensTo(const std::string &armored, const std::string &password,
+bool ArmoredOpensTo(const std::string &armored, std::string_view password,
                     const std::string &plaintext);
-bool ArmoredOpensTo(std::string &&armored, const std::string &password,
-                    const std::string &plaintext);
+bool ArmoredOpensTo(std::string &&armored, std::string_view password, const std::string &plaintext);
 
 // Count bytes from the system's random device, read anew on each call. A short read raises
 // EHushleafCrypto; a device that cannot be opened or read raises the file layer's
@@ -48,16 +55,16 @@ std::vector<uint8_t> RandomBytes(std::size_t count);
 
 // Begin line, version header, "-----BEGIN-----", the payload's Base64 in lines of 64, end line.
 std::string BuildArmor(const std::string &beginLine, const std::string &plaintext,
-                       const std::string &password);
+                       std::string_view password);
 // Cuts text into lines of width characters joined by "\n"; no trailing line feed.
 std::string WrapLines(const std::string &text, int width);
 
 // ---- Encrypted payload --------------------------------------------------------------------------
 
 // Version byte 0x01, 16-byte salt, 12-byte IV, ciphertext, 16-byte tag; returned as Base64.
-std::string EncryptPayload(const std::string &password, const std::string &plaintext);
+std::string EncryptPayload(std::string_view password, const std::string &plaintext);
 // Opens a payload's Base64 text (leniently decoded); raises EHushleafCrypto on every failure.
-std::string DecryptPayload(const std::string &password, const std::string &payloadText);
+std::string DecryptPayload(std::string_view password, const std::string &payloadText);
 
 // ---- Base64 (standard alphabet, "=" padding) ----------------------------------------------------
 
@@ -103,7 +110,7 @@ std::vector<uint8_t> PBKDF2_HMAC_SHA256(const std::vector<uint8_t> &password,
 using TAES256Key = std::array<uint8_t, 32>;
 constexpr int32_t DeriveKeyIterations = 100000;
 // PBKDF2-HMAC-SHA-256 over the password's UTF-8 bytes as held, 100000 iterations, 32 bytes.
-TAES256Key DeriveKey(const std::string &password, const std::vector<uint8_t> &salt);
+TAES256Key DeriveKey(std::string_view password, const std::vector<uint8_t> &salt);
 
 // ---- AES-256 (forward direction only) -----------------------------------------------------------
 

@@ -2,71 +2,77 @@
 
 #include "core/i18n/umessages.h"
 
-#include <algorithm>
-
 TDataModel::TDataModel() {
   CreateRootNode();
   AddDefaultNode();
 }
 
-TDataModel::~TDataModel() {
-  FObservers.clear();
-  FRoot.reset();
-}
+TDataModel::~TDataModel() = default;
 
 void TDataModel::CreateRootNode() {
   FRoot.reset();
   FRoot = std::make_unique<TEntryTreeNode>(Translate("tree.rootnode"));
-  Password.clear();
 }
 
 void TDataModel::AddDefaultNode() {
   auto entry = std::make_unique<TEntryTreeNode>(Translate("tree.defaultnode"));
   entry->Content = Translate("tree.defaultcontent");
-  FRoot->AddChild(entry.release());
+  FRoot->AddChild(std::move(entry));
 }
 
 TEntryTreeNode *TDataModel::AddNode(TEntryTreeNode *parent, const std::string &title) {
-  auto entry = std::make_unique<TEntryTreeNode>(title);
-  TEntryTreeNode *added = entry.get();
-  (parent ? parent : FRoot.get())->AddChild(entry.release());
-  NotifyObservers();
-  return added;
+  return (parent ? parent : FRoot.get())->AddChild(std::make_unique<TEntryTreeNode>(title));
 }
 
 void TDataModel::DeleteNode(TEntryTreeNode *node) {
   if (node && node->Parent())
     node->Parent()->RemoveChild(node); // the returned owner frees the subtree here
-  NotifyObservers();
 }
 
 void TDataModel::RenameNode(TEntryTreeNode *node, const std::string &title) {
   node->Title = title;
-  NotifyObservers();
 }
 
 void TDataModel::SetNodeContent(TEntryTreeNode *node, const std::string &content) {
   node->Content = content;
 }
 
+bool TDataModel::Contains(const TEntryTreeNode *node) const {
+  while (node && node->Parent())
+    node = node->Parent();
+  return node == FRoot.get();
+}
+
+bool TDataModel::MoveNode(TEntryTreeNode *entry, TEntryTreeNode *newParent, int index) {
+  TEntryTreeNode *parent = newParent ? newParent : FRoot.get();
+  if (!entry || !entry->Parent() || !Contains(entry))
+    return false;
+  // One walk up from the new parent: it must reach the root without passing entry.
+  const TEntryTreeNode *p = parent;
+  for (; p && p != entry; p = p->Parent())
+    if (p == FRoot.get())
+      break;
+  if (p != FRoot.get())
+    return false;
+  const int countAfter = parent->ChildCount() - (entry->Parent() == parent ? 1 : 0);
+  if (index == MoveToEnd)
+    index = countAfter;
+  if (index < 0 || index > countAfter)
+    return false;
+  TEntryTreeNode *oldParent = entry->Parent();
+  const int oldIndex = oldParent->IndexOfChild(entry);
+  std::unique_ptr<TEntryTreeNode> taken = oldParent->RemoveChild(entry);
+  try {
+    parent->InsertChild(index, std::move(taken));
+  } catch (...) {
+    // Out of memory growing the new parent's list: the entry goes back where it was, into the
+    // room it left.
+    oldParent->InsertChild(oldIndex, std::move(taken));
+    throw;
+  }
+  return true;
+}
+
 void TDataModel::Clear() {
-  const std::string kept = Password;
   CreateRootNode();
-  Password = kept;
-  NotifyObservers();
-}
-
-void TDataModel::AddObserver(std::shared_ptr<IObserver> observer) {
-  FObservers.push_back(std::move(observer));
-}
-
-void TDataModel::RemoveObserver(const std::shared_ptr<IObserver> &observer) {
-  FObservers.erase(std::remove(FObservers.begin(), FObservers.end(), observer), FObservers.end());
-}
-
-void TDataModel::NotifyObservers() {
-  // A copy, so an observer may remove itself while being told.
-  const auto observers = FObservers;
-  for (const auto &observer : observers)
-    observer->ModelChanged();
 }

@@ -1,56 +1,61 @@
 #pragma once
-// One open notebook: the invisible root entry with its tree, the password, and the observers.
-// The model knows nothing of windows; callers refresh their own views after each operation.
+// One notebook's entries: the invisible root entry with its tree, and the operations that change
+// it. The model knows nothing of windows, and holds no file name or password: the document
+// (unotebookdocument.h) holds those, and whoever changes the tree refreshes its own views.
 
 #include "core/notebook/uentrytreenode.h"
+#include "core/notebook/ufileidentity.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
-class IObserver {
-public:
-  virtual ~IObserver() = default;
-  virtual void ModelChanged() = 0;
-};
+class TSecret;
 
 class TDataModel {
 public:
   // A root titled from "tree.rootnode" with one default entry ("tree.defaultnode" and
-  // "tree.defaultcontent"); an empty password.
+  // "tree.defaultcontent").
   TDataModel();
   ~TDataModel();
   TDataModel(const TDataModel &) = delete;
   TDataModel &operator=(const TDataModel &) = delete;
 
   TEntryTreeNode *Root() const { return FRoot.get(); }
-  std::string Password;
 
   // Appends a new entry as the last child of parent (of the root when parent is nullptr).
   TEntryTreeNode *AddNode(TEntryTreeNode *parent, const std::string &title);
-  // Frees node and its subtree; nullptr or the root changes nothing. Notifies in every case.
+  // Frees node and its subtree; nullptr or the root changes nothing.
   void DeleteNode(TEntryTreeNode *node);
   void RenameNode(TEntryTreeNode *node, const std::string &title);
-  void SetNodeContent(TEntryTreeNode *node, const std::string &content); // does not notify
-  // A fresh root without children; the password stays.
+  void SetNodeContent(TEntryTreeNode *node, const std::string &content);
+  // Takes entry from where it is and puts it at index among newParent's children (the root's when
+  // newParent is nullptr), counted once entry has left its old place; MoveToEnd appends. False,
+  // and nothing changes, when entry is nullptr or the root, when newParent is entry or lies below
+  // it, when either is not in this tree, or when index is out of range. Moving an entry to the
+  // place it already has is a move (true).
+  static constexpr int MoveToEnd = std::numeric_limits<int>::max();
+  bool MoveNode(TEntryTreeNode *entry, TEntryTreeNode *newParent, int index);
+  // A fresh root without children.
   void Clear();
 
-  void AddObserver(std::shared_ptr<IObserver> observer);
-  void RemoveObserver(const std::shared_ptr<IObserver> &observer);
-  void NotifyObservers();
-
-  // The notebook file: the XML form of the tree, encrypted with Password, as armored text.
-  // Both raise on failure and leave the file (on save) or the tree (on load) as it was.
-  void SaveToFile(const std::string &fileName);
-  void LoadFromFile(const std::string &fileName);
+  // The notebook file: the XML form of the tree, encrypted with password, as armored text.
+  // Both raise on failure and leave the file (on save) or the tree (on load) as it was. Loading
+  // raises ELoadError (uloaderror.h); saving raises std::system_error or std::runtime_error. When
+  // identity is given, it receives the identity of the file as read or as written.
+  void SaveToFile(const std::string &fileName, const TSecret &password,
+                  TFileIdentity *identity = nullptr);
+  void LoadFromFile(const std::string &fileName, const TSecret &password,
+                    TFileIdentity *identity = nullptr);
 
 private:
   void CreateRootNode();
   void AddDefaultNode();
+  bool Contains(const TEntryTreeNode *node) const;
 
   std::unique_ptr<TEntryTreeNode> FRoot;
-  std::vector<std::shared_ptr<IObserver>> FObservers;
 };
 
 // ---- The notebook's XML form ----
@@ -63,8 +68,12 @@ std::string NotebookToXml(const TEntryTreeNode &root);
 
 // The entries below the first "entry" element of a notebook's XML text, as detached top-level
 // entries that carry their subtrees; that first element's own title and content are not read.
-// The text is parsed in place. Raises std::runtime_error with the parser's message when the text is
-// not well-formed XML.
+// An entry's title is the text of its first descendant named "title" in document order, which may
+// lie in a child entry when it has none of its own; its content likewise. Character references to
+// characters XML does not allow (NUL, other controls, surrogates, U+FFFE, U+FFFF, beyond U+10FFFF)
+// are dropped and the text around them kept. Takes linear time at any depth of nesting.
+// The text is parsed in place. Raises ELoadError (DamagedStructure) with the parser's message when
+// the text is not well-formed XML.
 std::vector<std::unique_ptr<TEntryTreeNode>> NotebookFromXml(std::string xml);
 
 // ---- Search ----

@@ -4,6 +4,8 @@
 #include "core/notebook/udatamodel_buffers.h"
 
 #include "core/crypto/uhushleafcrypto.h"
+#include "core/crypto/usecret.h"
+#include "core/notebook/uloaderror.h"
 
 #include <cerrno>
 #include <climits>
@@ -97,12 +99,13 @@ bool WriteAll(int fd, const std::string &data) {
   return true;
 }
 
-std::string ReadFileText(const std::string &fileName) {
+// The whole file, and what fstat said of it after the read.
+std::string ReadFileText(const std::string &fileName, struct stat &info) {
   const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0)
     ThrowFileError(errno, "Cannot read", fileName);
   std::string data;
-  const bool ok = ReadAll(fd, data);
+  const bool ok = ReadAll(fd, data) && ::fstat(fd, &info) == 0;
   const int error = errno;
   ::close(fd);
   if (!ok)
@@ -158,7 +161,7 @@ void SyncFolder(const std::string &folder, const std::string &fileName) {
 // Writes armored beside the file that target names, flushes it, proves it decrypts to xml with
 // password, and only then renames it over target.
 void ReplaceFileSafely(const std::string &fileName, std::string &&armored, const std::string &xml,
-                       const std::string &password) {
+                       std::string_view password) {
   const std::string target = ResolveLinks(fileName);
   const std::string folder = FolderOf(target);
 
@@ -205,23 +208,47 @@ void ReplaceFileSafely(const std::string &fileName, std::string &&armored, const
 
 } // namespace
 
-void TDataModel::SaveToFile(const std::string &fileName) {
+void TDataModel::SaveToFile(const std::string &fileName, const TSecret &password,
+                            TFileIdentity *identity) {
   std::string xml = NotebookToXml(*FRoot);
   TWipeText wipeXml(xml);
-  ReplaceFileSafely(fileName, EncryptArmoredFile(xml, Password), xml, Password);
+  std::string armored = EncryptArmoredFile(xml, password.View());
+  // The proof below works inside the armored text's buffer: its hash is taken before.
+  TSHA256Digest hash{};
+  if (identity)
+    SHA256_Hash(hash, armored.data(), armored.size());
+  ReplaceFileSafely(fileName, std::move(armored), xml, password.View());
+  if (identity) {
+    struct stat info {};
+    if (::stat(fileName.c_str(), &info) != 0)
+      ThrowFileError(errno, "Cannot write", fileName);
+    *identity = FileIdentityOf(info, hash);
+  }
 }
 
-void TDataModel::LoadFromFile(const std::string &fileName) {
+void TDataModel::LoadFromFile(const std::string &fileName, const TSecret &password,
+                              TFileIdentity *identity) {
   // Everything that can fail runs before the tree is touched; each buffer goes as soon as it has
   // been used, to keep the peak memory of a large notebook low.
   std::vector<std::unique_ptr<TEntryTreeNode>> entries;
+  TFileIdentity read;
   {
+    std::string text;
+    try {
+      struct stat info {};
+      text = ReadFileText(fileName, info);
+      if (identity)
+        read = FileIdentityOf(info, text);
+    } catch (const std::system_error &error) {
+      throw ELoadError(TLoadErrorKind::FileError, error.what());
+    }
     // The file's text is decoded and decrypted in its own buffer, which then holds the XML.
     // NotebookFromXml wipes the text when done with it.
-    entries = NotebookFromXml(DecryptArmored(ReadFileText(fileName), Password));
+    entries = NotebookFromXml(OpenArmored(std::move(text), password.View()));
   }
   Clear();
   for (auto &entry : entries)
-    FRoot->AddChild(entry.release());
-  NotifyObservers();
+    FRoot->AddChild(std::move(entry));
+  if (identity)
+    *identity = read;
 }

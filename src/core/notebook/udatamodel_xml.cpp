@@ -2,6 +2,7 @@
 // top of pugixml.
 #include "core/notebook/udatamodel.h"
 #include "core/notebook/udatamodel_buffers.h"
+#include "core/notebook/uloaderror.h"
 
 #include <pugixml.hpp>
 
@@ -351,8 +352,9 @@ std::vector<std::unique_ptr<TEntryTreeNode>> NotebookFromXml(std::string xml) {
   const pugi::xml_parse_result parsed =
       doc.load_buffer_inplace(xml.data(), xml.size(), options, pugi::encoding_auto);
   if (!parsed)
-    throw std::runtime_error(std::string("Invalid XML: ") + parsed.description() + " (at byte " +
-                             std::to_string(parsed.offset) + ")");
+    throw ELoadError(TLoadErrorKind::DamagedStructure, std::string("Invalid XML: ") +
+                                                           parsed.description() + " (at byte " +
+                                                           std::to_string(parsed.offset) + ")");
 
   std::vector<std::unique_ptr<TEntryTreeNode>> result;
   const pugi::xml_node rootEntry = FirstDescendant(doc.document_element(), "entry");
@@ -394,7 +396,7 @@ std::vector<std::unique_ptr<TEntryTreeNode>> NotebookFromXml(std::string xml) {
         auto entry = std::make_unique<TEntryTreeNode>(std::string());
         TEntryTreeNode *added = entry.get();
         if (TEntryTreeNode *parent = open.back().Entry)
-          parent->AddChild(entry.release());
+          parent->AddChild(std::move(entry));
         else
           result.push_back(std::move(entry));
         open.push_back({node, added});

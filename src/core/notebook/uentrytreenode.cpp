@@ -22,25 +22,19 @@ TEntryTreeNode *TEntryTreeNode::GetChild(int index) const {
   return FChildren[static_cast<std::size_t>(index)].get();
 }
 
-void TEntryTreeNode::AddChild(TEntryTreeNode *node) {
-  InsertChild(-1, node);
+TEntryTreeNode *TEntryTreeNode::AddChild(std::unique_ptr<TEntryTreeNode> &&node) {
+  return InsertChild(ChildCount(), std::move(node));
 }
 
-void TEntryTreeNode::InsertChild(int index, TEntryTreeNode *node) {
-  // Check the position first (against the list as it is once node has left it), so a bad index
-  // changes nothing.
-  const int countAfterDetach = ChildCount() - (node->FParent == this ? 1 : 0);
-  if (index < 0)
-    index = countAfterDetach;
-  if (index > countAfterDetach)
+TEntryTreeNode *TEntryTreeNode::InsertChild(int index, std::unique_ptr<TEntryTreeNode> &&node) {
+  if (!node || node->FParent)
+    throw std::invalid_argument("InsertChild: the entry must exist and be detached");
+  if (index < 0 || index > ChildCount())
     throw std::out_of_range("List index (" + std::to_string(index) + ") out of bounds");
-  std::unique_ptr<TEntryTreeNode> owned;
-  if (node->FParent)
-    owned = node->FParent->RemoveChild(node);
-  else
-    owned.reset(node);
-  owned->FParent = this;
-  FChildren.insert(FChildren.begin() + index, std::move(owned));
+  TEntryTreeNode *added = node.get();
+  FChildren.insert(FChildren.begin() + index, std::move(node));
+  added->FParent = this;
+  return added;
 }
 
 std::unique_ptr<TEntryTreeNode> TEntryTreeNode::RemoveChild(TEntryTreeNode *node) {

@@ -22,11 +22,12 @@ public:
   // Raises std::out_of_range for an index outside 0 .. ChildCount() - 1.
   TEntryTreeNode *GetChild(int index) const;
 
-  // Detaches node from its parent, if any, and appends it; this entry owns it from then on
-  // (a detached node passes its ownership with the call).
-  void AddChild(TEntryTreeNode *node);
-  // The same, inserting at index 0 .. ChildCount() (ChildCount() appends).
-  void InsertChild(int index, TEntryTreeNode *node);
+  // Takes a detached entry (one without a parent) and appends it; returns it. The caller's
+  // pointer is emptied only when the entry was taken.
+  TEntryTreeNode *AddChild(std::unique_ptr<TEntryTreeNode> &&node);
+  // The same, inserting at index 0 .. ChildCount() (ChildCount() appends). A bad index raises
+  // std::out_of_range and changes nothing: the entry stays with the caller.
+  TEntryTreeNode *InsertChild(int index, std::unique_ptr<TEntryTreeNode> &&node);
   // Takes node out of the list without freeing it and hands it back; nullptr (and no change)
   // when node is not a child of this entry.
   std::unique_ptr<TEntryTreeNode> RemoveChild(TEntryTreeNode *node);

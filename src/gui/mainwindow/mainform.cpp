@@ -4,10 +4,12 @@
 
 #include "core/markdown/usynhighlightermarkdown.h"
 #include "core/notebook/udatamodel.h"
+#include "core/notebook/unotebookdocument.h"
 #include "core/settings/usettings.h"
 #include "gui/editor/usynedit.h"
 #include "gui/i18n/umessagesqt.h"
 #include "gui/icons/uimagelist.h"
+#include "gui/platform/ucorebridge.h"
 
 #include <QDragEnterEvent>
 #include <QFileInfo>
@@ -102,16 +104,14 @@ TMainForm::TMainForm(IDialogSeam *seam, const QStringList &arguments, QWidget *p
   try {
     language = ResolveLanguage(GetLanguage());
   } catch (const std::exception &e) {
-    settingsError = QString::fromLocal8Bit(e.what());
+    settingsError = ErrorText(e);
   }
   LoadLanguage(language);
 
   // 3. A new notebook.
-  FModel = std::make_unique<TDataModel>();
-  FFileName.clear();
+  FDocument = std::make_unique<TNotebookDocument>();
   FCurrentEntry = nullptr;
   FLoadingEntry = false;
-  FModified = false;
 
   // 4. to 6. The editor: Markdown colouring; the widget brings its usual key bindings and soft
   // wrap at the right edge.
@@ -135,7 +135,7 @@ TMainForm::TMainForm(IDialogSeam *seam, const QStringList &arguments, QWidget *p
     BuildRecentMenu();
   } catch (const std::exception &e) {
     if (settingsError.isEmpty())
-      settingsError = QString::fromLocal8Bit(e.what());
+      settingsError = ErrorText(e);
   }
   // 9. to 11.
   BuildTree();
@@ -187,14 +187,27 @@ void TMainForm::ReportSettingsError(const QString &reason) {
 // ---------------------------------------------------------------------------------------------
 // Title and modified flag
 
+TDataModel *TMainForm::Model() const {
+  return &FDocument->Model();
+}
+
+QString TMainForm::FileName() const {
+  return FileNameFromLocal(FDocument->FileName());
+}
+
+bool TMainForm::Modified() const {
+  return FDocument->Modified();
+}
+
 void TMainForm::UpdateTitle() {
+  const QString fileName = FileName();
   QString name;
-  if (!FFileName.isEmpty())
-    name = FFileName.mid(FFileName.lastIndexOf(u'/') + 1);
+  if (!fileName.isEmpty())
+    name = fileName.mid(fileName.lastIndexOf(u'/') + 1);
   else
     name = TranslateQ("window.title.untitled");
   QString title = name + QStringLiteral(" - Hushleaf");
-  if (FModified)
+  if (Modified())
     title += QStringLiteral(" *");
   // Qt reads "[*]" as its modified placeholder; doubled, it shows as written.
   title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
@@ -202,9 +215,9 @@ void TMainForm::UpdateTitle() {
 }
 
 void TMainForm::SetModified() {
-  if (FModified)
+  if (FDocument->Modified())
     return;
-  FModified = true;
+  FDocument->SetModified();
   UpdateTitle();
 }
 
@@ -231,7 +244,7 @@ void TMainForm::TreeSelectionChanged() {
 void TMainForm::EditorChange() {
   if (FLoadingEntry || !FCurrentEntry)
     return;
-  FModel->SetNodeContent(FCurrentEntry, ui->FEditor->LinesText().toStdString());
+  Model()->SetNodeContent(FCurrentEntry, ui->FEditor->LinesText().toStdString());
   SetModified();
 }
 
@@ -240,7 +253,7 @@ void TMainForm::BuildTree() {
   // ourselves so the editor never shows an entry that has no node.
   ui->FTreeView->clear();
   TreeSelectionChanged();
-  TEntryTreeNode *root = FModel->Root();
+  TEntryTreeNode *root = Model()->Root();
   for (int i = 0; i < root->ChildCount(); ++i)
     AddTreeNodes(nullptr, root->GetChild(i));
   if (QTreeWidgetItem *first = ui->FTreeView->topLevelItem(0))
@@ -339,7 +352,7 @@ void TMainForm::SelectEntry(TEntryTreeNode *entry, bool focusEditor) {
 }
 
 void TMainForm::SelectFirstEntry(bool focusEditor) {
-  TEntryTreeNode *root = FModel->Root();
+  TEntryTreeNode *root = Model()->Root();
   if (root->ChildCount() == 0)
     ShowEntry(nullptr);
   else

@@ -1,6 +1,8 @@
 #pragma once
-// TMainForm: the main window. It owns the open notebook (FModel), shows its entries in the tree
-// view and the selected entry's body in the editor, and runs every command of the program.
+// TMainForm: the main window. It owns the open notebook (FDocument), shows its entries in the
+// tree view and the selected entry's body in the editor, and runs every command of the program:
+// the document decides what a command does to the notebook and its file, the window asks the
+// user and shows the result.
 // Sources by concern: mainform.cpp (start-up, tree, editor binding), mainform_commands.cpp
 // (actions, captions, menus, tool bar), mainform_nodes.cpp (node commands, drag and drop),
 // mainform_documents.cpp (New/Open/Save, save question, close check), mainform_recent.cpp
@@ -16,6 +18,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -24,6 +27,7 @@ class TDataModel;
 class TEntryTreeNode;
 class TFormAbout;
 class TMainForm;
+class TNotebookDocument;
 class TSynMarkdownSyn;
 
 namespace Ui {
@@ -87,21 +91,43 @@ public:
   void TreeExpanded(QTreeWidgetItem *node);
   void TreeCollapsed(QTreeWidgetItem *node);
 
-  // --- commands, captions, menus (mainform_commands.cpp) ---
+  // --- captions (mainform_commands.cpp) ---
   void ApplyCaptions();
-  void ActionCutExecute();
-  void ActionCopyExecute();
-  void ActionPasteExecute();
-  void ActionExitExecute();
 
-  // --- node commands, drag and drop (mainform_nodes.cpp) ---
-  bool IsInSubtree(const TEntryTreeNode *ancestor, const TEntryTreeNode *entry) const;
+  // --- drag and drop (mainform_nodes.cpp), for the tree view ---
   bool AskEntryTitle(const QString &caption, const QString &prompt, const QString &defaultTitle,
                      QString &title);
   // source: the widget the drag came from (null when it came from another program); x, y in the
   // tree's viewport.
   bool TreeDragOver(QObject *source, int x, int y);
   void TreeDragDrop(QObject *source, int x, int y);
+
+  // --- recent-files menu (mainform_recent.cpp) ---
+  void BuildRecentMenu();
+
+  // The About window, created once by the program after this window (not owned).
+  void SetAboutForm(TFormAbout *about) { FAboutForm = about; }
+
+  // Read access for the tool windows and tests.
+  const TNotebookDocument &Document() const { return *FDocument; }
+  TDataModel *Model() const;
+  TEntryTreeNode *CurrentEntry() const { return FCurrentEntry; }
+  QString FileName() const;
+  bool Modified() const;
+
+protected:
+  void closeEvent(QCloseEvent *event) override;
+  void showEvent(QShowEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private slots:
+  // The commands, each run by its action (ActionNew runs ActionNewExecute, and so on).
+  // mainform_commands.cpp
+  void ActionCutExecute();
+  void ActionCopyExecute();
+  void ActionPasteExecute();
+  void ActionExitExecute();
+  // mainform_nodes.cpp
   void ActionAddSiblingExecute();
   void ActionNewSiblingExecute();
   void ActionAddChildExecute();
@@ -109,55 +135,48 @@ public:
   void ActionDeleteExecute();
   void ActionMoveUpExecute();
   void ActionMoveDownExecute();
-
-  // --- document commands (mainform_documents.cpp) ---
+  // mainform_documents.cpp
   void ActionNewExecute();
   void ActionOpenExecute();
   void ActionSaveExecute();
   void ActionSaveAsExecute();
   void ActionSetPasswordExecute();
-  void OpenFile(const QString &fileName);
-  bool SaveDocumentTo(const QString &fileName);
-  // Yes whose save does not take place comes back as Cancel.
-  TMsgAnswer ConfirmSave();
-  // The close check: true when the window may close.
-  bool FormCloseQuery();
-
-  // --- recent-files menu (mainform_recent.cpp) ---
-  void BuildRecentMenu();
+  // mainform_recent.cpp
   void RecentFileClick(QAction *item);
   void ClearRecentClick();
-
-  // --- tool windows (mainform_tools.cpp) ---
+  // mainform_tools.cpp
   void ActionSearchExecute();
   void ActionSettingsExecute();
   void ActionPasswordGenExecute();
   void ActionTextEncryptionExecute();
   void ActionCheckUpdatesExecute();
   void ActionAboutExecute();
-  // The About window, created once by the program after this window (not owned).
-  void SetAboutForm(TFormAbout *about) { FAboutForm = about; }
-
-  // Read access for the tool windows and tests.
-  TDataModel *Model() const { return FModel.get(); }
-  TEntryTreeNode *CurrentEntry() const { return FCurrentEntry; }
-  const QString &FileName() const { return FFileName; }
-  bool Modified() const { return FModified; }
-
-protected:
-  void closeEvent(QCloseEvent *event) override;
-  void showEvent(QShowEvent *event) override;
-  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+  // Tests run the commands through their actions; this reaches the few handlers that no action
+  // can reach in the state a test needs.
+  friend class TMainFormTestAccess;
+
+  struct TActionDef;
+  static const std::vector<TActionDef> &ActionDefs();
   void SetUpActions();
   void SetUpMenus();
   void BindItem(QAction *item, QAction *action);
   void ExpandWithDescendants(QTreeWidgetItem *node);
   void SetNodeImage(QTreeWidgetItem *node, int index);
-  void ReplaceModel(std::unique_ptr<TDataModel> model);
+  // Shows the document's model after it replaced old, which is freed once the tree has let go.
+  void ShowReplacedModel(std::unique_ptr<TDataModel> old);
+  // A node command changed the tree: the notebook is modified, the tree rebuilt, entry selected.
+  void TreeChanged(TEntryTreeNode *entry);
   void CommitDataRequest(QSessionManager &manager);
   TFileDialogOptions NotebookFileOptions() const;
+  void OpenFile(const QString &fileName);
+  bool SaveDocumentTo(const QString &fileName);
+  // Yes whose save does not take place comes back as Cancel.
+  TMsgAnswer ConfirmSave();
+  // The close check: true when the window may close.
+  bool FormCloseQuery();
+  // manager: the desktop session asking before it ends, or null for an ordinary close.
   bool CloseCheck(QSessionManager *manager);
   void ReportSettingsError(const QString &reason);
 
@@ -166,9 +185,7 @@ private:
   QList<QIcon> FToolImages;
   QMenu *TreePopupMenu = nullptr;
 
-  std::unique_ptr<TDataModel> FModel;
-  QString FFileName;
-  bool FModified = false;
+  std::unique_ptr<TNotebookDocument> FDocument;
   TEntryTreeNode *FCurrentEntry = nullptr;
   bool FLoadingEntry = false;
   std::unique_ptr<TSynMarkdownSyn> FHighlighter;

@@ -11,9 +11,8 @@
 #include <QToolButton>
 #include <QToolTip>
 
-namespace {
-
-struct TActionDef {
+// One row per command: its action, caption, hint, shortcut, icon and handler.
+struct TMainForm::TActionDef {
   QAction *Ui::TMainForm::*Action;
   const char *CaptionKey;
   const char *HintKey;  // nullptr: no hint
@@ -22,54 +21,64 @@ struct TActionDef {
   void (TMainForm::*Handler)();
 };
 
+namespace {
+
 constexpr int NoIcon = -1;
 
-const TActionDef ActionDefs[] = {
-    {&Ui::TMainForm::ActionNew, "menu.file.new", "tooltip.new", "Ctrl+N", 0,
-     &TMainForm::ActionNewExecute},
-    {&Ui::TMainForm::ActionOpen, "menu.file.open", "tooltip.open", "Ctrl+O", 1,
-     &TMainForm::ActionOpenExecute},
-    {&Ui::TMainForm::ActionSave, "menu.file.save", "tooltip.save", "Ctrl+S", 2,
-     &TMainForm::ActionSaveExecute},
-    {&Ui::TMainForm::ActionSaveAs, "menu.file.saveas", nullptr, "Ctrl+Shift+S", NoIcon,
-     &TMainForm::ActionSaveAsExecute},
-    {&Ui::TMainForm::ActionExit, "menu.file.exit", nullptr, nullptr, 10,
-     &TMainForm::ActionExitExecute},
-    {&Ui::TMainForm::ActionCut, "menu.edit.cut", "tooltip.cut", "Ctrl+X", 9,
-     &TMainForm::ActionCutExecute},
-    {&Ui::TMainForm::ActionCopy, "menu.edit.copy", "tooltip.copy", "Ctrl+C", 8,
-     &TMainForm::ActionCopyExecute},
-    {&Ui::TMainForm::ActionPaste, "menu.edit.paste", "tooltip.paste", "Ctrl+V", 17,
-     &TMainForm::ActionPasteExecute},
-    {&Ui::TMainForm::ActionAddSibling, "popup.newmainnode", "tooltip.newmainnode", nullptr, 3,
-     &TMainForm::ActionAddSiblingExecute},
-    {&Ui::TMainForm::ActionNewSibling, "popup.newsibling", "tooltip.newsibling", nullptr, 19,
-     &TMainForm::ActionNewSiblingExecute},
-    {&Ui::TMainForm::ActionAddChild, "popup.newchild", "tooltip.newchild", nullptr, 4,
-     &TMainForm::ActionAddChildExecute},
-    {&Ui::TMainForm::ActionRename, "popup.editnode", "tooltip.editnode", nullptr, NoIcon,
-     &TMainForm::ActionRenameExecute},
-    {&Ui::TMainForm::ActionDelete, "popup.deletenode", "tooltip.deletenode", nullptr, 5,
-     &TMainForm::ActionDeleteExecute},
-    {&Ui::TMainForm::ActionMoveUp, "menu.edit.moveup", "tooltip.moveup", "Ctrl+Up", 16,
-     &TMainForm::ActionMoveUpExecute},
-    {&Ui::TMainForm::ActionMoveDown, "menu.edit.movedown", "tooltip.movedown", "Ctrl+Down", 15,
-     &TMainForm::ActionMoveDownExecute},
-    {&Ui::TMainForm::ActionSetPassword, "menu.encryption.setpassword",
-     "menu.encryption.setpassword", nullptr, NoIcon, &TMainForm::ActionSetPasswordExecute},
-    {&Ui::TMainForm::ActionPasswordGen, "menu.encryption.passwordgen", nullptr, nullptr, NoIcon,
-     &TMainForm::ActionPasswordGenExecute},
-    {&Ui::TMainForm::ActionSearch, "menu.tools.search", nullptr, nullptr, 22,
-     &TMainForm::ActionSearchExecute},
-    {&Ui::TMainForm::ActionSettings, "menu.edit.settings", nullptr, nullptr, NoIcon,
-     &TMainForm::ActionSettingsExecute},
-    {&Ui::TMainForm::ActionTextEncryption, "menu.encryption.textencryption",
-     "menu.encryption.textencryption", nullptr, 6, &TMainForm::ActionTextEncryptionExecute},
-    {&Ui::TMainForm::ActionCheckUpdates, "menu.help.checkupdates", nullptr, nullptr, NoIcon,
-     &TMainForm::ActionCheckUpdatesExecute},
-    {&Ui::TMainForm::ActionAbout, "menu.help.about", "tooltip.about", nullptr, 20,
-     &TMainForm::ActionAboutExecute},
-};
+} // namespace
+
+// A member, so that the table may name the private handlers.
+const std::vector<TMainForm::TActionDef> &TMainForm::ActionDefs() {
+  static const std::vector<TActionDef> defs = {
+      {&Ui::TMainForm::ActionNew, "menu.file.new", "tooltip.new", "Ctrl+N", 0,
+       &TMainForm::ActionNewExecute},
+      {&Ui::TMainForm::ActionOpen, "menu.file.open", "tooltip.open", "Ctrl+O", 1,
+       &TMainForm::ActionOpenExecute},
+      {&Ui::TMainForm::ActionSave, "menu.file.save", "tooltip.save", "Ctrl+S", 2,
+       &TMainForm::ActionSaveExecute},
+      {&Ui::TMainForm::ActionSaveAs, "menu.file.saveas", nullptr, "Ctrl+Shift+S", NoIcon,
+       &TMainForm::ActionSaveAsExecute},
+      {&Ui::TMainForm::ActionExit, "menu.file.exit", nullptr, nullptr, 10,
+       &TMainForm::ActionExitExecute},
+      {&Ui::TMainForm::ActionCut, "menu.edit.cut", "tooltip.cut", "Ctrl+X", 9,
+       &TMainForm::ActionCutExecute},
+      {&Ui::TMainForm::ActionCopy, "menu.edit.copy", "tooltip.copy", "Ctrl+C", 8,
+       &TMainForm::ActionCopyExecute},
+      {&Ui::TMainForm::ActionPaste, "menu.edit.paste", "tooltip.paste", "Ctrl+V", 17,
+       &TMainForm::ActionPasteExecute},
+      {&Ui::TMainForm::ActionAddSibling, "popup.newmainnode", "tooltip.newmainnode", nullptr, 3,
+       &TMainForm::ActionAddSiblingExecute},
+      {&Ui::TMainForm::ActionNewSibling, "popup.newsibling", "tooltip.newsibling", nullptr, 19,
+       &TMainForm::ActionNewSiblingExecute},
+      {&Ui::TMainForm::ActionAddChild, "popup.newchild", "tooltip.newchild", nullptr, 4,
+       &TMainForm::ActionAddChildExecute},
+      {&Ui::TMainForm::ActionRename, "popup.editnode", "tooltip.editnode", nullptr, NoIcon,
+       &TMainForm::ActionRenameExecute},
+      {&Ui::TMainForm::ActionDelete, "popup.deletenode", "tooltip.deletenode", nullptr, 5,
+       &TMainForm::ActionDeleteExecute},
+      {&Ui::TMainForm::ActionMoveUp, "menu.edit.moveup", "tooltip.moveup", "Ctrl+Up", 16,
+       &TMainForm::ActionMoveUpExecute},
+      {&Ui::TMainForm::ActionMoveDown, "menu.edit.movedown", "tooltip.movedown", "Ctrl+Down", 15,
+       &TMainForm::ActionMoveDownExecute},
+      {&Ui::TMainForm::ActionSetPassword, "menu.encryption.setpassword",
+       "menu.encryption.setpassword", nullptr, NoIcon, &TMainForm::ActionSetPasswordExecute},
+      {&Ui::TMainForm::ActionPasswordGen, "menu.encryption.passwordgen", nullptr, nullptr, NoIcon,
+       &TMainForm::ActionPasswordGenExecute},
+      {&Ui::TMainForm::ActionSearch, "menu.tools.search", nullptr, nullptr, 22,
+       &TMainForm::ActionSearchExecute},
+      {&Ui::TMainForm::ActionSettings, "menu.edit.settings", nullptr, nullptr, NoIcon,
+       &TMainForm::ActionSettingsExecute},
+      {&Ui::TMainForm::ActionTextEncryption, "menu.encryption.textencryption",
+       "menu.encryption.textencryption", nullptr, 6, &TMainForm::ActionTextEncryptionExecute},
+      {&Ui::TMainForm::ActionCheckUpdates, "menu.help.checkupdates", nullptr, nullptr, NoIcon,
+       &TMainForm::ActionCheckUpdatesExecute},
+      {&Ui::TMainForm::ActionAbout, "menu.help.about", "tooltip.about", nullptr, 20,
+       &TMainForm::ActionAboutExecute},
+  };
+  return defs;
+}
+
+namespace {
 
 // The product name filled into the About texts.
 const QString ProductName = QStringLiteral("Hushleaf");
@@ -85,7 +94,7 @@ void CopyFromAction(QAction *item, const QAction *action) {
 } // namespace
 
 void TMainForm::SetUpActions() {
-  for (const TActionDef &def : ActionDefs) {
+  for (const TActionDef &def : ActionDefs()) {
     QAction *action = (*ui).*(def.Action);
     if (def.Icon != NoIcon)
       action->setIcon(FToolImages.at(def.Icon));
@@ -179,7 +188,7 @@ void TMainForm::ApplyCaptions() {
   ui->MenuHelp->setTitle(TranslateQ("menu.help"));
   ui->MenuFileRecent->setTitle(TranslateQ("menu.file.recent"));
 
-  for (const TActionDef &def : ActionDefs) {
+  for (const TActionDef &def : ActionDefs()) {
     QAction *action = (*ui).*(def.Action);
     const bool withProduct = action == ui->ActionAbout;
     auto text = [withProduct](const char *key) {

@@ -1,26 +1,21 @@
 // TMainForm: New, Open, Save, Save As, Set Password; the save question and the close check with
-// the one automatic save.
+// the one automatic save. The document (TNotebookDocument) holds the notebook and decides; these
+// handlers ask the user and show the outcome.
 #include "gui/mainwindow/mainform.h"
 #include "ui_mainform.h"
 
 #include "core/notebook/udatamodel.h"
+#include "core/notebook/unotebookdocument.h"
 #include "core/settings/usettings.h"
 #include "gui/editor/usynedit.h"
 #include "gui/i18n/umessagesqt.h"
+#include "gui/platform/ucorebridge.h"
 #include "gui/textcrypt/uencryptiondialog.h"
 
 #include <QCloseEvent>
 #include <QSessionManager>
 
 #include <exception>
-
-namespace {
-
-QString ErrorText(const std::exception &e) {
-  return QString::fromLocal8Bit(e.what());
-}
-
-} // namespace
 
 TFileDialogOptions TMainForm::NotebookFileOptions() const {
   TFileDialogOptions options;
@@ -29,20 +24,17 @@ TFileDialogOptions TMainForm::NotebookFileOptions() const {
   return options;
 }
 
-// The old model is freed only after the tree no longer shows its entries.
-void TMainForm::ReplaceModel(std::unique_ptr<TDataModel> model) {
-  std::unique_ptr<TDataModel> old = std::move(FModel);
-  FModel = std::move(model);
+void TMainForm::ShowReplacedModel(std::unique_ptr<TDataModel> old) {
   FCurrentEntry = nullptr;
   BuildTree();
+  // Only now that no node of the tree refers to its entries.
+  old.reset();
 }
 
 void TMainForm::ActionNewExecute() {
   if (ConfirmSave() == TMsgAnswer::Cancel)
     return;
-  ReplaceModel(std::make_unique<TDataModel>());
-  FFileName.clear();
-  FModified = false;
+  ShowReplacedModel(FDocument->New());
   SelectFirstEntry(true);
   UpdateTitle();
 }
@@ -62,21 +54,19 @@ void TMainForm::OpenFile(const QString &fileName) {
                           TranslateQ("password.decrypt.label"), password) ||
       password.isEmpty())
     return;
-  auto model = std::make_unique<TDataModel>();
-  model->Password = password.toStdString();
+  std::unique_ptr<TDataModel> old;
   try {
-    model->LoadFromFile(fileName.toStdString());
+    old = FDocument->Open(LocalPath(fileName), SecretFromText(password));
   } catch (const std::exception &e) {
-    // The open notebook stays exactly as it was.
+    // Every kind of load error (wrong password, damaged file, unreadable file) gets this box;
+    // the open notebook stays exactly as it was.
     FSeam->MessageBox(this, TMsgKind::Error, QString(),
                       TranslateFmtQ("dialog.error.load", ErrorText(e)), TMsgButtons::OK);
     return;
   }
-  ReplaceModel(std::move(model));
-  FFileName = fileName;
-  FModified = false;
+  ShowReplacedModel(std::move(old));
   try {
-    AddRecentFile(fileName.toStdString());
+    AddRecentFile(FDocument->FileName());
     BuildRecentMenu();
   } catch (const std::exception &e) {
     // The notebook is open; only the recent-files list could not be kept. Not said again when
@@ -90,17 +80,17 @@ void TMainForm::OpenFile(const QString &fileName) {
 }
 
 void TMainForm::ActionSaveExecute() {
-  if (FFileName.isEmpty()) {
+  if (FDocument->FileName().empty()) {
     ActionSaveAsExecute();
     return;
   }
-  if (FModel->Password.empty()) {
+  if (FDocument->Password().Empty()) {
     QString password;
     if (!FSeam->AskNewPassword(this, TranslateQ("password.encrypt.title"), password))
       return;
-    FModel->Password = password.toStdString();
+    FDocument->SetPassword(SecretFromText(password));
   }
-  SaveDocumentTo(FFileName);
+  SaveDocumentTo(FileName());
 }
 
 void TMainForm::ActionSaveAsExecute() {
@@ -110,7 +100,8 @@ void TMainForm::ActionSaveAsExecute() {
   QString password;
   if (!FSeam->AskNewPassword(this, TranslateQ("password.encrypt.title"), password))
     return;
-  FModel->Password = password.toStdString();
+  // The new password stays, also when the write fails.
+  FDocument->SetPassword(SecretFromText(password));
   SaveDocumentTo(fileName);
 }
 
@@ -118,27 +109,26 @@ void TMainForm::ActionSetPasswordExecute() {
   QString password;
   if (!FSeam->AskNewPassword(this, TranslateQ("password.encrypt.title"), password))
     return;
-  FModel->Password = password.toStdString();
+  FDocument->SetPassword(SecretFromText(password));
   SetModified();
-  if (FFileName.isEmpty()) {
+  if (FDocument->FileName().empty()) {
     QString fileName;
     if (!FSeam->SaveFileName(this, NotebookFileOptions(), fileName))
       return;
-    FFileName = fileName;
+    // Named at once: a failed write leaves a notebook that the next Save writes there.
+    FDocument->SetFileName(LocalPath(fileName));
   }
-  if (SaveDocumentTo(FFileName))
+  if (SaveDocumentTo(FileName()))
     FSeam->MessageBox(this, TMsgKind::Information, TranslateQ("dialog.success.title"),
                       TranslateQ("dialog.success.password"), TMsgButtons::OK);
 }
 
 bool TMainForm::SaveDocumentTo(const QString &fileName) {
   try {
-    FModel->SaveToFile(fileName.toStdString());
-    FFileName = fileName;
-    FModified = false;
+    FDocument->SaveAs(LocalPath(fileName));
     ui->FEditor->MarkSaved();
     try {
-      AddRecentFile(fileName.toStdString());
+      AddRecentFile(FDocument->FileName());
       BuildRecentMenu();
     } catch (const std::exception &) {
       // The notebook is written. When the user already knows that settings cannot be stored,
@@ -158,33 +148,29 @@ bool TMainForm::SaveDocumentTo(const QString &fileName) {
 // Yes runs Save. When that save does not take place (a dialog cancelled, the write failed), the
 // answer is Cancel: every caller then keeps the notebook instead of discarding unsaved changes.
 TMsgAnswer TMainForm::ConfirmSave() {
-  if (!FModified)
+  if (!FDocument->Modified())
     return TMsgAnswer::No;
   const TMsgAnswer answer =
       FSeam->MessageBox(this, TMsgKind::Confirmation, TranslateQ("dialog.save.title"),
                         TranslateQ("dialog.save.message"), TMsgButtons::YesNoCancel);
   if (answer == TMsgAnswer::Yes) {
     ActionSaveExecute();
-    if (FModified)
+    if (FDocument->Modified())
       return TMsgAnswer::Cancel;
   }
   return answer;
 }
 
-bool TMainForm::FormCloseQuery() {
-  return CloseCheck(nullptr);
-}
-
-// manager: the desktop session asking before it ends, or null for an ordinary close.
 bool TMainForm::CloseCheck(QSessionManager *manager) {
-  if (!FModified)
-    return true;
   // Asks the session for leave to show a box; without it the check cannot ask.
   auto mayAsk = [manager] { return !manager || manager->allowsInteraction(); };
-  if (!FFileName.isEmpty() && !FModel->Password.empty()) {
+  switch (FDocument->CloseDecision()) {
+  case TCloseDecision::Close:
+    return true;
+  case TCloseDecision::SaveAutomatically:
     try {
-      FModel->SaveToFile(FFileName.toStdString());
-      FModified = false;
+      // The title and the recent-files list stay as they are: the window is closing.
+      FDocument->Save();
       return true;
     } catch (const std::exception &e) {
       if (!mayAsk())
@@ -195,10 +181,16 @@ bool TMainForm::CloseCheck(QSessionManager *manager) {
                                TranslateQ("dialog.confirmexit.message"),
                                TMsgButtons::YesNo) == TMsgAnswer::Yes;
     }
+  case TCloseDecision::AskToSave:
+    if (!mayAsk())
+      return true;
+    return ConfirmSave() != TMsgAnswer::Cancel;
   }
-  if (!mayAsk())
-    return true;
-  return ConfirmSave() != TMsgAnswer::Cancel;
+  return true;
+}
+
+bool TMainForm::FormCloseQuery() {
+  return CloseCheck(nullptr);
 }
 
 void TMainForm::closeEvent(QCloseEvent *event) {

@@ -1,19 +1,11 @@
-// TMainForm: the node commands and drag and drop in the tree view. Each command changes the model,
-// marks the notebook modified, rebuilds the tree and selects the entry it worked on.
+// TMainForm: the node commands and drag and drop in the tree view. Each command changes the model
+// through its operations, marks the notebook modified, rebuilds the tree and selects the entry it
+// worked on.
 #include "gui/mainwindow/mainform.h"
 #include "ui_mainform.h"
 
 #include "core/notebook/udatamodel.h"
 #include "gui/i18n/umessagesqt.h"
-
-bool TMainForm::IsInSubtree(const TEntryTreeNode *ancestor, const TEntryTreeNode *entry) const {
-  if (!ancestor || !entry)
-    return false;
-  for (const TEntryTreeNode *p = entry->Parent(); p; p = p->Parent())
-    if (p == ancestor)
-      return true;
-  return false;
-}
 
 bool TMainForm::AskEntryTitle(const QString &caption, const QString &prompt,
                               const QString &defaultTitle, QString &title) {
@@ -36,14 +28,17 @@ bool AskNewTitle(TMainForm &form, const char *captionKey, const QString &default
 
 } // namespace
 
+void TMainForm::TreeChanged(TEntryTreeNode *entry) {
+  SetModified();
+  BuildTree();
+  SelectEntry(entry, true);
+}
+
 void TMainForm::ActionAddSiblingExecute() {
   std::string title;
   if (!AskNewTitle(*this, "nodetitle.new.title", QString(), title))
     return;
-  TEntryTreeNode *entry = FModel->AddNode(nullptr, title);
-  SetModified();
-  BuildTree();
-  SelectEntry(entry, true);
+  TreeChanged(Model()->AddNode(nullptr, title));
 }
 
 void TMainForm::ActionNewSiblingExecute() {
@@ -56,10 +51,7 @@ void TMainForm::ActionNewSiblingExecute() {
   if (!AskNewTitle(*this, "nodetitle.new.title", QString(), title))
     return;
   // The top level's parent is the root, where AddNode puts a new entry as well.
-  TEntryTreeNode *entry = FModel->AddNode(FCurrentEntry->Parent(), title);
-  SetModified();
-  BuildTree();
-  SelectEntry(entry, true);
+  TreeChanged(Model()->AddNode(FCurrentEntry->Parent(), title));
 }
 
 void TMainForm::ActionAddChildExecute() {
@@ -70,10 +62,7 @@ void TMainForm::ActionAddChildExecute() {
   std::string title;
   if (!AskNewTitle(*this, "nodetitle.new.title", QString(), title))
     return;
-  TEntryTreeNode *entry = FModel->AddNode(FCurrentEntry, title);
-  SetModified();
-  BuildTree();
-  SelectEntry(entry, true);
+  TreeChanged(Model()->AddNode(FCurrentEntry, title));
 }
 
 void TMainForm::ActionRenameExecute() {
@@ -83,7 +72,7 @@ void TMainForm::ActionRenameExecute() {
   if (!AskNewTitle(*this, "nodetitle.edit.title", QString::fromStdString(FCurrentEntry->Title),
                    title))
     return;
-  FModel->RenameNode(FCurrentEntry, title);
+  Model()->RenameNode(FCurrentEntry, title);
   SetModified();
   // The renamed entry is not selected again: the editor stays empty until the user picks one.
   BuildTree();
@@ -101,38 +90,25 @@ void TMainForm::ActionDeleteExecute() {
   FCurrentEntry = nullptr;
   ui->FTreeView->clear();
   ShowEntry(nullptr);
-  FModel->DeleteNode(entry);
+  Model()->DeleteNode(entry);
   SetModified();
   BuildTree();
   ShowEntry(nullptr);
 }
 
+// Move Up and Move Down stay among the siblings; the model refuses a move past either end.
 void TMainForm::ActionMoveUpExecute() {
   TEntryTreeNode *entry = FCurrentEntry;
   TEntryTreeNode *parent = entry ? entry->Parent() : nullptr;
-  if (!parent)
-    return;
-  const int i = parent->IndexOfChild(entry);
-  if (i <= 0)
-    return;
-  parent->InsertChild(i - 1, parent->RemoveChild(entry).release());
-  SetModified();
-  BuildTree();
-  SelectEntry(entry, true);
+  if (parent && Model()->MoveNode(entry, parent, parent->IndexOfChild(entry) - 1))
+    TreeChanged(entry);
 }
 
 void TMainForm::ActionMoveDownExecute() {
   TEntryTreeNode *entry = FCurrentEntry;
   TEntryTreeNode *parent = entry ? entry->Parent() : nullptr;
-  if (!parent)
-    return;
-  const int i = parent->IndexOfChild(entry);
-  if (i < 0 || i >= parent->ChildCount() - 1)
-    return;
-  parent->InsertChild(i + 1, parent->RemoveChild(entry).release());
-  SetModified();
-  BuildTree();
-  SelectEntry(entry, true);
+  if (parent && Model()->MoveNode(entry, parent, parent->IndexOfChild(entry) + 1))
+    TreeChanged(entry);
 }
 
 bool TMainForm::TreeDragOver(QObject *source, int x, int y) {
@@ -144,13 +120,10 @@ void TMainForm::TreeDragDrop(QObject *source, int x, int y) {
   QTreeWidgetItem *targetNode = ui->FTreeView->itemAt(x, y);
   if (!targetNode)
     return;
-  // The drag starts from the node the mouse press selected.
+  // The drag starts from the node the mouse press selected. The dragged entry becomes the
+  // target's last child; the model refuses a drop onto the entry itself or into its subtree.
   TEntryTreeNode *moved = FCurrentEntry;
   TEntryTreeNode *target = NodeToEntry(targetNode);
-  if (!moved || !target || moved == target || IsInSubtree(moved, target))
-    return;
-  target->AddChild(moved);
-  SetModified();
-  BuildTree();
-  SelectEntry(moved, true);
+  if (moved && target && Model()->MoveNode(moved, target, TDataModel::MoveToEnd))
+    TreeChanged(moved);
 }

@@ -4,6 +4,7 @@
 
 #include "core/settings/usettings.h"
 #include "gui/i18n/umessagesqt.h"
+#include "gui/platform/ucorebridge.h"
 
 #include <QFileInfo>
 #include <QMenu>
@@ -32,7 +33,7 @@ void TMainForm::BuildRecentMenu() {
     return;
   }
   for (const std::string &file : files) {
-    const QString path = QString::fromStdString(file);
+    const QString path = FileNameFromLocal(file);
     QString caption = FileNamePart(path);
     // A single "&" would mark an accelerator.
     caption.replace(u'&', QStringLiteral("&&"));
@@ -61,7 +62,7 @@ void TMainForm::RecentFileClick(QAction *item) {
   try {
     BuildRecentMenu();
   } catch (const std::exception &e) {
-    ReportSettingsError(QString::fromLocal8Bit(e.what()));
+    ReportSettingsError(ErrorText(e));
   }
 }
 
@@ -70,11 +71,11 @@ void TMainForm::ClearRecentClick() {
   try {
     ClearRecentFiles();
   } catch (const std::exception &e) {
-    ReportSettingsError(QString::fromLocal8Bit(e.what()));
+    ReportSettingsError(ErrorText(e));
   }
   try {
     BuildRecentMenu();
   } catch (const std::exception &e) {
-    ReportSettingsError(QString::fromLocal8Bit(e.what()));
+    ReportSettingsError(ErrorText(e));
   }
 }

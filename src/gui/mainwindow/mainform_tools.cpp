@@ -6,6 +6,7 @@
 #include "gui/about/uabout.h"
 #include "gui/i18n/umessagesqt.h"
 #include "gui/passwordgen/upasswordgenform.h"
+#include "gui/platform/ucorebridge.h"
 #include "gui/search/usearchform.h"
 #include "gui/settings/usettingsform.h"
 #include "gui/textcrypt/uencryptiondialog.h"
@@ -18,7 +19,7 @@
 
 void TMainForm::ActionSearchExecute() {
   QString query;
-  TEntryTreeNode *entry = ShowSearchDialog(this, FModel.get(), &query);
+  TEntryTreeNode *entry = ShowSearchDialog(this, Model(), &query);
   if (!entry)
     return;
   SelectEntry(entry, true); // the root has no node: nothing is selected then
@@ -39,8 +40,7 @@ void TMainForm::ActionSettingsExecute() {
     ShowSettingsDialog(this, FSeam);
   } catch (const std::exception &e) {
     FSeam->MessageBox(this, TMsgKind::Error, TranslateQ("dialog.error.title"),
-                      TranslateFmtQ("dialog.error.settings", QString::fromStdString(e.what())),
-                      TMsgButtons::OK);
+                      TranslateFmtQ("dialog.error.settings", ErrorText(e)), TMsgButtons::OK);
   }
 }
 

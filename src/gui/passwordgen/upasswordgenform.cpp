@@ -2,6 +2,7 @@
 
 #include "gui/dialogs/udialogseam.h"
 #include "gui/i18n/umessagesqt.h"
+#include "gui/platform/ucorebridge.h"
 #include "ui_upasswordgenform.h"
 
 #include <QClipboard>
@@ -67,7 +68,7 @@ void TPasswordGenForm::ButtonGenerateClick() {
   try {
     password = FGenerator->Generate(FUi->SpinLength->value());
   } catch (const std::exception &e) {
-    ShowBox(FSeam, this, TMsgKind::Error, QString::fromStdString(e.what()));
+    ShowBox(FSeam, this, TMsgKind::Error, ErrorText(e));
     return;
   }
   FUi->EditResult->setText(QString::fromStdString(password));

@@ -1,14 +1,15 @@
 #include "gui/textcrypt/uencryptiondialog.h"
 
 #include "core/crypto/uhushleafcrypto.h"
+#include "core/notebook/uloaderror.h"
 #include "core/textcrypt/utextfile.h"
 #include "gui/editor/ufixedfont.h"
 #include "gui/i18n/umessagesqt.h"
 #include "gui/icons/uimagelist.h"
+#include "gui/platform/ucorebridge.h"
 #include "ui_uencryptiondialog.h"
 
 #include <QCloseEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeySequence>
@@ -56,13 +57,17 @@ std::string ToUtf8(const QString &text) {
   return text.toUtf8().toStdString();
 }
 
-QString ErrorText(const std::exception &error) {
-  return QString::fromUtf8(error.what());
-}
-
-// Local file names go through Qt's file name encoding, so names that are not UTF-8 survive.
-std::string LocalName(const QString &fileName) {
-  return QFile::encodeName(fileName).toStdString();
+// A message that does not open says so in the wrong-password box, whether the password or the
+// message's structure is at fault: the user can do the same about either.
+QString DecryptErrorText(const ELoadError &error) {
+  switch (error.Kind()) {
+  case TLoadErrorKind::WrongPassword:
+  case TLoadErrorKind::DamagedStructure:
+    return TranslateQ("encryption.error.wrongpassword");
+  case TLoadErrorKind::FileError:
+    break;
+  }
+  return TranslateFmtQ("encryption.error.decrypt", ErrorText(error));
 }
 
 } // namespace
@@ -213,9 +218,9 @@ void TEncryptionForm::ActionOpenExecute() {
 bool TEncryptionForm::LoadTextFromFile(const QString &fileName) {
   QString text;
   try {
-    const std::string bytes = ReadFileBytes(LocalName(fileName));
+    const std::string bytes = ReadFileBytes(LocalPath(fileName));
     if (!DecodeUtf8(bytes, text))
-      throw std::runtime_error(LocalName(fileName) + ": not UTF-8 text");
+      throw std::runtime_error(LocalPath(fileName) + ": not UTF-8 text");
   } catch (const std::exception &error) {
     ShowError(TranslateFmtQ("encryption.error.load", ErrorText(error)));
     return false;
@@ -238,7 +243,7 @@ bool TEncryptionForm::SaveText(bool saveAs) {
 
 bool TEncryptionForm::SaveTextToFile(const QString &fileName) {
   try {
-    WriteFileAtomically(LocalName(fileName), ToUtf8(EditorText()));
+    WriteFileAtomically(LocalPath(fileName), ToUtf8(EditorText()));
   } catch (const std::exception &error) {
     ShowError(TranslateFmtQ("encryption.error.save", ErrorText(error)));
     return false;
@@ -281,7 +286,8 @@ void TEncryptionForm::ActionEncryptExecute() {
     return;
   QString armored;
   try {
-    armored = QString::fromStdString(EncryptArmoredMessage(ToUtf8(text), ToUtf8(password)));
+    armored = QString::fromStdString(
+        EncryptArmoredMessage(ToUtf8(text), SecretFromText(password).View()));
   } catch (const std::exception &error) {
     ShowError(TranslateFmtQ("encryption.error.encrypt", ErrorText(error)));
     return;
@@ -305,12 +311,12 @@ void TEncryptionForm::ActionDecryptExecute() {
     return;
   QString plain;
   try {
-    const std::string bytes = DecryptArmored(ToUtf8(text), ToUtf8(password));
+    const std::string bytes = OpenArmored(ToUtf8(text), SecretFromText(password).View());
     // Text that is not UTF-8 would be altered in the editor; leave the message as it is.
     if (!DecodeUtf8(bytes, plain))
       throw std::runtime_error("the decrypted data is not UTF-8 text");
-  } catch (const EHushleafCrypto &) {
-    ShowError(TranslateQ("encryption.error.wrongpassword"));
+  } catch (const ELoadError &error) {
+    ShowError(DecryptErrorText(error));
     return;
   } catch (const std::exception &error) {
     ShowError(TranslateFmtQ("encryption.error.decrypt", ErrorText(error)));

@@ -1,7 +1,10 @@
-// The notebook file: save and load through the armored format, failures that must lose nothing.
+// The notebook file: save and load through the armored format, failures that must lose nothing
+// and say what kind of failure they are.
 #include "core/crypto/uhushleafcrypto.h"
+#include "core/crypto/usecret.h"
 #include "core/i18n/umessages.h"
 #include "core/notebook/udatamodel.h"
+#include "core/notebook/uloaderror.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -18,18 +21,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TCountingObserver : IObserver {
-  int Calls = 0;
-  void ModelChanged() override { ++Calls; }
-};
-
 class NotebookFile : public testing::Test {
 protected:
   TTempDir Dir;
   std::string FileName = Dir.File("notes.hushleaf");
   TDataModel Model;
-
-  void SetUp() override { Model.Password = "pässwörd"; }
+  const TSecret Password{"pässwörd"};
 
   // A small tree with awkward text in it.
   void Fill(TDataModel &model) {
@@ -81,22 +78,17 @@ TEST_F(NotebookFile, SavesTheArmoredXmlAndLoadsItBack) {
   Fill(Model);
   Model.Root()->Title = "renamed root";
   Model.Root()->Content = "root content";
-  Model.SaveToFile(FileName);
+  Model.SaveToFile(FileName, Password);
 
   const std::string file = ReadWholeFile(FileName);
   EXPECT_EQ(file.rfind("-----BEGIN ENCRYPTED FILE-----\n", 0), 0u);
   EXPECT_EQ(file.substr(file.size() - 32), "\n-----END ENCRYPTED MESSAGE-----");
-  EXPECT_EQ(DecryptArmored(file, Model.Password), NotebookToXml(*Model.Root()));
+  EXPECT_EQ(DecryptArmored(file, Password.View()), NotebookToXml(*Model.Root()));
   EXPECT_EQ(fs::status(FileName).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
 
   TDataModel loaded;
-  loaded.Password = Model.Password;
-  auto observer = std::make_shared<TCountingObserver>();
-  loaded.AddObserver(observer);
-  loaded.LoadFromFile(FileName);
-  EXPECT_EQ(observer->Calls, 2);
-  EXPECT_EQ(loaded.Password, Model.Password);
+  loaded.LoadFromFile(FileName, Password);
   const std::vector<std::string> expected = {
       "0|" + Translate("tree.rootnode") + "|",
       "1|A & <B> \"C\"|line1\nline2\nline3\n\ttabbed Grüße 😀",
@@ -108,101 +100,133 @@ TEST_F(NotebookFile, SavesTheArmoredXmlAndLoadsItBack) {
 
 TEST_F(NotebookFile, EmptyTreeSavesOneEntryAndLoadsEmpty) {
   Model.Clear();
-  Model.SaveToFile(FileName);
-  const std::string xml = DecryptArmored(ReadWholeFile(FileName), Model.Password);
+  Model.SaveToFile(FileName, Password);
+  const std::string xml = DecryptArmored(ReadWholeFile(FileName), Password.View());
   EXPECT_NE(xml.find("  <entries>\n    <entry>\n      <title>"), std::string::npos);
   EXPECT_NE(xml.find("<content type=\"text\"></content>\n    </entry>\n  </entries>"),
             std::string::npos);
 
   TDataModel loaded;
-  loaded.Password = Model.Password;
-  loaded.LoadFromFile(FileName);
+  loaded.LoadFromFile(FileName, Password);
   EXPECT_EQ(loaded.Root()->ChildCount(), 0);
 }
 
 TEST_F(NotebookFile, LoadsTheMessageVariant) {
   Fill(Model);
-  WriteWholeFile(FileName, EncryptArmoredMessage(NotebookToXml(*Model.Root()), Model.Password));
+  WriteWholeFile(FileName, EncryptArmoredMessage(NotebookToXml(*Model.Root()), Password.View()));
   TDataModel loaded;
-  loaded.Password = Model.Password;
-  loaded.LoadFromFile(FileName);
+  loaded.LoadFromFile(FileName, Password);
   EXPECT_EQ(Dump(*loaded.Root()).size(), 4u);
   EXPECT_EQ(loaded.Root()->GetChild(0)->Title, "A & <B> \"C\"");
 }
 
-TEST_F(NotebookFile, FailedLoadLeavesTheModelAlone) {
+// The armored text around a payload given as Base64.
+std::string Armored(const std::string &payloadBase64) {
+  return "-----BEGIN ENCRYPTED FILE-----\nVersion: Hushleaf 1.2.0\n\n-----BEGIN-----\n" +
+         payloadBase64 + "\n-----END ENCRYPTED MESSAGE-----";
+}
+
+TEST_F(NotebookFile, FailedLoadSaysWhyAndLeavesTheModelAlone) {
   Fill(Model);
-  Model.SaveToFile(FileName);
+  Model.SaveToFile(FileName, Password);
   const std::string good = ReadWholeFile(FileName);
   std::string damaged = good;
   damaged[damaged.size() / 2] = damaged[damaged.size() / 2] == 'A' ? 'B' : 'A';
+  std::vector<uint8_t> version2(60, 0);
+  version2[0] = 2;
+  const std::string missing = Dir.File("case.hushleaf");
+  const std::string folder = Dir.File("folder.hushleaf");
+  fs::create_directory(folder);
 
+  using K = TLoadErrorKind;
   const struct {
     const char *Name;
-    std::string File; // empty: no file at all
+    std::string File; // empty: none written
+    std::string Path;
     std::string Password;
-    bool CryptoError;
+    TLoadErrorKind Kind;
+    std::string Message; // the whole message, or its start when it ends in ": "
   } cases[] = {
-      {"wrong password", good, "wrong", true},
-      {"damaged file", damaged, "pässwörd", true},
-      {"no armor", "plain text", "pässwörd", true},
-      {"not XML inside", EncryptArmoredFile("<xml><entry>", "pässwörd"), "pässwörd", false},
-      {"missing file", "", "pässwörd", false},
+      {"wrong password", good, missing, "wrong", K::WrongPassword, CryptoTagMismatchMessage},
+      // A changed byte fails the same tag check: the two cannot be told apart.
+      {"damaged file", damaged, missing, "pässwörd", K::WrongPassword, CryptoTagMismatchMessage},
+      {"no armor", "plain text", missing, "pässwörd", K::DamagedStructure,
+       "Missing encryption headers"},
+      {"nothing between the markers", Armored("\n \n"), missing, "pässwörd", K::DamagedStructure,
+       "No encrypted content found"},
+      {"payload too short", Armored("AAAA"), missing, "pässwörd", K::DamagedStructure,
+       "Encrypted payload too short"},
+      {"unknown version", Armored(Base64Encode(version2)), missing, "pässwörd", K::DamagedStructure,
+       "Unsupported format version: 2"},
+      {"not XML inside", EncryptArmoredFile("<xml><entry>", "pässwörd"), missing, "pässwörd",
+       K::DamagedStructure, "Invalid XML: "},
+      {"missing file", "", missing, "pässwörd", K::FileError,
+       "Cannot read " + missing + ": No such file or directory"},
+      {"a folder", "", folder, "pässwörd", K::FileError,
+       "Cannot read " + folder + ": Is a directory"},
   };
   for (const auto &c : cases) {
-    const std::string name = Dir.File("case.hushleaf");
-    fs::remove(name);
+    fs::remove(missing);
     if (!c.File.empty())
-      WriteWholeFile(name, c.File);
+      WriteWholeFile(c.Path, c.File);
     TDataModel target;
-    target.Password = c.Password;
     TEntryTreeNode *oldRoot = target.Root();
-    auto observer = std::make_shared<TCountingObserver>();
-    target.AddObserver(observer);
     const std::vector<std::string> before = Dump(*target.Root());
     try {
-      target.LoadFromFile(name);
+      target.LoadFromFile(c.Path, TSecret(c.Password));
       ADD_FAILURE() << c.Name << ": no error";
-    } catch (const EHushleafCrypto &) {
-      EXPECT_TRUE(c.CryptoError) << c.Name;
-    } catch (const std::exception &e) {
-      EXPECT_FALSE(c.CryptoError) << c.Name << ": " << e.what();
+    } catch (const ELoadError &e) {
+      EXPECT_EQ(e.Kind(), c.Kind) << c.Name;
+      const bool start = c.Message.ends_with(": ");
+      EXPECT_EQ(start ? std::string(e.what()).substr(0, c.Message.size()) : e.what(), c.Message)
+          << c.Name;
     }
     EXPECT_EQ(target.Root(), oldRoot) << c.Name;
     EXPECT_EQ(Dump(*target.Root()), before) << c.Name;
-    EXPECT_EQ(target.Password, c.Password) << c.Name;
-    EXPECT_EQ(observer->Calls, 0) << c.Name;
   }
 }
 
-TEST_F(NotebookFile, MissingFileNamesFileAndReason) {
-  try {
-    Model.LoadFromFile(Dir.File("nothing.hushleaf"));
-    FAIL();
-  } catch (const std::system_error &e) {
-    EXPECT_EQ(std::string(e.what()),
-              "Cannot read " + Dir.File("nothing.hushleaf") + ": No such file or directory");
-  }
+// The identity of the file as read and as written: where it is, its size and time, and a hash of
+// its bytes, all of the same file.
+TEST_F(NotebookFile, LoadAndSaveReportTheFilesIdentity) {
+  TFileIdentity saved;
+  Model.SaveToFile(FileName, Password, &saved);
+  struct stat info {};
+  ASSERT_EQ(::stat(FileName.c_str(), &info), 0);
+  EXPECT_EQ(saved, FileIdentityOf(info, ReadWholeFile(FileName)));
+  EXPECT_EQ(saved.Size, fs::file_size(FileName));
+
+  TFileIdentity read;
+  TDataModel loaded;
+  loaded.LoadFromFile(FileName, Password, &read);
+  EXPECT_EQ(read, saved);
+
+  // Saved again: a new file (rename over the old one) with other bytes (fresh salt and IV).
+  TFileIdentity again;
+  Model.SaveToFile(FileName, Password, &again);
+  EXPECT_NE(again.Inode, saved.Inode);
+  EXPECT_NE(again.Hash, saved.Hash);
+  ASSERT_EQ(::stat(FileName.c_str(), &info), 0);
+  EXPECT_EQ(again, FileIdentityOf(info, ReadWholeFile(FileName)));
 }
 
 TEST_F(NotebookFile, SaveKeepsPermissionsAndLinks) {
-  Model.SaveToFile(FileName);
+  Model.SaveToFile(FileName, Password);
   fs::permissions(FileName, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   Model.AddNode(nullptr, "second save");
-  Model.SaveToFile(FileName);
+  Model.SaveToFile(FileName, Password);
   EXPECT_EQ(fs::status(FileName).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
   // A notebook reached through a relative link: the link stays, its target gets the new text.
   fs::create_directory(Dir.Path() / "real");
-  Model.SaveToFile(Dir.File("real/target.hushleaf"));
+  Model.SaveToFile(Dir.File("real/target.hushleaf"), Password);
   fs::create_symlink("real/target.hushleaf", Dir.Path() / "link.hushleaf");
   Model.AddNode(nullptr, "through the link");
-  Model.SaveToFile(Dir.File("link.hushleaf"));
+  Model.SaveToFile(Dir.File("link.hushleaf"), Password);
   EXPECT_TRUE(fs::is_symlink(Dir.Path() / "link.hushleaf"));
   TDataModel loaded;
-  loaded.Password = Model.Password;
-  loaded.LoadFromFile(Dir.File("real/target.hushleaf"));
+  loaded.LoadFromFile(Dir.File("real/target.hushleaf"), Password);
   EXPECT_EQ(loaded.Root()->GetChild(loaded.Root()->ChildCount() - 1)->Title, "through the link");
   EXPECT_EQ(FolderListing(Dir.Path()),
             (std::vector<std::string>{"link.hushleaf", "notes.hushleaf", "real"}));
@@ -214,7 +238,7 @@ TEST_F(NotebookFile, FailedSaveKeepsTheOldFile) {
   const fs::path folder = Dir.Path() / "shelf";
   fs::create_directory(folder);
   const std::string name = (folder / "notes.hushleaf").string();
-  Model.SaveToFile(name);
+  Model.SaveToFile(name, Password);
   const std::string old = ReadWholeFile(name);
   Model.SetNodeContent(Model.Root()->GetChild(0), std::string(200000, 'x'));
 
@@ -231,7 +255,7 @@ TEST_F(NotebookFile, FailedSaveKeepsTheOldFile) {
       fs::permissions(folder, fs::perms::owner_write, fs::perm_options::remove);
     }
     try {
-      Model.SaveToFile(name);
+      Model.SaveToFile(name, Password);
     } catch (const std::system_error &e) {
       return std::string(e.what()) == "Cannot write " + name + ": Permission denied" ? 0 : 3;
     }
@@ -247,7 +271,7 @@ TEST_F(NotebookFile, FailedSaveKeepsTheOldFile) {
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
       return 2;
     try {
-      Model.SaveToFile(name);
+      Model.SaveToFile(name, Password);
     } catch (const std::system_error &e) {
       return e.code() == std::errc::file_too_large ? 0 : 3;
     }

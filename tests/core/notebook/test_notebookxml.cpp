@@ -1,5 +1,6 @@
 // The notebook's XML text: the writer's exact bytes and the reader's rules.
 #include "core/notebook/udatamodel.h"
+#include "core/notebook/uloaderror.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +14,7 @@ using TEntries = std::vector<std::unique_ptr<TEntryTreeNode>>;
 // The "content" line the writer produces for an entry below the root, without its indentation.
 std::string WrittenContent(const std::string &content) {
   TEntryTreeNode root("R");
-  auto *entry = new TEntryTreeNode("t");
-  entry->Content = content;
-  root.AddChild(entry);
+  root.AddChild(std::make_unique<TEntryTreeNode>("t"))->Content = content;
   const std::string xml = NotebookToXml(root);
   const std::string open = "<title>t</title>\n        <content type=\"text\">";
   const std::size_t from = xml.find(open) + open.size();
@@ -24,10 +23,9 @@ std::string WrittenContent(const std::string &content) {
 
 TEST(NotebookXml, WritesTheDocumentByteForByte) {
   TEntryTreeNode root("R");
-  auto *welcome = new TEntryTreeNode("Welcome");
+  TEntryTreeNode *welcome = root.AddChild(std::make_unique<TEntryTreeNode>("Welcome"));
   welcome->Content = "Hello\nWorld";
-  root.AddChild(welcome);
-  welcome->AddChild(new TEntryTreeNode("Sub"));
+  welcome->AddChild(std::make_unique<TEntryTreeNode>("Sub"));
   EXPECT_EQ(NotebookToXml(root), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                                  "<xml>\n"
                                  "  <fileinfo>\n"
@@ -95,9 +93,7 @@ TEST(NotebookXml, AwkwardTextReadsBack) {
   };
   TEntryTreeNode root("R");
   for (const auto &c : cases) {
-    auto *e = new TEntryTreeNode(c.Text);
-    e->Content = c.Text;
-    root.AddChild(e);
+    root.AddChild(std::make_unique<TEntryTreeNode>(c.Text))->Content = c.Text;
   }
   const TEntries back = NotebookFromXml(NotebookToXml(root));
   ASSERT_EQ(back.size(), std::size(cases));
@@ -110,12 +106,11 @@ TEST(NotebookXml, AwkwardTextReadsBack) {
 TEST(NotebookXml, ReadsStructureButNotTheRootsOwnText) {
   TEntryTreeNode root("Root title");
   root.Content = "root content";
-  auto *a = new TEntryTreeNode("a");
-  root.AddChild(a);
-  a->AddChild(new TEntryTreeNode("a1"));
-  a->AddChild(new TEntryTreeNode("a2"));
-  a->GetChild(1)->AddChild(new TEntryTreeNode("a21"));
-  root.AddChild(new TEntryTreeNode("b"));
+  TEntryTreeNode *a = root.AddChild(std::make_unique<TEntryTreeNode>("a"));
+  a->AddChild(std::make_unique<TEntryTreeNode>("a1"));
+  a->AddChild(std::make_unique<TEntryTreeNode>("a2"));
+  a->GetChild(1)->AddChild(std::make_unique<TEntryTreeNode>("a21"));
+  root.AddChild(std::make_unique<TEntryTreeNode>("b"));
   const TEntries back = NotebookFromXml(NotebookToXml(root));
   ASSERT_EQ(back.size(), 2u);
   EXPECT_EQ(back[0]->Title, "a");
@@ -204,8 +199,15 @@ TEST(NotebookXml, DropsCharacterReferencesThatXmlDoesNotAllowAndKeepsTheRest) {
 }
 
 TEST(NotebookXml, RefusesTextThatIsNotXml) {
-  for (const std::string xml : {"", "plain text", "<xml><entry></xml>", "<xml"})
-    EXPECT_THROW(NotebookFromXml(xml), std::runtime_error) << xml;
+  for (const std::string xml : {"", "plain text", "<xml><entry></xml>", "<xml"}) {
+    try {
+      NotebookFromXml(xml);
+      ADD_FAILURE() << xml << ": no error";
+    } catch (const ELoadError &e) {
+      EXPECT_EQ(e.Kind(), TLoadErrorKind::DamagedStructure) << xml;
+      EXPECT_EQ(std::string(e.what()).rfind("Invalid XML: ", 0), 0u) << xml;
+    }
+  }
 }
 
 TEST(NotebookXml, DeepNestingNeitherOverflowsNorLosesEntries) {
@@ -227,11 +229,8 @@ TEST(NotebookXml, DeepNestingNeitherOverflowsNorLosesEntries) {
   // The writer walks without recursion as well (its indentation keeps this test shallower).
   TEntryTreeNode root("R");
   TEntryTreeNode *at = &root;
-  for (int i = 0; i < 3000; ++i) {
-    auto *child = new TEntryTreeNode("t");
-    at->AddChild(child);
-    at = child;
-  }
+  for (int i = 0; i < 3000; ++i)
+    at = at->AddChild(std::make_unique<TEntryTreeNode>("t"));
   const TEntries again = NotebookFromXml(NotebookToXml(root));
   levels = 1;
   for (const TEntryTreeNode *e = again[0].get(); e->ChildCount() == 1; e = e->GetChild(0))

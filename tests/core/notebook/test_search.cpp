@@ -108,9 +108,8 @@ std::vector<THit> Hits(TEntryTreeNode *root, const std::string &query) {
 
 TEntryTreeNode *Add(TEntryTreeNode *parent, const std::string &title,
                     const std::string &content = "") {
-  auto *e = new TEntryTreeNode(title);
+  TEntryTreeNode *e = parent->AddChild(std::make_unique<TEntryTreeNode>(title));
   e->Content = content;
-  parent->AddChild(e);
   return e;
 }
 

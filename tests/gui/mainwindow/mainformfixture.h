@@ -3,6 +3,7 @@
 
 #include "core/i18n/umessages.h"
 #include "core/notebook/udatamodel.h"
+#include "core/notebook/unotebookdocument.h"
 #include "core/settings/usettings.h"
 #include "gui/editor/usynedit.h"
 #include "gui/mainwindow/mainform.h"
@@ -15,6 +16,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+// The handlers a test cannot reach through an action or a menu item in the state it needs.
+class TMainFormTestAccess {
+public:
+  static void ClearRecentClick(TMainForm &form) { form.ClearRecentClick(); }
+};
 
 class TMainFormTest : public testing::Test {
 protected:

@@ -83,11 +83,12 @@ TEST_F(MainFormStart, UnwritableSettingsStillStartInEnglishAndSayWhyOnce) {
   ForgetAsked();
   Seam.QueueSaveFile((Home.Path() / "works.hushleaf").c_str());
   Seam.QueueNewPassword("pw");
-  Form->ActionSaveAsExecute();
+  Action("ActionSaveAs")->trigger();
   EXPECT_TRUE(Messages(TMsgKind::Error).empty());
   EXPECT_EQ(Form->windowTitle(), "works.hushleaf - Hushleaf");
   EXPECT_TRUE(std::filesystem::exists(Home.Path() / "works.hushleaf"));
-  Form->ClearRecentClick();
+  // The menu offers no clear item without stored settings; its handler must still cope.
+  TMainFormTestAccess::ClearRecentClick(*Form);
   EXPECT_TRUE(Messages(TMsgKind::Warning).empty());
 }
 
@@ -147,7 +148,7 @@ TEST_F(MainFormEditor, NoSelectionLeavesTheEditorEmptyDisabledAndDeaf) {
   EXPECT_TRUE(Editor()->toPlainText().isEmpty());
   EXPECT_FALSE(Editor()->isEnabled());
   QTest::keyClicks(Editor(), "typed");
-  Form->ActionPasteExecute();
+  Action("ActionPaste")->trigger();
   EXPECT_TRUE(Editor()->toPlainText().isEmpty());
   EXPECT_EQ(Root()->GetChild(0)->Content, body);
   EXPECT_FALSE(Form->Modified());
@@ -160,7 +161,7 @@ TEST_F(MainFormEditor, TitleShowsTheFileNameWithoutFolderAndQtPlaceholderLiteral
   Seam.QueueNewPassword("pw");
   Seam.QueueSaveFile((Home.Path() / "no such folder" / "a[*]b.hushleaf").c_str());
   Seam.QueueMessage(TMsgAnswer::OK); // the write fails
-  Form->ActionSetPasswordExecute();
+  Action("ActionSetPassword")->trigger();
   Form->UpdateTitle();
   Form->winId(); // the title as the desktop gets it
   EXPECT_EQ(Form->windowHandle()->title(), "a[*]b.hushleaf - Hushleaf *");

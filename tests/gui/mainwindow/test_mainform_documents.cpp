@@ -25,17 +25,15 @@ protected:
   QString WriteNotebook(const std::string &name, const std::string &password,
                         const std::string &title) {
     TDataModel model;
-    model.Password = password;
     model.RenameNode(model.Root()->GetChild(0), title);
-    model.SaveToFile(PathOf(name).toStdString());
+    model.SaveToFile(PathOf(name).toStdString(), TSecret(password));
     return PathOf(name);
   }
   // The top-level titles of a notebook file opened with password; empty when it does not open.
   static std::vector<std::string> TitlesIn(const QString &fileName, const std::string &password) {
     TDataModel model;
-    model.Password = password;
     try {
-      model.LoadFromFile(fileName.toStdString());
+      model.LoadFromFile(fileName.toStdString(), TSecret(password));
     } catch (const std::exception &) {
       return {};
     }
@@ -52,13 +50,14 @@ protected:
     Form->Model()->RenameNode(Root()->GetChild(0), title);
     Seam.QueueSaveFile(PathOf(name));
     Seam.QueueNewPassword("secret");
-    Form->ActionSaveAsExecute();
+    Action("ActionSaveAs")->trigger();
     EXPECT_EQ(Form->FileName(), PathOf(name));
     EXPECT_FALSE(Form->Modified());
     ForgetAsked();
     return PathOf(name);
   }
   std::vector<std::string> Recent() const { return GetRecentFiles(); }
+  std::string Password() const { return std::string(Form->Document().Password().View()); }
 
   const std::string Untitled = "Untitled - Hushleaf";
 };
@@ -66,21 +65,21 @@ protected:
 TEST_F(MainFormDocuments, NewOnAnUnchangedNotebookAsksNothing) {
   TEntryTreeNode *old = Root()->GetChild(0);
   Form->Model()->AddNode(nullptr, "Extra");
-  Form->ActionNewExecute();
+  Action("ActionNew")->trigger();
   EXPECT_TRUE(Asked().empty());
   ASSERT_EQ(Root()->ChildCount(), 1);
   EXPECT_NE(Form->CurrentEntry(), old);
   EXPECT_EQ(Form->CurrentEntry(), Root()->GetChild(0));
   EXPECT_EQ(Root()->GetChild(0)->Title, Translate("tree.defaultnode"));
   EXPECT_EQ(QApplication::focusWidget(), Editor());
-  EXPECT_TRUE(Form->Model()->Password.empty());
+  EXPECT_TRUE(Password().empty());
   EXPECT_EQ(Form->windowTitle().toStdString(), Untitled);
 }
 
 TEST_F(MainFormDocuments, NewOnAChangedNotebookFollowsTheAnswer) {
   Edit();
   Seam.QueueMessage(TMsgAnswer::Cancel);
-  Form->ActionNewExecute();
+  Action("ActionNew")->trigger();
   ASSERT_EQ(Asked().size(), 1u);
   EXPECT_EQ(Asked()[0].MsgKind, TMsgKind::Confirmation);
   EXPECT_EQ(Asked()[0].Buttons, TMsgButtons::YesNoCancel);
@@ -90,7 +89,7 @@ TEST_F(MainFormDocuments, NewOnAChangedNotebookFollowsTheAnswer) {
   EXPECT_EQ(Form->windowTitle().toStdString(), Untitled + " *");
 
   Seam.QueueMessage(TMsgAnswer::No);
-  Form->ActionNewExecute();
+  Action("ActionNew")->trigger();
   EXPECT_FALSE(Form->Modified());
   EXPECT_EQ(Root()->GetChild(0)->Content, Translate("tree.defaultcontent"));
   EXPECT_EQ(Form->windowTitle().toStdString(), Untitled);
@@ -115,7 +114,7 @@ TEST_F(MainFormDocuments, NewAfterYesWithoutASaveKeepsTheNotebook) {
   for (const auto &script : saveFails) {
     Seam.QueueMessage(TMsgAnswer::Yes);
     script();
-    Form->ActionNewExecute();
+    Action("ActionNew")->trigger();
     EXPECT_EQ(Seam.PendingAnswers(), 0);
     EXPECT_EQ(Form->CurrentEntry(), entry);
     EXPECT_EQ(entry->Content, body);
@@ -129,7 +128,7 @@ TEST_F(MainFormDocuments, NewAfterYesSavesThenStartsAFreshNotebook) {
   Seam.QueueMessage(TMsgAnswer::Yes);
   Seam.QueueSaveFile(PathOf("kept.hushleaf"));
   Seam.QueueNewPassword("pw");
-  Form->ActionNewExecute();
+  Action("ActionNew")->trigger();
   EXPECT_EQ(TitlesIn(PathOf("kept.hushleaf"), "pw"),
             (std::vector<std::string>{Translate("tree.defaultnode")}));
   EXPECT_TRUE(Form->FileName().isEmpty());
@@ -162,7 +161,7 @@ TEST_F(MainFormDocuments, OpenReplacesTheNotebookOnlyOnSuccess) {
   for (const auto &script : openFails) {
     Seam.QueueMessage(TMsgAnswer::No);
     script();
-    Form->ActionOpenExecute();
+    Action("ActionOpen")->trigger();
     EXPECT_EQ(Seam.PendingAnswers(), 0);
     EXPECT_EQ(Form->CurrentEntry(), entry);
     EXPECT_TRUE(Form->Modified());
@@ -173,16 +172,16 @@ TEST_F(MainFormDocuments, OpenReplacesTheNotebookOnlyOnSuccess) {
   ASSERT_EQ(errors.size(), 1u); // only the wrong password
   EXPECT_TRUE(errors[0].Text.startsWith(TextBefore0("dialog.error.load")));
   EXPECT_EQ(errors[0].Title, "");
-  EXPECT_EQ(Form->Model()->Password, "");
+  EXPECT_EQ(Password(), "");
   EXPECT_TRUE(Recent().empty());
 
   Seam.QueueMessage(TMsgAnswer::No);
   Seam.QueueOpenFile(file);
   Seam.QueuePassword("right");
-  Form->ActionOpenExecute();
+  Action("ActionOpen")->trigger();
   EXPECT_EQ(Form->FileName(), file);
   EXPECT_FALSE(Form->Modified());
-  EXPECT_EQ(Form->Model()->Password, "right");
+  EXPECT_EQ(Password(), "right");
   EXPECT_EQ(Form->CurrentEntry()->Title, "Diary");
   EXPECT_EQ(QApplication::focusWidget(), Editor());
   EXPECT_EQ(Form->windowTitle(), "diary.hushleaf - Hushleaf");
@@ -196,7 +195,7 @@ TEST_F(MainFormDocuments, OpenOnAnUnchangedNotebookAsksNoSaveQuestion) {
   const QString file = WriteNotebook("plain.hushleaf", "pw", "Plain");
   Seam.QueueOpenFile(file);
   Seam.QueuePassword("pw");
-  Form->ActionOpenExecute();
+  Action("ActionOpen")->trigger();
   ASSERT_EQ(Asked().size(), 2u);
   EXPECT_EQ(Asked()[0].Kind, TDialogRequestKind::OpenFile);
   EXPECT_EQ(Asked()[0].FileOptions.DefaultExtension, "hushleaf");
@@ -208,7 +207,7 @@ TEST_F(MainFormDocuments, SaveOnAnUntitledNotebookRunsSaveAs) {
   Edit();
   Seam.QueueSaveFile(PathOf("first.hushleaf"));
   Seam.QueueNewPassword("pw");
-  Form->ActionSaveExecute();
+  Action("ActionSave")->trigger();
   ASSERT_EQ(Asked().size(), 2u);
   EXPECT_EQ(Asked()[0].Kind, TDialogRequestKind::SaveFile);
   EXPECT_EQ(Asked()[0].FileOptions.DefaultExtension, "hushleaf");
@@ -226,7 +225,7 @@ TEST_F(MainFormDocuments, SaveOnANamedNotebookWritesWithoutAnyDialog) {
   const QString file = SaveAsNamed("named.hushleaf");
   Form->Model()->AddNode(nullptr, "Later");
   Edit();
-  Form->ActionSaveExecute();
+  Action("ActionSave")->trigger();
   EXPECT_TRUE(Asked().empty());
   EXPECT_FALSE(Form->Modified());
   EXPECT_EQ(TitlesIn(file, "secret"), (std::vector<std::string>{"Named", "Later"}));
@@ -237,19 +236,19 @@ TEST_F(MainFormDocuments, SaveAsAlwaysAsksForANewPasswordAndLaterSavesUseIt) {
   // Cancelling the password keeps the file name and the old password.
   Seam.QueueSaveFile(PathOf("two.hushleaf"));
   Seam.QueueNewPassword(std::nullopt);
-  Form->ActionSaveAsExecute();
+  Action("ActionSaveAs")->trigger();
   EXPECT_EQ(Form->FileName(), PathOf("one.hushleaf"));
-  EXPECT_EQ(Form->Model()->Password, "secret");
+  EXPECT_EQ(Password(), "secret");
 
   Seam.QueueSaveFile(PathOf("two.hushleaf"));
   Seam.QueueNewPassword("other");
-  Form->ActionSaveAsExecute();
+  Action("ActionSaveAs")->trigger();
   EXPECT_EQ(Form->FileName(), PathOf("two.hushleaf"));
   EXPECT_TRUE(TitlesIn(PathOf("two.hushleaf"), "secret").empty());
   EXPECT_EQ(TitlesIn(PathOf("two.hushleaf"), "other"), (std::vector<std::string>{"Named"}));
   Form->Model()->AddNode(nullptr, "More");
   Edit();
-  Form->ActionSaveExecute();
+  Action("ActionSave")->trigger();
   EXPECT_EQ(TitlesIn(PathOf("two.hushleaf"), "other"), (std::vector<std::string>{"Named", "More"}));
   EXPECT_EQ(Recent(), (std::vector<std::string>{PathOf("two.hushleaf").toStdString(),
                                                 PathOf("one.hushleaf").toStdString()}));
@@ -261,7 +260,7 @@ TEST_F(MainFormDocuments, FailedWriteKeepsNameFlagAndTitle) {
   Seam.QueueSaveFile(PathOf("no folder/x.hushleaf"));
   Seam.QueueNewPassword("new");
   Seam.QueueMessage(TMsgAnswer::OK);
-  Form->ActionSaveAsExecute();
+  Action("ActionSaveAs")->trigger();
   const auto errors = Messages(TMsgKind::Error);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_TRUE(errors[0].Text.startsWith(TextBefore0("dialog.error.save")));
@@ -269,7 +268,7 @@ TEST_F(MainFormDocuments, FailedWriteKeepsNameFlagAndTitle) {
   EXPECT_EQ(Form->FileName(), file);
   EXPECT_TRUE(Form->Modified());
   EXPECT_EQ(Form->windowTitle(), "kept.hushleaf - Hushleaf *");
-  EXPECT_EQ(Form->Model()->Password, "new"); // the password entered stays
+  EXPECT_EQ(Password(), "new"); // the password entered stays
 }
 
 TEST_F(MainFormDocuments, SetPasswordRewritesANamedNotebookAndSaysSo) {
@@ -277,7 +276,7 @@ TEST_F(MainFormDocuments, SetPasswordRewritesANamedNotebookAndSaysSo) {
   Edit();
   Seam.QueueNewPassword("changed");
   Seam.QueueMessage(TMsgAnswer::OK);
-  Form->ActionSetPasswordExecute();
+  Action("ActionSetPassword")->trigger();
   ASSERT_EQ(Asked().size(), 2u);
   EXPECT_EQ(Asked()[1].MsgKind, TMsgKind::Information);
   EXPECT_EQ(Asked()[1].Title.toStdString(), Translate("dialog.success.title"));
@@ -290,19 +289,19 @@ TEST_F(MainFormDocuments, SetPasswordOnAnUntitledNotebook) {
   // Cancelled: nothing. Then the save dialog cancelled: the password stays, the notebook is
   // modified and still untitled.
   Seam.QueueNewPassword(std::nullopt);
-  Form->ActionSetPasswordExecute();
+  Action("ActionSetPassword")->trigger();
   EXPECT_FALSE(Form->Modified());
   Seam.QueueNewPassword("first");
   Seam.QueueSaveFile(std::nullopt);
-  Form->ActionSetPasswordExecute();
-  EXPECT_EQ(Form->Model()->Password, "first");
+  Action("ActionSetPassword")->trigger();
+  EXPECT_EQ(Password(), "first");
   EXPECT_TRUE(Form->Modified());
   EXPECT_TRUE(Form->FileName().isEmpty());
 
   Seam.QueueNewPassword("second");
   Seam.QueueSaveFile(PathOf("set.hushleaf"));
   Seam.QueueMessage(TMsgAnswer::OK);
-  Form->ActionSetPasswordExecute();
+  Action("ActionSetPassword")->trigger();
   EXPECT_EQ(Form->FileName(), PathOf("set.hushleaf"));
   EXPECT_FALSE(Form->Modified());
   EXPECT_EQ(TitlesIn(PathOf("set.hushleaf"), "second").size(), 1u);
@@ -380,10 +379,9 @@ using MainFormCommandLine = TMainFormTest;
 
 TEST_F(MainFormCommandLine, FirstArgumentIsOpenedBeforeTheWindowShows) {
   TDataModel model;
-  model.Password = "pw";
   model.RenameNode(model.Root()->GetChild(0), "From disk");
   const std::string file = (Home.Path() / "start.hushleaf").string();
-  model.SaveToFile(file);
+  model.SaveToFile(file, TSecret("pw"));
   Seam.QueuePassword("pw");
   Start({QString::fromStdString(file), QString::fromStdString(file + ".other")});
   EXPECT_FALSE(Form->isVisible());
@@ -395,9 +393,8 @@ TEST_F(MainFormCommandLine, FirstArgumentIsOpenedBeforeTheWindowShows) {
 
 TEST_F(MainFormCommandLine, WrongPasswordKeepsTheNewNotebook) {
   TDataModel model;
-  model.Password = "pw";
   const std::string file = (Home.Path() / "start.hushleaf").string();
-  model.SaveToFile(file);
+  model.SaveToFile(file, TSecret("pw"));
   Seam.QueuePassword("nope");
   Seam.QueueMessage(TMsgAnswer::OK);
   Start({QString::fromStdString(file)});

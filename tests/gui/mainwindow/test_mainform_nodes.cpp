@@ -76,7 +76,7 @@ protected:
 TEST_F(MainFormNodes, AddSiblingAppendsATopLevelEntryWhateverIsSelected) {
   Pick(A1a);
   Seam.QueueText("  New  ");
-  Form->ActionAddSiblingExecute();
+  Action("ActionAddSibling")->trigger();
   ASSERT_EQ(Asked().size(), 1u);
   EXPECT_EQ(Asked()[0].Caption.toStdString(), Translate("nodetitle.new.title"));
   EXPECT_EQ(Asked()[0].Prompt.toStdString(), Translate("nodetitle.label"));
@@ -89,20 +89,20 @@ TEST_F(MainFormNodes, AddSiblingAppendsATopLevelEntryWhateverIsSelected) {
 TEST_F(MainFormNodes, NewSiblingGoesAfterTheLastSibling) {
   Pick(A1);
   Seam.QueueText("A4");
-  Form->ActionNewSiblingExecute();
+  Action("ActionNewSibling")->trigger();
   EXPECT_EQ(ChildTitles(A), (std::vector<std::string>{"A1", "A2", "A3", "A4"}));
   ExpectSelectedAndFocused(A->GetChild(3));
   // A top-level entry gets its sibling at the end of the top level.
   Pick(B);
   Seam.QueueText("D");
-  Form->ActionNewSiblingExecute();
+  Action("ActionNewSibling")->trigger();
   EXPECT_EQ(ChildTitles(Root()), (std::vector<std::string>{"A", "B", "C", "D"}));
 }
 
 TEST_F(MainFormNodes, NewSiblingWithoutSelectionWarnsAndAsksNothing) {
   Tree()->clearSelection();
   Seam.QueueMessage(TMsgAnswer::OK);
-  Form->ActionNewSiblingExecute();
+  Action("ActionNewSibling")->trigger();
   ASSERT_EQ(Asked().size(), 1u);
   EXPECT_EQ(Asked()[0].Kind, TDialogRequestKind::MessageBox);
   EXPECT_EQ(Asked()[0].MsgKind, TMsgKind::Warning);
@@ -114,7 +114,7 @@ TEST_F(MainFormNodes, NewSiblingWithoutSelectionWarnsAndAsksNothing) {
 TEST_F(MainFormNodes, AddChildExpandsTheParentAndSelectsTheNewLeaf) {
   Pick(C);
   Seam.QueueText("C1");
-  Form->ActionAddChildExecute();
+  Action("ActionAddChild")->trigger();
   ASSERT_EQ(C->ChildCount(), 1);
   EXPECT_EQ(Node(C)->ImageIndex, 12);
   EXPECT_EQ(Node(C->GetChild(0))->ImageIndex, 13);
@@ -122,16 +122,13 @@ TEST_F(MainFormNodes, AddChildExpandsTheParentAndSelectsTheNewLeaf) {
 }
 
 TEST_F(MainFormNodes, CancelledOrEmptyTitleChangesNothing) {
-  using TCommand = void (TMainForm::*)();
-  const TCommand commands[] = {&TMainForm::ActionAddSiblingExecute,
-                               &TMainForm::ActionNewSiblingExecute,
-                               &TMainForm::ActionAddChildExecute, &TMainForm::ActionRenameExecute};
-  for (TCommand command : commands) {
+  for (const char *command :
+       {"ActionAddSibling", "ActionNewSibling", "ActionAddChild", "ActionRename"}) {
     for (const std::optional<QString> &answer :
          {std::optional<QString>(), std::optional<QString>("")}) {
       Pick(A2);
       Seam.QueueText(answer);
-      (Form.get()->*command)();
+      Action(command)->trigger();
       EXPECT_EQ(Seam.PendingAnswers(), 0);
       EXPECT_FALSE(Form->Modified());
       EXPECT_EQ(Form->CurrentEntry(), A2);
@@ -146,7 +143,7 @@ TEST_F(MainFormNodes, CancelledOrEmptyTitleChangesNothing) {
 TEST_F(MainFormNodes, RenameKeepsBlanksAndLeavesNothingSelected) {
   Pick(B);
   Seam.QueueText("   ");
-  Form->ActionRenameExecute();
+  Action("ActionRename")->trigger();
   EXPECT_EQ(Seam.LastRequest().Default, "B");
   EXPECT_EQ(Asked()[0].Caption.toStdString(), Translate("nodetitle.edit.title"));
   EXPECT_EQ(B->Title, "   ");
@@ -159,7 +156,7 @@ TEST_F(MainFormNodes, RenameKeepsBlanksAndLeavesNothingSelected) {
 TEST_F(MainFormNodes, DeleteAsksAndRemovesTheWholeSubtree) {
   Pick(A1);
   Seam.QueueMessage(TMsgAnswer::No);
-  Form->ActionDeleteExecute();
+  Action("ActionDelete")->trigger();
   EXPECT_EQ(ChildTitles(A), (std::vector<std::string>{"A1", "A2", "A3"}));
   EXPECT_FALSE(Form->Modified());
   ASSERT_EQ(Asked().size(), 1u);
@@ -168,7 +165,7 @@ TEST_F(MainFormNodes, DeleteAsksAndRemovesTheWholeSubtree) {
   EXPECT_EQ(Asked()[0].Text.toStdString(), Translate("dialog.deletenode.message"));
 
   Seam.QueueMessage(TMsgAnswer::Yes);
-  Form->ActionDeleteExecute();
+  Action("ActionDelete")->trigger();
   EXPECT_EQ(ChildTitles(A), (std::vector<std::string>{"A2", "A3"}));
   ExpectNothingSelected();
   ExpectTreeShowsModel();
@@ -180,19 +177,19 @@ TEST_F(MainFormNodes, DeletingEverythingLeavesAnEmptyTreeAndAddChildMakesATopLev
   for (TEntryTreeNode *entry : {A, B, C}) {
     Pick(entry);
     Seam.QueueMessage(TMsgAnswer::Yes);
-    Form->ActionDeleteExecute();
+    Action("ActionDelete")->trigger();
   }
   EXPECT_EQ(Tree()->topLevelItemCount(), 0);
   ExpectNothingSelected();
   // Without a selection the commands that need one do nothing and ask nothing.
   const auto asked = Asked().size();
-  Form->ActionRenameExecute();
-  Form->ActionDeleteExecute();
-  Form->ActionMoveUpExecute();
-  Form->ActionMoveDownExecute();
+  Action("ActionRename")->trigger();
+  Action("ActionDelete")->trigger();
+  Action("ActionMoveUp")->trigger();
+  Action("ActionMoveDown")->trigger();
   EXPECT_EQ(Asked().size(), asked);
   Seam.QueueText("Fresh");
-  Form->ActionAddChildExecute();
+  Action("ActionAddChild")->trigger();
   EXPECT_EQ(Asked().back().Caption.toStdString(), Translate("nodetitle.new.title"));
   ASSERT_EQ(Root()->ChildCount(), 1);
   ExpectSelectedAndFocused(Root()->GetChild(0));
@@ -201,20 +198,20 @@ TEST_F(MainFormNodes, DeletingEverythingLeavesAnEmptyTreeAndAddChildMakesATopLev
 TEST_F(MainFormNodes, MoveUpAndDownStayWithinTheSiblings) {
   // At the edges: nothing happens and nothing is marked.
   Pick(A1);
-  Form->ActionMoveUpExecute();
+  Action("ActionMoveUp")->trigger();
   Pick(A3);
-  Form->ActionMoveDownExecute();
+  Action("ActionMoveDown")->trigger();
   EXPECT_EQ(ChildTitles(A), (std::vector<std::string>{"A1", "A2", "A3"}));
   EXPECT_FALSE(Form->Modified());
 
   Pick(A1);
-  Form->ActionMoveDownExecute();
+  Action("ActionMoveDown")->trigger();
   EXPECT_EQ(ChildTitles(A), (std::vector<std::string>{"A2", "A1", "A3"}));
   EXPECT_EQ(A1->ChildCount(), 1); // the subtree moves along
   ExpectSelectedAndFocused(A1);
 
   Pick(C);
-  Form->ActionMoveUpExecute();
+  Action("ActionMoveUp")->trigger();
   EXPECT_EQ(ChildTitles(Root()), (std::vector<std::string>{"A", "C", "B"}));
   ExpectSelectedAndFocused(C);
   ExpectTreeShowsModel();

@@ -13,9 +13,8 @@ protected:
   std::string MakeFile(const std::string &name) {
     const std::string path = (Home.Path() / name).string();
     TDataModel model;
-    model.Password = "pw";
     model.RenameNode(model.Root()->GetChild(0), name);
-    model.SaveToFile(path);
+    model.SaveToFile(path, TSecret("pw"));
     return path;
   }
   // Caption, hint and enabled state of every item; "-" for a separator.
