@@ -13,6 +13,7 @@ packages=(
   fonts-dejavu-core
   dpkg-dev file desktop-file-utils appstream
   clang-format
+  git # hushleaf-cli merge is tested as git's merge driver
 )
 # Extra tool sets, asked for by the make targets that need them.
 for extra in "$@"; do

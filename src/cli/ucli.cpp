@@ -77,6 +77,7 @@ const std::vector<TCliCommand> &CliCommands() {
       {"import", "make a notebook from Markdown files or JSON", CommandImport},
       {"passwd", "change the password of a notebook", CommandPasswd},
       {"verify", "check that notebooks open with their password", CommandVerify},
+      {"merge", "merge two changed versions of a notebook (a git merge driver)", CommandMerge},
       {"encrypt", "encrypt standard input into an armored message", CommandEncrypt},
       {"decrypt", "decrypt an armored message from standard input", CommandDecrypt},
   };

@@ -28,6 +28,7 @@ int CommandPasswd(const std::vector<std::string> &args, TCliIO &io);
 int CommandVerify(const std::vector<std::string> &args, TCliIO &io);
 int CommandEncrypt(const std::vector<std::string> &args, TCliIO &io);
 int CommandDecrypt(const std::vector<std::string> &args, TCliIO &io);
+int CommandMerge(const std::vector<std::string> &args, TCliIO &io);
 
 // Shared by the commands.
 // The options of a command plus the password options with the given prefixes.
@@ -45,3 +46,5 @@ std::string ReadInput(const std::string &fileName, TCliIO &io);
 void WriteOutputFile(const std::string &fileName, const std::string &data, bool force);
 
 extern const char *const KPasswordHelp;
+// The title pattern of the entry that keeps their text in a merge conflict.
+extern const char *const KMergeTheirsTitle;

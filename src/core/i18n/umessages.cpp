@@ -139,7 +139,10 @@ std::string Translate(const std::string &key) {
 }
 
 std::string TranslateFmt(const std::string &key, const std::vector<std::string> &values) {
-  std::string text = Translate(key);
+  return FillPlaceholders(Translate(key), values);
+}
+
+std::string FillPlaceholders(std::string text, const std::vector<std::string> &values) {
   for (std::size_t i = 0; i < values.size(); ++i) {
     std::string placeholder(1, '{');
     placeholder.append(std::to_string(i)).append(1, '}');
