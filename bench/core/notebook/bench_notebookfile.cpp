@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <sys/resource.h>
@@ -25,8 +26,6 @@ namespace {
 
 std::string Folder;
 std::string NotebookFile, XmlText;
-// 100,000 entries without titles, nested in one another or side by side.
-std::string DeepUntitledXml, FlatUntitledXml;
 
 std::string ReadFile(const std::string &name) {
   const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
@@ -124,55 +123,41 @@ void ReferenceSave(const std::string &fileName, const std::string &xml) {
   WriteAndSync(fileName, armored);
 }
 
-void BM_LoadOurs(benchmark::State &state) {
-  for (auto _ : state) {
-    TDataModel model;
-    model.LoadFromFile(NotebookFile, TSecret(kBenchPassword));
-    benchmark::DoNotOptimize(model.Root());
-  }
+TBenchOp LoadOurs() {
+  return {[] {
+            TDataModel model;
+            model.LoadFromFile(NotebookFile, TSecret(kBenchPassword));
+            benchmark::DoNotOptimize(model.Root());
+          },
+          {}};
 }
 
-void BM_LoadReference(benchmark::State &state) {
-  for (auto _ : state) {
-    pugi::xml_document doc;
-    ReferenceLoad(NotebookFile, doc);
-    benchmark::DoNotOptimize(doc.first_child());
-  }
+TBenchOp LoadReference() {
+  return {[] {
+            pugi::xml_document doc;
+            ReferenceLoad(NotebookFile, doc);
+            benchmark::DoNotOptimize(doc.first_child());
+          },
+          {}};
 }
 
-void BM_SaveOurs(benchmark::State &state) {
-  TDataModel model;
-  GenerateLargeNotebook(model);
-  const std::string name = Folder + "/ours.hushleaf";
-  const TSecret password(kBenchPassword);
-  for (auto _ : state)
-    model.SaveToFile(name, password);
+TBenchOp SaveOurs() {
+  auto model = std::make_shared<TDataModel>();
+  GenerateLargeNotebook(*model);
+  auto password = std::make_shared<const TSecret>(kBenchPassword);
+  return {[model, password] { model->SaveToFile(Folder + "/ours.hushleaf", *password); }, {}};
 }
 
-void BM_SaveReference(benchmark::State &state) {
-  const std::string name = Folder + "/reference.hushleaf";
-  for (auto _ : state)
-    ReferenceSave(name, XmlText);
+TBenchOp SaveReference() {
+  return {[] { ReferenceSave(Folder + "/reference.hushleaf", XmlText); }, {}};
 }
 
-// Reading the deep notebook must cost about what reading the flat one does, although each entry
-// there takes its title from the innermost one.
-void BM_LoadDeepUntitled(benchmark::State &state) {
-  for (auto _ : state)
-    benchmark::DoNotOptimize(NotebookFromXml(DeepUntitledXml));
+// Reading a deep notebook without titles must cost about what reading a flat one of the same size
+// does, although each entry of the deep one takes its title from the innermost.
+TBenchOp LoadUntitled(bool deep) {
+  auto xml = std::make_shared<const std::string>(UntitledNotebookXml(100000, deep));
+  return {[xml] { benchmark::DoNotOptimize(NotebookFromXml(*xml)); }, {}};
 }
-
-void BM_LoadFlatUntitled(benchmark::State &state) {
-  for (auto _ : state)
-    benchmark::DoNotOptimize(NotebookFromXml(FlatUntitledXml));
-}
-
-BENCHMARK(BM_LoadOurs)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadReference)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveOurs)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveReference)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadDeepUntitled)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadFlatUntitled)->Unit(benchmark::kMillisecond);
 
 long MaxRssKiB() {
   rusage usage{};
@@ -222,14 +207,15 @@ int main(int argc, char **argv) {
   std::printf("notebook: %.1f MB of XML, %.1f MB on disk\n", XmlText.size() / 1e6,
               std::filesystem::file_size(NotebookFile) / 1e6);
   const double multiple = LoadPeakMultiple();
-  DeepUntitledXml = UntitledNotebookXml(100000, true);
-  FlatUntitledXml = UntitledNotebookXml(100000, false);
 
-  const int status = RunBenchmarks(
-      argc, argv,
-      {Ratio("notebook_load_50mb", "BM_LoadOurs", "BM_LoadReference"),
-       Ratio("notebook_save_50mb", "BM_SaveOurs", "BM_SaveReference"),
-       Ratio("notebook_load_deep_untitled", "BM_LoadDeepUntitled", "BM_LoadFlatUntitled")});
+  // A round of these takes a good part of a second. The save waits for the disk, whose speed
+  // swings most on a shared machine, so it gets more rounds.
+  AddRatio("notebook_load_50mb", LoadOurs, LoadReference, {.Rounds = 15});
+  AddRatio("notebook_save_50mb", SaveOurs, SaveReference, {.Rounds = 31});
+  AddRatio(
+      "notebook_load_deep_untitled", [] { return LoadUntitled(true); },
+      [] { return LoadUntitled(false); });
+  const int status = RunBenchmarks(argc, argv);
   ReportFigure("memory", "notebook_load_50mb", multiple);
   std::filesystem::remove_all(Folder);
   return status;

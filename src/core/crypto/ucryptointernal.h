@@ -18,7 +18,8 @@ namespace hushleaf::crypto {
 // Portable: the same C++; the SHA-256 rounds come from a build of that source that may use the
 // BMI1/BMI2 scalar instructions (rorx, andn) when the CPU has them.
 // Hardware: SHA-NI, AES-NI and PCLMULQDQ on 128-bit registers.
-// Wide: as Hardware, but GCM runs on 512-bit VAES/VPCLMULQDQ.
+// Wide: as Hardware, but GCM runs on 512-bit VAES/VPCLMULQDQ and Base64 lines on AVX-512 VBMI
+// (each where the CPU has it).
 enum class TCryptoPath { Baseline = 0, Portable = 1, Hardware = 2, Wide = 3 };
 
 // Every path this CPU can run, Baseline first.
@@ -50,6 +51,7 @@ struct TCpuFeatures {
   bool Sha = false;        // SHA-NI with SSSE3 and SSE4.1
   bool AesClmul = false;   // AES-NI, PCLMULQDQ, SSSE3, SSE4.1
   bool VaesAvx512 = false; // VAES, VPCLMULQDQ, AVX-512 F/BW/VL with OS support for the state
+  bool Vbmi = false;       // AVX-512 F/BW/VBMI with OS support for the state
 };
 const TCpuFeatures &CpuFeatures();
 
@@ -117,6 +119,12 @@ inline std::size_t Base64EncodedLength(std::size_t length) {
 // line feed); returns the end of what was written. The data may lie in the same buffer behind
 // out, as long as no group's characters reach bytes of the data not yet read.
 char *Base64EncodeLines(const uint8_t *data, std::size_t length, char *out, std::size_t width);
+
+// The AVX-512 VBMI loops behind the two above, for the Wide path: whole lines of 64 characters
+// while they last (returns the bytes encoded and moves out on), and blocks of 64 alphabet
+// characters each with the line break after it (moves text on, returns the bytes written).
+std::size_t Base64EncodeLines64Vbmi(const uint8_t *data, std::size_t length, char *&out);
+std::size_t Base64DecodeBlocksVbmi(const char *&text, const char *end, uint8_t *output);
 
 // The payload size for a plaintext of length bytes.
 std::size_t PayloadSize(std::size_t plainLength);
