@@ -183,9 +183,16 @@ TEST(SettingsText, LinesReadAreTheLinesWrittenBack) {
   }
 }
 
-TEST_F(SettingsStore, ALanguageLineEndingInCarriageReturnsIsFound) {
-  WriteSettings("theme=System\r\nLanguage=de\r\r\n");
+TEST_F(SettingsStore, LinesEndingInCarriageReturnsReadTheSameBeforeAndAfterASave) {
+  const std::string file = MakeFile("a.hushleaf");
+  WriteSettings("theme=System\r\nLanguage=de\r\r\nnote\r\r\r\n");
   EXPECT_EQ(GetLanguage(), "de");
+  AddRecentFile(file); // any change writes every line back
+  EXPECT_EQ(ReadWholeFile(SettingsFile()),
+            "theme=System\nLanguage=de\nnote\nrecent.files=" + file + "\n");
+  ResetSettingsStore();
+  EXPECT_EQ(GetLanguage(), "de");
+  EXPECT_EQ(GetRecentFiles(), std::vector<std::string>{file});
 }
 
 TEST(SettingsText, ValuesArePutAndFoundByKeyIgnoringCase) {
