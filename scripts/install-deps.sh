@@ -11,7 +11,8 @@ packages=(
   libbenchmark-dev libssl-dev
   xvfb xauth x11-utils
   fonts-dejavu-core
-  dpkg-dev file desktop-file-utils appstream
+  dpkg-dev file desktop-file-utils appstream lintian
+  qt6-translations-l10n
   clang-format
   git # hushleaf-cli merge is tested as git's merge driver
 )

@@ -20,13 +20,9 @@ const char *const KPasswordHelp =
     "  --password-file PATH   read the password from the first line of PATH\n"
     "  --password-fd N        read the password from the first line of descriptor N\n";
 
-namespace {
+const char *const KCliPurpose = "Reads and writes Hushleaf notebooks from a terminal or a script.";
 
-const char *const KOverview = "usage: hushleaf-cli COMMAND [ARGUMENTS]\n"
-                              "\n"
-                              "Reads and writes Hushleaf notebooks from a terminal or a script.\n"
-                              "\n"
-                              "Commands:\n";
+namespace {
 
 const char *const KStatusHelp =
     "\n"
@@ -35,7 +31,7 @@ const char *const KStatusHelp =
     "3 a file that cannot be read or written.\n";
 
 void PrintOverview(std::ostream &out) {
-  out << KOverview;
+  out << "usage: hushleaf-cli COMMAND [ARGUMENTS]\n\n" << KCliPurpose << "\n\nCommands:\n";
   for (const TCliCommand &command : CliCommands())
     out << "  " << command.Name << std::string(10 - std::strlen(command.Name), ' ')
         << command.Summary << "\n";
@@ -70,16 +66,30 @@ void FindCatalogue() {
 
 const std::vector<TCliCommand> &CliCommands() {
   static const std::vector<TCliCommand> commands = {
-      {"ls", "list the titles of a notebook as an indented tree", CommandLs},
-      {"cat", "print the body of one entry", CommandCat},
-      {"search", "find entries whose title or body contains a text", CommandSearch},
-      {"export", "write a notebook as Markdown files or as JSON", CommandExport},
-      {"import", "make a notebook from Markdown files or JSON", CommandImport},
-      {"passwd", "change the password of a notebook", CommandPasswd},
-      {"verify", "check that notebooks open with their password", CommandVerify},
-      {"merge", "merge two changed versions of a notebook (a git merge driver)", CommandMerge},
-      {"encrypt", "encrypt standard input into an armored message", CommandEncrypt},
-      {"decrypt", "decrypt an armored message from standard input", CommandDecrypt},
+      {"ls", "list the titles of a notebook as an indented tree", WithPasswordOptions({{"paths"}}),
+       CommandLs},
+      {"cat", "print the body of one entry", WithPasswordOptions({}), CommandCat},
+      {"search", "find entries whose title or body contains a text", WithPasswordOptions({}),
+       CommandSearch},
+      {"export", "write a notebook as Markdown files or as JSON",
+       WithPasswordOptions({{"markdown", TCliValue::Folder}, {"json", TCliValue::File}, {"force"}}),
+       CommandExport},
+      {"import", "make a notebook from Markdown files or JSON",
+       WithPasswordOptions({{"markdown", TCliValue::Folder},
+                            {"json", TCliValue::File},
+                            {"output", TCliValue::File},
+                            {"force"}}),
+       CommandImport},
+      {"passwd", "change the password of a notebook", WithPasswordOptions({}, {"", "new-"}),
+       CommandPasswd},
+      {"verify", "check that notebooks open with their password", WithPasswordOptions({}),
+       CommandVerify},
+      {"merge", "merge two changed versions of a notebook (a git merge driver)",
+       WithPasswordOptions({}), CommandMerge},
+      {"encrypt", "encrypt standard input into an armored message", WithPasswordOptions({}),
+       CommandEncrypt},
+      {"decrypt", "decrypt an armored message from standard input", WithPasswordOptions({}),
+       CommandDecrypt},
   };
   return commands;
 }
@@ -191,7 +201,8 @@ int RunCli(const std::vector<std::string> &args, TCliIO &io) {
   FindCatalogue();
   int status;
   try {
-    status = command->Run(std::vector<std::string>(args.begin() + 1, args.end()), io);
+    const TCliArgs parsed(std::vector<std::string>(args.begin() + 1, args.end()), command->Options);
+    status = command->Run(parsed, io);
   } catch (const ECliError &error) {
     io.Out.flush();
     io.Err << "hushleaf-cli: " << name << ": " << OneLine(error.what()) << "\n";

@@ -17,9 +17,8 @@ TPasswordSource SourceBesideStdin(const TCliArgs &args) {
 
 } // namespace
 
-int CommandEncrypt(const std::vector<std::string> &argv, TCliIO &io) {
+int CommandEncrypt(const TCliArgs &args, TCliIO &io) {
   const char *usage = "hushleaf-cli encrypt [PASSWORD OPTION] < TEXT > MESSAGE";
-  const TCliArgs args(argv, WithPasswordOptions({}));
   if (args.Help()) {
     io.Out << "usage: " << usage << "\n\n"
            << "Encrypts standard input with a password (asked twice on the terminal) and "
@@ -36,9 +35,8 @@ int CommandEncrypt(const std::vector<std::string> &argv, TCliIO &io) {
   return CliExitOk;
 }
 
-int CommandDecrypt(const std::vector<std::string> &argv, TCliIO &io) {
+int CommandDecrypt(const TCliArgs &args, TCliIO &io) {
   const char *usage = "hushleaf-cli decrypt [PASSWORD OPTION] < MESSAGE > TEXT";
-  const TCliArgs args(argv, WithPasswordOptions({}));
   if (args.Help()) {
     io.Out << "usage: " << usage << "\n\n"
            << "Decrypts an armored message (or a notebook file) from standard input and writes "

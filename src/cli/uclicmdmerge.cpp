@@ -48,9 +48,8 @@ void ReportMerge(const TMergeResult &result, std::ostream &err) {
 
 } // namespace
 
-int CommandMerge(const std::vector<std::string> &argv, TCliIO &io) {
+int CommandMerge(const TCliArgs &args, TCliIO &io) {
   const char *usage = "hushleaf-cli merge BASE OURS THEIRS [PASSWORD OPTION]";
-  const TCliArgs args(argv, WithPasswordOptions({}));
   if (args.Help()) {
     io.Out << "usage: " << usage << "\n\n"
            << "Merges two versions of a notebook that grew apart from a common one, and writes\n"

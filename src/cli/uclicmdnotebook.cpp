@@ -5,9 +5,8 @@
 
 #include <ostream>
 
-int CommandPasswd(const std::vector<std::string> &argv, TCliIO &io) {
+int CommandPasswd(const TCliArgs &args, TCliIO &io) {
   const char *usage = "hushleaf-cli passwd NOTEBOOK [PASSWORD OPTION] [NEW PASSWORD OPTION]";
-  const TCliArgs args(argv, WithPasswordOptions({}, {"", "new-"}));
   if (args.Help()) {
     io.Out << "usage: " << usage << "\n\n"
            << "Encrypts the notebook again with a new password, asked twice on the terminal.\n"
@@ -28,9 +27,8 @@ int CommandPasswd(const std::vector<std::string> &argv, TCliIO &io) {
   return CliExitOk;
 }
 
-int CommandVerify(const std::vector<std::string> &argv, TCliIO &io) {
+int CommandVerify(const TCliArgs &args, TCliIO &io) {
   const char *usage = "hushleaf-cli verify NOTEBOOK... [PASSWORD OPTION]";
-  const TCliArgs args(argv, WithPasswordOptions({}));
   if (args.Help()) {
     io.Out << "usage: " << usage << "\n\n"
            << "Opens each notebook with the password (asked once, used for all) and checks that\n"

@@ -28,9 +28,8 @@ void ListEntries(const TEntryTreeNode &parent, int depth, bool paths, std::ostre
 
 } // namespace
 
-int CommandLs(const std::vector<std::string> &argv, TCliIO &io) {
+int CommandLs(const TCliArgs &args, TCliIO &io) {
   const char *usage = "hushleaf-cli ls NOTEBOOK [--paths] [PASSWORD OPTION]";
-  const TCliArgs args(argv, WithPasswordOptions({{"paths", false}}));
   if (PrintHelp(args, io,
                 std::string("usage: ") + usage +
                     "\n\nPrints the titles of all entries, one a line, indented by two spaces per "
@@ -43,9 +42,8 @@ int CommandLs(const std::vector<std::string> &argv, TCliIO &io) {
   return CliExitOk;
 }
 
-int CommandCat(const std::vector<std::string> &argv, TCliIO &io) {
+int CommandCat(const TCliArgs &args, TCliIO &io) {
   const char *usage = "hushleaf-cli cat NOTEBOOK PATH [PASSWORD OPTION]";
-  const TCliArgs args(argv, WithPasswordOptions({}));
   if (PrintHelp(args, io,
                 std::string("usage: ") + usage +
                     "\n\nPrints the body of one entry exactly as stored. PATH is the titles from "
@@ -60,9 +58,8 @@ int CommandCat(const std::vector<std::string> &argv, TCliIO &io) {
   return CliExitOk;
 }
 
-int CommandSearch(const std::vector<std::string> &argv, TCliIO &io) {
+int CommandSearch(const TCliArgs &args, TCliIO &io) {
   const char *usage = "hushleaf-cli search NOTEBOOK QUERY [PASSWORD OPTION]";
-  const TCliArgs args(argv, WithPasswordOptions({}));
   if (PrintHelp(args, io,
                 std::string("usage: ") + usage +
                     "\n\nFinds the entries whose title or body contains QUERY, ignoring letter "

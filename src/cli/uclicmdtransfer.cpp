@@ -8,11 +8,9 @@
 #include <filesystem>
 #include <ostream>
 
-int CommandExport(const std::vector<std::string> &argv, TCliIO &io) {
+int CommandExport(const TCliArgs &args, TCliIO &io) {
   const char *usage =
       "hushleaf-cli export NOTEBOOK (--markdown DIR | --json FILE) [--force] [PASSWORD OPTION]";
-  const TCliArgs args(argv,
-                      WithPasswordOptions({{"markdown", true}, {"json", true}, {"force", false}}));
   if (args.Help()) {
     io.Out << "usage: " << usage << "\n\n"
            << "Writes the whole notebook in plain text.\n"
@@ -55,12 +53,9 @@ int CommandExport(const std::vector<std::string> &argv, TCliIO &io) {
   return CliExitOk;
 }
 
-int CommandImport(const std::vector<std::string> &argv, TCliIO &io) {
+int CommandImport(const TCliArgs &args, TCliIO &io) {
   const char *usage = "hushleaf-cli import (--markdown DIR | --json FILE) --output NOTEBOOK "
                       "[--force] [PASSWORD OPTION]";
-  const TCliArgs args(
-      argv, WithPasswordOptions(
-                {{"markdown", true}, {"json", true}, {"output", true}, {"force", false}}));
   if (args.Help()) {
     io.Out << "usage: " << usage << "\n\n"
            << "Makes a new notebook from what export wrote, so that export then import gives "

@@ -1,6 +1,8 @@
 #pragma once
-// The commands of hushleaf-cli. Each takes its own arguments (without the command name), prints
-// its help for --help, and returns the exit status or raises ECliError.
+// The commands of hushleaf-cli. The table names each command with the options it accepts, so the
+// parser, the manual page and the shell completion all read one list. A command gets its
+// arguments parsed against that list, prints its help for --help, and returns the exit status or
+// raises ECliError.
 
 #include "cli/ucli.h"
 #include "cli/ucliargs.h"
@@ -14,21 +16,22 @@ class TDataModel;
 
 struct TCliCommand {
   const char *Name;
-  const char *Summary; // one line for the overview
-  int (*Run)(const std::vector<std::string> &args, TCliIO &io);
+  const char *Summary;             // one line for the overview
+  std::vector<TCliOption> Options; // everything it accepts besides --help
+  int (*Run)(const TCliArgs &args, TCliIO &io);
 };
 const std::vector<TCliCommand> &CliCommands();
 
-int CommandLs(const std::vector<std::string> &args, TCliIO &io);
-int CommandCat(const std::vector<std::string> &args, TCliIO &io);
-int CommandSearch(const std::vector<std::string> &args, TCliIO &io);
-int CommandExport(const std::vector<std::string> &args, TCliIO &io);
-int CommandImport(const std::vector<std::string> &args, TCliIO &io);
-int CommandPasswd(const std::vector<std::string> &args, TCliIO &io);
-int CommandVerify(const std::vector<std::string> &args, TCliIO &io);
-int CommandEncrypt(const std::vector<std::string> &args, TCliIO &io);
-int CommandDecrypt(const std::vector<std::string> &args, TCliIO &io);
-int CommandMerge(const std::vector<std::string> &args, TCliIO &io);
+int CommandLs(const TCliArgs &args, TCliIO &io);
+int CommandCat(const TCliArgs &args, TCliIO &io);
+int CommandSearch(const TCliArgs &args, TCliIO &io);
+int CommandExport(const TCliArgs &args, TCliIO &io);
+int CommandImport(const TCliArgs &args, TCliIO &io);
+int CommandPasswd(const TCliArgs &args, TCliIO &io);
+int CommandVerify(const TCliArgs &args, TCliIO &io);
+int CommandEncrypt(const TCliArgs &args, TCliIO &io);
+int CommandDecrypt(const TCliArgs &args, TCliIO &io);
+int CommandMerge(const TCliArgs &args, TCliIO &io);
 
 // Shared by the commands.
 // The options of a command plus the password options with the given prefixes.
@@ -45,6 +48,9 @@ std::string ReadInput(const std::string &fileName, TCliIO &io);
 // write removes what was written.
 void WriteOutputFile(const std::string &fileName, const std::string &data, bool force);
 
+// The one sentence that says what hushleaf-cli is for.
+extern const char *const KCliPurpose;
+// What every command's help ends with (or, for passwd, contains).
 extern const char *const KPasswordHelp;
 // The title pattern of the entry that keeps their text in a merge conflict.
 extern const char *const KMergeTheirsTitle;

@@ -144,7 +144,7 @@ std::string Read(const TPasswordSource &source, const std::string &prompt, bool 
 } // namespace
 
 std::vector<TCliOption> PasswordOptions(const std::string &prefix) {
-  return {{prefix + "password-file", true}, {prefix + "password-fd", true}};
+  return {{prefix + "password-file", TCliValue::File}, {prefix + "password-fd", TCliValue::Number}};
 }
 
 TPasswordSource PasswordSourceFromArgs(const TCliArgs &args, const std::string &prefix) {

@@ -241,7 +241,7 @@ TEST(CliPassword, ReadsOneLineWithoutItsEnding) {
 
 TEST(CliArgs, ParsesOptionsAnywhere) {
   const TCliArgs args({"a", "--json=x.json", "b", "--force", "--", "--not-an-option", "-"},
-                      {{"json", true}, {"force", false}});
+                      {{"json", TCliValue::File}, {"force"}});
   EXPECT_EQ(args.Value("json"), "x.json");
   EXPECT_TRUE(args.Has("force"));
   EXPECT_EQ(args.Positionals(), (std::vector<std::string>{"a", "b", "--not-an-option", "-"}));
@@ -249,7 +249,7 @@ TEST(CliArgs, ParsesOptionsAnywhere) {
       {"--unknown"}, {"--json"}, {"--force=yes"}, {"--json", "a", "--json", "b"}, {"-x"}};
   for (const auto &argv : bad)
     EXPECT_EQ(StatusOf([&] {
-                TCliArgs(argv, {{"json", true}, {"force", false}});
+                TCliArgs(argv, {{"json", TCliValue::File}, {"force"}});
               }),
               CliExitUsage)
         << argv[0];

@@ -31,9 +31,8 @@ std::string MakeMarkdown() {
       "- List item with *emphasis* and “quotes” — 😀",
       "12. Numbered item: 2 * 3 = 6, costs 5 €",
       "> A blockquote with **bold** that stays one token",
-      "```cpp",
-      "int main() { return x * y; } // code between fences",
-      "```",
+      // A fenced block comes whole, as in a note: the highlighter carries its state between lines.
+      "```cpp\nint main() { return x * y; } // code between fences\n```",
       "\tIndented line with a tab and `code` and __strong__ text.",
       "  Zwei Leerzeichen, dann Text mit *Kursiv* und **Fett** und Ünïcödé ✓.",
       "**unclosed bold runs to the end of the line",

@@ -33,6 +33,7 @@ TSearchForm::TSearchForm(QWidget *owner, TDataModel *model)
   resize(DesignSize);
   setMinimumSize(200, 120);
   setWindowTitle(TranslateQ("search.results"));
+  FUi->ButtonClose->setText(TranslateQ("button.cancel"));
 
   connect(FUi->EditSearch, &QLineEdit::textChanged, this, &TSearchForm::EditSearchChange);
   connect(FUi->ListResults, &QListWidget::itemDoubleClicked, this,
