@@ -3,16 +3,14 @@
 #include "cli/uclicommands.h"
 #include "cli/uclinotebook.h"
 #include "core/i18n/umessages.h"
+#include "core/io/ufileio.h"
 
-#include <cerrno>
+#include <cstdint>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <iostream>
-#include <iterator>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
+#include <vector>
 
 const char *const KPasswordHelp =
     "Passwords are never taken from the command line. They are asked on the terminal without\n"
@@ -117,57 +115,44 @@ std::string Printable(const std::string &text) {
   return out;
 }
 
-std::string ReadInput(const std::string &fileName, TCliIO &io) {
-  if (fileName == "-") {
-    std::string data((std::istreambuf_iterator<char>(io.In)), std::istreambuf_iterator<char>());
-    if (io.In.bad())
-      throw ECliError(CliExitFile, "cannot read standard input");
-    return data;
-  }
-  CheckReadableFile(fileName);
-  const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    throw ECliError(CliExitFile, "cannot read " + fileName + ": " + std::strerror(errno));
+std::string ReadStream(std::istream &in, std::uint64_t limit) {
   std::string data;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n < 0) {
-      const int error = errno;
-      close(fd);
-      throw ECliError(CliExitFile, "cannot read " + fileName + ": " + std::strerror(error));
-    }
-    if (n == 0)
-      break;
-    data.append(buffer, static_cast<std::size_t>(n));
+  std::vector<char> piece(1 << 20);
+  while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0) {
+    const auto got = static_cast<std::size_t>(in.gcount());
+    // Checked before the text grows: the memory held never passes the limit by much.
+    if (got > limit - data.size())
+      throw ECliError(CliExitFile, "cannot read standard input: " + TooLargeReason());
+    data.append(piece.data(), got);
   }
-  close(fd);
+  if (in.bad())
+    throw ECliError(CliExitFile, "cannot read standard input");
   return data;
 }
 
+std::string ReadInput(const std::string &fileName, TCliIO &io) {
+  if (fileName == "-")
+    return ReadStream(io.In, KMaxReadSize);
+  return ReadWholeFile(fileName, {"cannot read " + fileName});
+}
+
 void WriteOutputFile(const std::string &fileName, const std::string &data, bool force) {
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (force ? O_TRUNC : O_EXCL);
-  const int fd = open(fileName.c_str(), flags, 0600);
-  if (fd < 0) {
-    if (errno == EEXIST)
+  // Plain text of a notebook: never through a link planted at the name, and for the owner only,
+  // also where it replaces an existing file.
+  TReplaceOptions options;
+  options.Exclusive = !force;
+  options.FollowLinks = false;
+  options.KeepExistingMode = false;
+  options.ErrorLabel = "cannot write " + fileName;
+  try {
+    ReplaceFileAtomically(fileName, data, options);
+  } catch (const EFileError &error) {
+    if (error.code() == std::errc::file_exists)
       throw ECliError(CliExitUsage, fileName + " exists; give --force to replace it");
-    throw ECliError(CliExitFile, "cannot write " + fileName + ": " + std::strerror(errno));
-  }
-  int error = 0;
-  for (std::size_t done = 0; done < data.size() && !error;) {
-    const ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno != EINTR)
-      error = errno;
-    else if (n > 0)
-      done += static_cast<std::size_t>(n);
-  }
-  if (close(fd) != 0 && !error)
-    error = errno;
-  if (error) {
-    unlink(fileName.c_str());
-    throw ECliError(CliExitFile, "cannot write " + fileName + ": " + std::strerror(error));
+    if (error.code() == std::errc::too_many_symbolic_link_levels ||
+        error.code() == std::errc::invalid_argument)
+      throw ECliError(CliExitFile, fileName + ": something that is not a plain file is in the way");
+    throw;
   }
 }
 

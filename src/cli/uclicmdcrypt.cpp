@@ -8,8 +8,8 @@
 namespace {
 
 // Standard input carries the text, so the password cannot come through it as well.
-TPasswordSource SourceBesideStdin(const TCliArgs &args) {
-  TPasswordSource source = PasswordSourceFromArgs(args, "");
+TPasswordSource SourceBesideStdin(const TCliArgs &args, TCliIO &io) {
+  TPasswordSource source = PasswordSourceFromArgs(args, "", io.Err);
   if (source.Fd && *source.Fd == 0)
     ThrowUsage("standard input carries the text; give the password another way");
   return source;
@@ -28,7 +28,7 @@ int CommandEncrypt(const TCliArgs &args, TCliIO &io) {
     return CliExitOk;
   }
   args.ExpectPositionals(0, 0, usage);
-  const TPasswordSource source = SourceBesideStdin(args);
+  const TPasswordSource source = SourceBesideStdin(args, io);
   const std::string text = ReadInput("-", io);
   const TSecret password = ReadNewPassword(source, "Password: ");
   io.Out << EncryptArmoredMessage(text, password.View()) << "\n";
@@ -46,7 +46,7 @@ int CommandDecrypt(const TCliArgs &args, TCliIO &io) {
     return CliExitOk;
   }
   args.ExpectPositionals(0, 0, usage);
-  const TPasswordSource source = SourceBesideStdin(args);
+  const TPasswordSource source = SourceBesideStdin(args, io);
   const std::string armored = ReadInput("-", io);
   const TSecret password = ReadPassword(source, "Password: ");
   // A failure leaves as ELoadError, whose kind gives the exit status.

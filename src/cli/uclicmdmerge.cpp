@@ -79,7 +79,7 @@ int CommandMerge(const TCliArgs &args, TCliIO &io) {
   const std::string &theirsFile = args.Positionals()[2];
   for (const std::string &fileName : args.Positionals())
     CheckReadableFile(fileName);
-  const TSecret password = ReadPassword(PasswordSourceFromArgs(args, ""), "Password: ");
+  const TSecret password = ReadPassword(PasswordSourceFromArgs(args, "", io.Err), "Password: ");
 
   auto base = std::make_unique<TDataModel>();
   base->Clear();

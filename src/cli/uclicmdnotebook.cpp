@@ -18,8 +18,8 @@ int CommandPasswd(const TCliArgs &args, TCliIO &io) {
     return CliExitOk;
   }
   args.ExpectPositionals(1, 1, usage);
-  const TPasswordSource current = PasswordSourceFromArgs(args, "");
-  const TPasswordSource fresh = PasswordSourceFromArgs(args, "new-");
+  const TPasswordSource current = PasswordSourceFromArgs(args, "", io.Err);
+  const TPasswordSource fresh = PasswordSourceFromArgs(args, "new-", io.Err);
   const std::string &fileName = args.Positionals()[0];
   const auto model = OpenNotebook(fileName, current);
   const TSecret password = ReadNewPassword(fresh, "New password for " + fileName + ": ");
@@ -41,7 +41,7 @@ int CommandVerify(const TCliArgs &args, TCliIO &io) {
     return CliExitOk;
   }
   args.ExpectPositionals(1, static_cast<std::size_t>(-1), usage);
-  const TPasswordSource source = PasswordSourceFromArgs(args, "");
+  const TPasswordSource source = PasswordSourceFromArgs(args, "", io.Err);
   TSecret password; // asked at the first file that can be read
   bool unreadable = false, failed = false;
   for (const std::string &fileName : args.Positionals()) {

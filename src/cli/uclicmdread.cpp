@@ -36,7 +36,7 @@ int CommandLs(const TCliArgs &args, TCliIO &io) {
                     "level.\n  --paths   print each entry's path instead, as cat takes it\n"))
     return CliExitOk;
   args.ExpectPositionals(1, 1, usage);
-  const auto model = OpenNotebook(args.Positionals()[0], PasswordSourceFromArgs(args, ""));
+  const auto model = OpenNotebook(args.Positionals()[0], PasswordSourceFromArgs(args, "", io.Err));
   CheckEntryDepth(*model->Root());
   ListEntries(*model->Root(), 0, args.Has("paths"), io.Out);
   return CliExitOk;
@@ -52,7 +52,7 @@ int CommandCat(const TCliArgs &args, TCliIO &io) {
                     "picks the N-th of them (ls --paths shows\nthese paths).\n"))
     return CliExitOk;
   args.ExpectPositionals(2, 2, usage);
-  const auto model = OpenNotebook(args.Positionals()[0], PasswordSourceFromArgs(args, ""));
+  const auto model = OpenNotebook(args.Positionals()[0], PasswordSourceFromArgs(args, "", io.Err));
   const TEntryTreeNode &entry = ResolveEntryPath(*model->Root(), args.Positionals()[1]);
   io.Out << entry.Content;
   return CliExitOk;
@@ -67,7 +67,7 @@ int CommandSearch(const TCliArgs &args, TCliIO &io) {
                     "when the body matched,\na tab and an excerpt around the first match.\n"))
     return CliExitOk;
   args.ExpectPositionals(2, 2, usage);
-  const auto model = OpenNotebook(args.Positionals()[0], PasswordSourceFromArgs(args, ""));
+  const auto model = OpenNotebook(args.Positionals()[0], PasswordSourceFromArgs(args, "", io.Err));
   CheckEntryDepth(*model->Root()); // the paths of the hits are built recursively
   for (const auto &hit : SearchEntries(model->Root(), args.Positionals()[1])) {
     const TEntryTreeNode &node = *hit.Node;

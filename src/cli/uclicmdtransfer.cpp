@@ -36,12 +36,14 @@ int CommandExport(const TCliArgs &args, TCliIO &io) {
   // Refuse before the password is asked when the result could not be written anyway.
   if (json && *json != "-" && !force && PathTaken(*json))
     ThrowUsage(*json + " exists; give --force to replace it");
+  if (json && *json != "-" && force && PathTaken(*json) && !IsPlainFile(*json))
+    throw ECliError(CliExitFile, *json + ": something that is not a plain file is in the way");
   std::error_code error;
   if (markdown && !force && std::filesystem::is_directory(*markdown, error) &&
       !std::filesystem::is_empty(*markdown, error))
     ThrowUsage(*markdown + " is not empty; give --force to export into it anyway");
 
-  const auto model = OpenNotebook(args.Positionals()[0], PasswordSourceFromArgs(args, ""));
+  const auto model = OpenNotebook(args.Positionals()[0], PasswordSourceFromArgs(args, "", io.Err));
   CheckEntryDepth(*model->Root());
   if (markdown) {
     ExportMarkdown(*model->Root(), *markdown, force);
@@ -82,7 +84,7 @@ int CommandImport(const TCliArgs &args, TCliIO &io) {
     ThrowUsage("give --output NOTEBOOK; usage: " + std::string(usage));
   if (!args.Has("force") && PathTaken(*output))
     ThrowUsage(*output + " exists; give --force to replace it");
-  const TPasswordSource source = PasswordSourceFromArgs(args, "");
+  const TPasswordSource source = PasswordSourceFromArgs(args, "", io.Err);
   if (json && *json == "-" && source.Fd && *source.Fd == 0)
     ThrowUsage("standard input carries the JSON; give the password another way");
 

@@ -8,6 +8,8 @@
 #include "cli/ucliargs.h"
 #include "cli/uclipassword.h"
 
+#include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,10 +44,12 @@ std::unique_ptr<TDataModel> OpenNotebook(const std::string &fileName,
                                          const TPasswordSource &source);
 // Text for one output line: control characters become "?", so a title cannot break the lines.
 std::string Printable(const std::string &text);
-// All bytes of a file, or of standard input for "-".
+// All bytes of a regular file, or of standard input for "-"; more than KMaxReadSize is refused.
 std::string ReadInput(const std::string &fileName, TCliIO &io);
-// Writes a file that did not exist (or, with force, replaces one) with mode 0600; a failed
-// write removes what was written.
+// All bytes of in, refused (status 3) as soon as they are more than limit.
+std::string ReadStream(std::istream &in, std::uint64_t limit);
+// Writes a file that did not exist (or, with force, replaces a regular file) in one step, with
+// mode 0600; a link or anything else in the way is refused; a failed write leaves nothing behind.
 void WriteOutputFile(const std::string &fileName, const std::string &data, bool force);
 
 // The one sentence that says what hushleaf-cli is for.

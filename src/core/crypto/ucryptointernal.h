@@ -3,11 +3,11 @@
 // the benchmarks. The program itself only uses uhushleafcrypto.h.
 
 #include "core/crypto/uhushleafcrypto.h"
+#include "core/io/ufileio.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <sys/mman.h>
 #include <vector>
 
 namespace hushleaf::crypto {
@@ -95,20 +95,8 @@ bool ConstantTimeEqual16(const uint8_t *a, const uint8_t *b);
 
 // ---- Large buffers ------------------------------------------------------------------------------
 
-// Reserves capacity for size bytes in an empty string and, for a large one (a notebook's text),
-// asks for huge pages before anything is written: the first touch of fresh memory costs a page
-// fault per 4 KiB, which for tens of megabytes takes longer than the work done in them.
-inline void ReserveLargeBuffer(std::string &text, std::size_t size) {
-  text.reserve(size);
-  constexpr std::size_t kLarge = 4u << 20, kPage = 4096;
-  if (size < kLarge)
-    return;
-  const auto begin = reinterpret_cast<std::uintptr_t>(text.data());
-  const std::uintptr_t first = (begin + kPage - 1) & ~std::uintptr_t{kPage - 1};
-  const std::uintptr_t last = (begin + size) & ~std::uintptr_t{kPage - 1};
-  if (last > first)
-    ::madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE); // only a hint
-}
+// The file module's huge-page reservation, for the crypto unit's large buffers too.
+using ::ReserveLargeBuffer;
 
 // ---- Base64 and payload on caller buffers -------------------------------------------------------
 

@@ -3,6 +3,7 @@
 #include "core/notebook/udatamodel.h"
 #include "core/notebook/udatamodel_buffers.h"
 #include "core/notebook/uloaderror.h"
+#include "core/text/uutf8.h"
 
 #include <pugixml.hpp>
 
@@ -20,51 +21,6 @@
 #endif
 
 namespace {
-
-// Length of the well-formed UTF-8 sequence at p (1 to 4), or 0 when the bytes there are
-// ill-formed; then invalidLength is the length of the maximal ill-formed part, which stands for
-// one U+FFFD (as the Unicode standard recommends for replacement).
-std::size_t WellFormedAt(const unsigned char *p, const unsigned char *end,
-                         std::size_t &invalidLength) {
-  const unsigned c = p[0];
-  if (c < 0x80)
-    return 1;
-  std::size_t need;
-  unsigned lo = 0x80, hi = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) {
-    need = 1;
-  } else if (c == 0xE0) {
-    need = 2;
-    lo = 0xA0;
-  } else if (c == 0xED) {
-    need = 2;
-    hi = 0x9F; // no surrogates
-  } else if (c >= 0xE1 && c <= 0xEF) {
-    need = 2;
-  } else if (c == 0xF0) {
-    need = 3;
-    lo = 0x90;
-  } else if (c >= 0xF1 && c <= 0xF3) {
-    need = 3;
-  } else if (c == 0xF4) {
-    need = 3;
-    hi = 0x8F; // nothing above U+10FFFF
-  } else {
-    invalidLength = 1;
-    return 0;
-  }
-  std::size_t i = 1;
-  for (; i <= need; ++i) {
-    if (p + i >= end || p[i] < lo || p[i] > hi)
-      break;
-    lo = 0x80;
-    hi = 0xBF;
-  }
-  if (i == need + 1)
-    return need + 1;
-  invalidLength = i;
-  return 0;
-}
 
 // Bytes that the escaping loop must look at: controls, & < > and everything above ASCII.
 constexpr bool NeedsCare(unsigned char c) {
@@ -208,7 +164,7 @@ void AppendEscaped(std::string &out, const std::string &text) {
     }
     std::size_t invalid = 0, length = 0;
     if (c >= 0x80) {
-      length = WellFormedAt(p, end, invalid);
+      length = Utf8SequenceAt(p, end, invalid);
       const bool nonCharacter =
           length == 3 && p[0] == 0xEF && p[1] == 0xBF && (p[2] == 0xBE || p[2] == 0xBF);
       if (length != 0 && !nonCharacter) {
@@ -304,24 +260,6 @@ constexpr bool IsXmlChar(uint32_t c) {
          (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-void AppendCodePoint(std::string &out, uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 int DigitValue(char c, bool hex) {
   if (c >= '0' && c <= '9')
     return c - '0';
@@ -358,7 +296,7 @@ std::size_t DecodeReference(std::string_view text, std::size_t at, std::string &
   if (i == digits || i >= rest.size() || rest[i] != ';')
     return 0;
   if (IsXmlChar(value))
-    AppendCodePoint(out, value);
+    AppendCodePoint(out, static_cast<char32_t>(value));
   return i + 1;
 }
 

@@ -1,15 +1,12 @@
 #include "core/settings/usettings.h"
 
-#include <cerrno>
-#include <cstdio>
+#include "core/io/ufileio.h"
+#include "core/text/uutf8.h"
+
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace {
 
@@ -61,65 +58,11 @@ void SetDefaultSettings() {
   PutValue("theme", "System");
 }
 
-void ThrowErrno(const std::string &what) {
-  throw std::system_error(errno, std::generic_category(), what);
-}
-
-// Writes the whole list to a temporary file beside the settings file and renames it over the old
-// one, so a crash or a full disk never leaves a half-written file behind.
+// Replaces the whole file at once, so a crash or a full disk never leaves a half-written one. A
+// settings file kept as a link (dotfile managers do that) stays a link. New files are the user's
+// alone: the recent files name private paths.
 void SaveSettings() {
-  std::string fileName = GetSettingsFileName();
-  // A settings file kept as a link (dotfile managers do that) stays a link: replace its target.
-  std::error_code ec;
-  if (std::filesystem::is_symlink(fileName, ec)) {
-    const auto target = std::filesystem::canonical(fileName, ec);
-    if (!ec)
-      fileName = target.string();
-  }
-  const std::string text = SettingsText(Store().Lines);
-
-  std::string tmp = fileName + ".XXXXXX";
-  const int fd = mkstemp(tmp.data());
-  if (fd < 0)
-    ThrowErrno(fileName);
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR)
-        continue;
-      const int err = errno;
-      close(fd);
-      unlink(tmp.c_str());
-      errno = err;
-      ThrowErrno(fileName);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask); // as an ordinary new file would be; mkstemp makes it 0600
-  if (fsync(fd) != 0 || close(fd) != 0) {
-    const int err = errno;
-    unlink(tmp.c_str());
-    errno = err;
-    ThrowErrno(fileName);
-  }
-  if (std::rename(tmp.c_str(), fileName.c_str()) != 0) {
-    const int err = errno;
-    unlink(tmp.c_str());
-    errno = err;
-    ThrowErrno(fileName);
-  }
-}
-
-std::string Trim(const std::string &s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= 32)
-    ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32)
-    --e;
-  return s.substr(b, e - b);
+  ReplaceFileAtomically(GetSettingsFileName(), SettingsText(Store().Lines));
 }
 
 bool IsExistingFile(const std::string &path) {
@@ -165,16 +108,15 @@ void EnsureSettingsLoaded() {
   const std::string fileName = GetSettingsFileName();
   std::error_code ec;
   if (std::filesystem::exists(fileName, ec)) {
-    std::ifstream in(fileName, std::ios::binary);
-    std::ostringstream s;
-    if (in)
-      s << in.rdbuf();
-    if (!in || in.bad()) {
+    std::string text;
+    try {
+      text = ReadWholeFile(fileName);
+    } catch (const EFileError &) {
       store.Lines.clear();
       SetDefaultSettings();
       return;
     }
-    store.Lines = ParseSettingsText(s.str());
+    store.Lines = ParseSettingsText(text);
     return;
   }
   SetDefaultSettings();
@@ -279,8 +221,8 @@ std::vector<std::string> SplitRecentFiles(const std::string &value) {
   std::size_t from = 0;
   while (true) {
     const std::size_t bar = value.find('|', from);
-    pieces.push_back(
-        Trim(value.substr(from, bar == std::string::npos ? std::string::npos : bar - from)));
+    pieces.emplace_back(TrimBlanks(std::string_view(value).substr(
+        from, bar == std::string::npos ? std::string::npos : bar - from)));
     if (bar == std::string::npos)
       return pieces;
     from = bar + 1;

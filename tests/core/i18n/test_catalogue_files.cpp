@@ -72,6 +72,9 @@ TEST(CatalogueFiles, PlaceholderKeysCarryTheirPlaceholderInBothLanguages) {
                              "encryption.error.load",
                              "encryption.error.encrypt",
                              "encryption.error.decrypt",
+                             "file.error.toolarge",
+                             "file.error.owner",
+                             "file.user.number",
                              "merge.conflict.theirs"};
   for (const char *language : {"en", "de"}) {
     LoadLanguage(language);
