@@ -172,6 +172,13 @@ TBenchOp SaveReference() {
   return {[] { ReferenceSave(Folder + "/reference.hushleaf", XmlText); }, {}};
 }
 
+// Reading a deep notebook without titles must cost about what reading a flat one of the same size
+// does, although each entry of the deep one takes its title from the innermost.
+TBenchOp LoadUntitled(bool deep) {
+  auto xml = std::make_shared<const std::string>(UntitledNotebookXml(100000, deep));
+  return {[xml] { benchmark::DoNotOptimize(NotebookFromXml(*xml)); }, {}};
+}
+
 long MaxRssKiB() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -228,6 +235,9 @@ int main(int argc, char **argv) {
   // What wiping freed memory costs the program: the same work with it on over with it off.
   AddRatio("notebook_load_50mb_wiping_freed", LoadOursWiping, LoadOurs, {.Rounds = 15});
   AddRatio("notebook_save_50mb_wiping_freed", SaveOursWiping, SaveOurs, {.Rounds = 31});
+  AddRatio(
+      "notebook_load_deep_untitled", [] { return LoadUntitled(true); },
+      [] { return LoadUntitled(false); });
   const int status = RunBenchmarks(argc, argv);
   ReportFigure("memory", "notebook_load_50mb", multiple);
   std::filesystem::remove_all(Folder);

@@ -100,3 +100,24 @@ void GenerateLargeNotebook(TDataModel &model) {
       recent.erase(recent.begin());
   }
 }
+
+std::string UntitledNotebookXml(int count, bool deep) {
+  TRandom random(0x556E7469u);
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xml>\n  <entries>\n    <entry>\n";
+  for (int i = 0; i < count; ++i) {
+    xml += "<entry>";
+    if (i == count - 1)
+      xml += "<title>last</title>";
+    xml += "<content type=\"text\">";
+    for (const char c : Words(random, 20 + random.Below(40), false))
+      xml += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : std::string(1, c);
+    xml += "</content>";
+    if (!deep)
+      xml += "</entry>";
+  }
+  if (deep)
+    for (int i = 0; i < count; ++i)
+      xml += "</entry>";
+  xml += "\n    </entry>\n  </entries>\n</xml>\n";
+  return xml;
+}

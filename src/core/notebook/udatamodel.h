@@ -74,6 +74,10 @@ std::string NotebookToXml(const TEntryTreeNode &root);
 
 // The entries below the first "entry" element of a notebook's XML text, as detached top-level
 // entries that carry their subtrees; that first element's own title and content are not read.
+// An entry's title is the text of its first descendant named "title" in document order, which may
+// lie in a child entry when it has none of its own; its content likewise. Character references to
+// characters XML does not allow (NUL, other controls, surrogates, U+FFFE, U+FFFF, beyond U+10FFFF)
+// are dropped and the text around them kept. Takes linear time at any depth of nesting.
 // The text is parsed in place. Raises ELoadError (DamagedStructure) with the parser's message when
 // the text is not well-formed XML.
 std::vector<std::unique_ptr<TEntryTreeNode>> NotebookFromXml(std::string xml);

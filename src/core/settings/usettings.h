@@ -46,3 +46,21 @@ void SetStoredValues(const std::vector<std::pair<std::string, std::string>> &val
 
 // Forgets what was loaded, so the next call reads the file again (tests use it between HOMEs).
 void ResetSettingsStore();
+
+// ---- The settings text, apart from the store and its file ----
+
+// The lines of a settings text as the store keeps them: split at line feeds, with the carriage
+// returns at the end of each line dropped; a final line feed ends the last line, not a new one.
+// Lines that are not "key=value" are kept too (and written back unchanged).
+std::vector<std::string> ParseSettingsText(const std::string &text);
+// The text the store writes: every line followed by a line feed.
+std::string SettingsText(const std::vector<std::string> &lines);
+// The value of the first line "key=value" whose key is key, ignoring ASCII letter case; empty when
+// there is none.
+std::string SettingsValue(const std::vector<std::string> &lines, const std::string &key);
+// Replaces the value in that first line (its key keeps its spelling), or appends "key=value".
+void PutSettingsValue(std::vector<std::string> &lines, const std::string &key,
+                      const std::string &value);
+// The pieces of a "recent.files" value: split at "|", each trimmed of characters 0 to 32 at its
+// ends; empty pieces included. An empty value has one empty piece.
+std::vector<std::string> SplitRecentFiles(const std::string &value);

@@ -231,4 +231,52 @@ TEST_F(SettingsStore, WritingKeepsALinkedSettingsFileALink) {
   EXPECT_EQ(ReadWholeFile(target.string()), "language=de\n");
 }
 
+TEST(SettingsText, LinesReadAreTheLinesWrittenBack) {
+  const struct {
+    std::string Text;
+    std::vector<std::string> Lines;
+  } cases[] = {
+      {"", {}},
+      {"a=1", {"a=1"}},
+      {"a=1\n\nb\n", {"a=1", "", "b"}},
+      {"a=1\r\nb=2\r\n", {"a=1", "b=2"}},
+      {"Language=de\r\r\n", {"Language=de"}}, // found by fuzzing: came back "de\r", saved as "de"
+      {"a\r", {"a"}},
+      {"\r\n\r", {"", ""}},
+      {"a\rb=\r1\n", {"a\rb=\r1"}}, // a CR inside a line stays
+  };
+  for (const auto &c : cases) {
+    const std::vector<std::string> lines = ParseSettingsText(c.Text);
+    EXPECT_EQ(lines, c.Lines) << c.Text;
+    EXPECT_EQ(ParseSettingsText(SettingsText(lines)), lines) << c.Text;
+  }
+}
+
+TEST_F(SettingsStore, LinesEndingInCarriageReturnsReadTheSameBeforeAndAfterASave) {
+  const std::string file = MakeFile("a.hushleaf");
+  WriteSettings("theme=System\r\nLanguage=de\r\r\nnote\r\r\r\n");
+  EXPECT_EQ(GetLanguage(), "de");
+  AddRecentFile(file); // any change writes every line back
+  EXPECT_EQ(ReadWholeFile(SettingsFile()),
+            "theme=System\nLanguage=de\nnote\nrecent.files=" + file + "\n");
+  ResetSettingsStore();
+  EXPECT_EQ(GetLanguage(), "de");
+  EXPECT_EQ(GetRecentFiles(), std::vector<std::string>{file});
+}
+
+TEST(SettingsText, ValuesArePutAndFoundByKeyIgnoringCase) {
+  std::vector<std::string> lines = {"no equals", "Recent.Files= a | |b", "x==y", "=empty key"};
+  EXPECT_EQ(SettingsValue(lines, "recent.files"), " a | |b");
+  EXPECT_EQ(SettingsValue(lines, "x"), "=y");
+  EXPECT_EQ(SettingsValue(lines, ""), "empty key");
+  EXPECT_EQ(SettingsValue(lines, "no equals"), "");
+  EXPECT_EQ(SplitRecentFiles(SettingsValue(lines, "recent.files")),
+            (std::vector<std::string>{"a", "", "b"}));
+  EXPECT_EQ(SplitRecentFiles(""), (std::vector<std::string>{""}));
+  PutSettingsValue(lines, "RECENT.files", "c");
+  PutSettingsValue(lines, "language", "en");
+  EXPECT_EQ(lines, (std::vector<std::string>{"no equals", "Recent.Files=c", "x==y", "=empty key",
+                                             "language=en"}));
+}
+
 } // namespace
