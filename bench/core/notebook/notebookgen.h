@@ -10,4 +10,5 @@ inline constexpr const char *kBenchPassword = "correct horse battery staple";
 inline constexpr const char *kBenchQuery = "Bericht";
 
 // Replaces the model's tree by the test notebook (saved with kBenchPassword by the benchmarks).
-void GenerateLargeNotebook(TDataModel &model);
+// Fewer entries give a smaller notebook of the same kind (the long branch starts halfway).
+void GenerateLargeNotebook(TDataModel &model, int entries = 10000);

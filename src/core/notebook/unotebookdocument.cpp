@@ -15,7 +15,19 @@ void TNotebookDocument::SetFileName(const std::string &fileName) {
   FFileName = fileName;
 }
 
+void TNotebookDocument::FlushEdits() const {
+  if (!FEditFlusher || FFlushing)
+    return;
+  struct TGuard {
+    bool &Flag;
+    explicit TGuard(bool &flag) : Flag(flag) { Flag = true; }
+    ~TGuard() { Flag = false; }
+  } guard(FFlushing);
+  FEditFlusher();
+}
+
 std::unique_ptr<TDataModel> TNotebookDocument::New() {
+  FlushEdits();
   auto fresh = std::make_unique<TDataModel>();
   FFileName.clear();
   FModified = false;
@@ -26,20 +38,34 @@ std::unique_ptr<TDataModel> TNotebookDocument::New() {
 }
 
 std::unique_ptr<TDataModel> TNotebookDocument::Open(const std::string &fileName, TSecret password) {
-  std::string name = fileName;
-  auto loaded = std::make_unique<TDataModel>();
-  TFileIdentity identity;
-  loaded->LoadFromFile(name, password, &identity);
-  // Nothing below can fail.
-  FFileName = std::move(name);
-  FModified = false;
-  FPassword = std::move(password);
-  FIdentity = identity;
-  std::swap(FModel, loaded);
+  return Adopt(Load(fileName, std::move(password)));
+}
+
+TLoadedNotebook TNotebookDocument::Load(const std::string &fileName, TSecret password) {
+  TLoadedNotebook loaded;
+  loaded.FileName = fileName;
+  loaded.Model = std::make_unique<TDataModel>();
+  loaded.Model->LoadFromFile(loaded.FileName, password, &loaded.Identity);
+  if (SubtreeHeight(*loaded.Model->Root(), KMaxEntryDepth) > KMaxEntryDepth)
+    throw ENotebookTooDeep(loaded.FileName + ": entries are nested more than " +
+                           std::to_string(KMaxEntryDepth) + " levels deep");
+  loaded.Password = std::move(password);
   return loaded;
 }
 
+std::unique_ptr<TDataModel> TNotebookDocument::Adopt(TLoadedNotebook loaded) {
+  FlushEdits();
+  // Nothing below can fail.
+  FFileName = std::move(loaded.FileName);
+  FModified = false;
+  FPassword = std::move(loaded.Password);
+  FIdentity = loaded.Identity;
+  std::swap(FModel, loaded.Model);
+  return std::move(loaded.Model);
+}
+
 void TNotebookDocument::SaveAs(const std::string &fileName) {
+  FlushEdits();
   if (FPassword.Empty())
     throw std::logic_error("TNotebookDocument::SaveAs: the notebook has no password");
   std::string name = fileName;

@@ -13,7 +13,7 @@ class QMessageBox;
 class TDesktopDialogSeam : public IDialogSeam {
 public:
   TMsgAnswer MessageBox(QWidget *parent, TMsgKind kind, const QString &title, const QString &text,
-                        TMsgButtons buttons) override;
+                        TMsgButtons buttons, TMsgDefault defaultButton = TMsgDefault::Yes) override;
   bool AskText(QWidget *parent, const QString &caption, const QString &prompt,
                const QString &defaultText, QString &text) override;
   bool OpenFileName(QWidget *parent, const TFileDialogOptions &options, QString &fileName) override;
@@ -21,5 +21,6 @@ public:
 
   // Builds the box MessageBox shows (not yet shown); for tests and callers that need the object.
   static void SetUpMessageBox(QMessageBox &box, TMsgKind kind, const QString &title,
-                              const QString &text, TMsgButtons buttons);
+                              const QString &text, TMsgButtons buttons,
+                              TMsgDefault defaultButton = TMsgDefault::Yes);
 };
