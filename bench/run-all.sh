@@ -3,12 +3,13 @@
 # (`ratio`, `throughput`, `memory`) that each program wrote, together at the end.
 set -euo pipefail
 bindir=$1
+shift # anything after the folder goes to every program (--benchmark_filter=..., say)
 summary=$(mktemp)
 trap 'rm -f "$summary"' EXIT
 for prog in "$bindir"/bench_*; do
   [ -x "$prog" ] || continue
   echo "== $(basename "$prog")"
-  HUSHLEAF_BENCH_SUMMARY=$summary "$prog" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+  HUSHLEAF_BENCH_SUMMARY=$summary "$prog" "$@"
 done
 echo
 echo "== summary"

@@ -6,13 +6,15 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6svg6 libgl-dev libx11-dev
-  libpugixml-dev libutf8proc-dev
+  libpugixml-dev libutf8proc-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev
   libbenchmark-dev libssl-dev
   xvfb xauth x11-utils
   fonts-dejavu-core
-  dpkg-dev file desktop-file-utils appstream
+  dpkg-dev file desktop-file-utils appstream lintian
+  qt6-translations-l10n
   clang-format
+  git # hushleaf-cli merge is tested as git's merge driver
 )
 # Extra tool sets, asked for by the make targets that need them.
 for extra in "$@"; do

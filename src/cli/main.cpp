@@ -2,9 +2,13 @@
 // RunCli so the tests can drive the same code in-process.
 #include "cli/ucli.h"
 
+#include <csignal>
 #include <iostream>
 
 int main(int argc, char **argv) {
+  // Past a file-size limit a write then fails with "File too large" and a clean exit status,
+  // instead of the signal killing the program with the temporary file still there.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::ios::sync_with_stdio(false);
   std::vector<std::string> args(argv + 1, argv + argc);
   TCliIO io{std::cin, std::cout, std::cerr};

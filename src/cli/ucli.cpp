@@ -3,16 +3,14 @@
 #include "cli/uclicommands.h"
 #include "cli/uclinotebook.h"
 #include "core/i18n/umessages.h"
+#include "core/io/ufileio.h"
 
-#include <cerrno>
+#include <cstdint>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <iostream>
-#include <iterator>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
+#include <vector>
 
 const char *const KPasswordHelp =
     "Passwords are never taken from the command line. They are asked on the terminal without\n"
@@ -20,13 +18,9 @@ const char *const KPasswordHelp =
     "  --password-file PATH   read the password from the first line of PATH\n"
     "  --password-fd N        read the password from the first line of descriptor N\n";
 
-namespace {
+const char *const KCliPurpose = "Reads and writes Hushleaf notebooks from a terminal or a script.";
 
-const char *const KOverview = "usage: hushleaf-cli COMMAND [ARGUMENTS]\n"
-                              "\n"
-                              "Reads and writes Hushleaf notebooks from a terminal or a script.\n"
-                              "\n"
-                              "Commands:\n";
+namespace {
 
 const char *const KStatusHelp =
     "\n"
@@ -35,7 +29,7 @@ const char *const KStatusHelp =
     "3 a file that cannot be read or written.\n";
 
 void PrintOverview(std::ostream &out) {
-  out << KOverview;
+  out << "usage: hushleaf-cli COMMAND [ARGUMENTS]\n\n" << KCliPurpose << "\n\nCommands:\n";
   for (const TCliCommand &command : CliCommands())
     out << "  " << command.Name << std::string(10 - std::strlen(command.Name), ' ')
         << command.Summary << "\n";
@@ -70,15 +64,30 @@ void FindCatalogue() {
 
 const std::vector<TCliCommand> &CliCommands() {
   static const std::vector<TCliCommand> commands = {
-      {"ls", "list the titles of a notebook as an indented tree", CommandLs},
-      {"cat", "print the body of one entry", CommandCat},
-      {"search", "find entries whose title or body contains a text", CommandSearch},
-      {"export", "write a notebook as Markdown files or as JSON", CommandExport},
-      {"import", "make a notebook from Markdown files or JSON", CommandImport},
-      {"passwd", "change the password of a notebook", CommandPasswd},
-      {"verify", "check that notebooks open with their password", CommandVerify},
-      {"encrypt", "encrypt standard input into an armored message", CommandEncrypt},
-      {"decrypt", "decrypt an armored message from standard input", CommandDecrypt},
+      {"ls", "list the titles of a notebook as an indented tree", WithPasswordOptions({{"paths"}}),
+       CommandLs},
+      {"cat", "print the body of one entry", WithPasswordOptions({}), CommandCat},
+      {"search", "find entries whose title or body contains a text", WithPasswordOptions({}),
+       CommandSearch},
+      {"export", "write a notebook as Markdown files or as JSON",
+       WithPasswordOptions({{"markdown", TCliValue::Folder}, {"json", TCliValue::File}, {"force"}}),
+       CommandExport},
+      {"import", "make a notebook from Markdown files or JSON",
+       WithPasswordOptions({{"markdown", TCliValue::Folder},
+                            {"json", TCliValue::File},
+                            {"output", TCliValue::File},
+                            {"force"}}),
+       CommandImport},
+      {"passwd", "change the password of a notebook", WithPasswordOptions({}, {"", "new-"}),
+       CommandPasswd},
+      {"verify", "check that notebooks open with their password", WithPasswordOptions({}),
+       CommandVerify},
+      {"merge", "merge two changed versions of a notebook (a git merge driver)",
+       WithPasswordOptions({}), CommandMerge},
+      {"encrypt", "encrypt standard input into an armored message", WithPasswordOptions({}),
+       CommandEncrypt},
+      {"decrypt", "decrypt an armored message from standard input", WithPasswordOptions({}),
+       CommandDecrypt},
   };
   return commands;
 }
@@ -106,57 +115,44 @@ std::string Printable(const std::string &text) {
   return out;
 }
 
-std::string ReadInput(const std::string &fileName, TCliIO &io) {
-  if (fileName == "-") {
-    std::string data((std::istreambuf_iterator<char>(io.In)), std::istreambuf_iterator<char>());
-    if (io.In.bad())
-      throw ECliError(CliExitFile, "cannot read standard input");
-    return data;
-  }
-  CheckReadableFile(fileName);
-  const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    throw ECliError(CliExitFile, "cannot read " + fileName + ": " + std::strerror(errno));
+std::string ReadStream(std::istream &in, std::uint64_t limit) {
   std::string data;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n < 0) {
-      const int error = errno;
-      close(fd);
-      throw ECliError(CliExitFile, "cannot read " + fileName + ": " + std::strerror(error));
-    }
-    if (n == 0)
-      break;
-    data.append(buffer, static_cast<std::size_t>(n));
+  std::vector<char> piece(1 << 20);
+  while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0) {
+    const auto got = static_cast<std::size_t>(in.gcount());
+    // Checked before the text grows: the memory held never passes the limit by much.
+    if (got > limit - data.size())
+      throw ECliError(CliExitFile, "cannot read standard input: " + TooLargeReason());
+    data.append(piece.data(), got);
   }
-  close(fd);
+  if (in.bad())
+    throw ECliError(CliExitFile, "cannot read standard input");
   return data;
 }
 
+std::string ReadInput(const std::string &fileName, TCliIO &io) {
+  if (fileName == "-")
+    return ReadStream(io.In, KMaxReadSize);
+  return ReadWholeFile(fileName, {"cannot read " + fileName});
+}
+
 void WriteOutputFile(const std::string &fileName, const std::string &data, bool force) {
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (force ? O_TRUNC : O_EXCL);
-  const int fd = open(fileName.c_str(), flags, 0600);
-  if (fd < 0) {
-    if (errno == EEXIST)
+  // Plain text of a notebook: never through a link planted at the name, and for the owner only,
+  // also where it replaces an existing file.
+  TReplaceOptions options;
+  options.Exclusive = !force;
+  options.FollowLinks = false;
+  options.KeepExistingMode = false;
+  options.ErrorLabel = "cannot write " + fileName;
+  try {
+    ReplaceFileAtomically(fileName, data, options);
+  } catch (const EFileError &error) {
+    if (error.code() == std::errc::file_exists)
       throw ECliError(CliExitUsage, fileName + " exists; give --force to replace it");
-    throw ECliError(CliExitFile, "cannot write " + fileName + ": " + std::strerror(errno));
-  }
-  int error = 0;
-  for (std::size_t done = 0; done < data.size() && !error;) {
-    const ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno != EINTR)
-      error = errno;
-    else if (n > 0)
-      done += static_cast<std::size_t>(n);
-  }
-  if (close(fd) != 0 && !error)
-    error = errno;
-  if (error) {
-    unlink(fileName.c_str());
-    throw ECliError(CliExitFile, "cannot write " + fileName + ": " + std::strerror(error));
+    if (error.code() == std::errc::too_many_symbolic_link_levels ||
+        error.code() == std::errc::invalid_argument)
+      throw ECliError(CliExitFile, fileName + ": something that is not a plain file is in the way");
+    throw;
   }
 }
 
@@ -190,7 +186,8 @@ int RunCli(const std::vector<std::string> &args, TCliIO &io) {
   FindCatalogue();
   int status;
   try {
-    status = command->Run(std::vector<std::string>(args.begin() + 1, args.end()), io);
+    const TCliArgs parsed(std::vector<std::string>(args.begin() + 1, args.end()), command->Options);
+    status = command->Run(parsed, io);
   } catch (const ECliError &error) {
     io.Out.flush();
     io.Err << "hushleaf-cli: " << name << ": " << OneLine(error.what()) << "\n";

@@ -9,7 +9,7 @@ void ThrowUsage(const std::string &message) {
 TCliArgs::TCliArgs(const std::vector<std::string> &args, const std::vector<TCliOption> &options) {
   auto find = [&](const std::string &name) -> const TCliOption * {
     if (name == "help") {
-      static const TCliOption help{"help", false};
+      static const TCliOption help{"help"};
       return &help;
     }
     for (const auto &option : options)
@@ -46,7 +46,7 @@ TCliArgs::TCliArgs(const std::vector<std::string> &args, const std::vector<TCliO
       ThrowUsage("unknown option --" + name);
     if (FValues.count(name))
       ThrowUsage("option --" + name + " given twice");
-    if (!option->TakesValue) {
+    if (!option->TakesValue()) {
       if (inlineValue)
         ThrowUsage("option --" + name + " takes no value");
       FValues[name] = "";

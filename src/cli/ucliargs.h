@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+// What an option's value names; shell completion offers files, folders or nothing to match.
+enum class TCliValue { None, File, Folder, Number };
+
 struct TCliOption {
-  std::string Name; // without the leading "--"
-  bool TakesValue;
+  std::string Name;                  // without the leading "--"
+  TCliValue Value = TCliValue::None; // None: a flag
+  bool TakesValue() const { return Value != TCliValue::None; }
 };
 
 class TCliArgs {

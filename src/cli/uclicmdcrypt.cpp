@@ -8,8 +8,8 @@
 namespace {
 
 // Standard input carries the text, so the password cannot come through it as well.
-TPasswordSource SourceBesideStdin(const TCliArgs &args) {
-  TPasswordSource source = PasswordSourceFromArgs(args, "");
+TPasswordSource SourceBesideStdin(const TCliArgs &args, TCliIO &io) {
+  TPasswordSource source = PasswordSourceFromArgs(args, "", io.Err);
   if (source.Fd && *source.Fd == 0)
     ThrowUsage("standard input carries the text; give the password another way");
   return source;
@@ -17,9 +17,8 @@ TPasswordSource SourceBesideStdin(const TCliArgs &args) {
 
 } // namespace
 
-int CommandEncrypt(const std::vector<std::string> &argv, TCliIO &io) {
+int CommandEncrypt(const TCliArgs &args, TCliIO &io) {
   const char *usage = "hushleaf-cli encrypt [PASSWORD OPTION] < TEXT > MESSAGE";
-  const TCliArgs args(argv, WithPasswordOptions({}));
   if (args.Help()) {
     io.Out << "usage: " << usage << "\n\n"
            << "Encrypts standard input with a password (asked twice on the terminal) and "
@@ -29,16 +28,15 @@ int CommandEncrypt(const std::vector<std::string> &argv, TCliIO &io) {
     return CliExitOk;
   }
   args.ExpectPositionals(0, 0, usage);
-  const TPasswordSource source = SourceBesideStdin(args);
+  const TPasswordSource source = SourceBesideStdin(args, io);
   const std::string text = ReadInput("-", io);
   const TSecret password = ReadNewPassword(source, "Password: ");
   io.Out << EncryptArmoredMessage(text, password.View()) << "\n";
   return CliExitOk;
 }
 
-int CommandDecrypt(const std::vector<std::string> &argv, TCliIO &io) {
+int CommandDecrypt(const TCliArgs &args, TCliIO &io) {
   const char *usage = "hushleaf-cli decrypt [PASSWORD OPTION] < MESSAGE > TEXT";
-  const TCliArgs args(argv, WithPasswordOptions({}));
   if (args.Help()) {
     io.Out << "usage: " << usage << "\n\n"
            << "Decrypts an armored message (or a notebook file) from standard input and writes "
@@ -48,7 +46,7 @@ int CommandDecrypt(const std::vector<std::string> &argv, TCliIO &io) {
     return CliExitOk;
   }
   args.ExpectPositionals(0, 0, usage);
-  const TPasswordSource source = SourceBesideStdin(args);
+  const TPasswordSource source = SourceBesideStdin(args, io);
   const std::string armored = ReadInput("-", io);
   const TSecret password = ReadPassword(source, "Password: ");
   // A failure leaves as ELoadError, whose kind gives the exit status.

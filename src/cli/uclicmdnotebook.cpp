@@ -5,9 +5,8 @@
 
 #include <ostream>
 
-int CommandPasswd(const std::vector<std::string> &argv, TCliIO &io) {
+int CommandPasswd(const TCliArgs &args, TCliIO &io) {
   const char *usage = "hushleaf-cli passwd NOTEBOOK [PASSWORD OPTION] [NEW PASSWORD OPTION]";
-  const TCliArgs args(argv, WithPasswordOptions({}, {"", "new-"}));
   if (args.Help()) {
     io.Out << "usage: " << usage << "\n\n"
            << "Encrypts the notebook again with a new password, asked twice on the terminal.\n"
@@ -19,8 +18,8 @@ int CommandPasswd(const std::vector<std::string> &argv, TCliIO &io) {
     return CliExitOk;
   }
   args.ExpectPositionals(1, 1, usage);
-  const TPasswordSource current = PasswordSourceFromArgs(args, "");
-  const TPasswordSource fresh = PasswordSourceFromArgs(args, "new-");
+  const TPasswordSource current = PasswordSourceFromArgs(args, "", io.Err);
+  const TPasswordSource fresh = PasswordSourceFromArgs(args, "new-", io.Err);
   const std::string &fileName = args.Positionals()[0];
   const auto model = OpenNotebook(fileName, current);
   const TSecret password = ReadNewPassword(fresh, "New password for " + fileName + ": ");
@@ -28,9 +27,8 @@ int CommandPasswd(const std::vector<std::string> &argv, TCliIO &io) {
   return CliExitOk;
 }
 
-int CommandVerify(const std::vector<std::string> &argv, TCliIO &io) {
+int CommandVerify(const TCliArgs &args, TCliIO &io) {
   const char *usage = "hushleaf-cli verify NOTEBOOK... [PASSWORD OPTION]";
-  const TCliArgs args(argv, WithPasswordOptions({}));
   if (args.Help()) {
     io.Out << "usage: " << usage << "\n\n"
            << "Opens each notebook with the password (asked once, used for all) and checks that\n"
@@ -43,7 +41,7 @@ int CommandVerify(const std::vector<std::string> &argv, TCliIO &io) {
     return CliExitOk;
   }
   args.ExpectPositionals(1, static_cast<std::size_t>(-1), usage);
-  const TPasswordSource source = PasswordSourceFromArgs(args, "");
+  const TPasswordSource source = PasswordSourceFromArgs(args, "", io.Err);
   TSecret password; // asked at the first file that can be read
   bool unreadable = false, failed = false;
   for (const std::string &fileName : args.Positionals()) {

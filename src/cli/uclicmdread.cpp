@@ -28,24 +28,22 @@ void ListEntries(const TEntryTreeNode &parent, int depth, bool paths, std::ostre
 
 } // namespace
 
-int CommandLs(const std::vector<std::string> &argv, TCliIO &io) {
+int CommandLs(const TCliArgs &args, TCliIO &io) {
   const char *usage = "hushleaf-cli ls NOTEBOOK [--paths] [PASSWORD OPTION]";
-  const TCliArgs args(argv, WithPasswordOptions({{"paths", false}}));
   if (PrintHelp(args, io,
                 std::string("usage: ") + usage +
                     "\n\nPrints the titles of all entries, one a line, indented by two spaces per "
                     "level.\n  --paths   print each entry's path instead, as cat takes it\n"))
     return CliExitOk;
   args.ExpectPositionals(1, 1, usage);
-  const auto model = OpenNotebook(args.Positionals()[0], PasswordSourceFromArgs(args, ""));
+  const auto model = OpenNotebook(args.Positionals()[0], PasswordSourceFromArgs(args, "", io.Err));
   CheckEntryDepth(*model->Root());
   ListEntries(*model->Root(), 0, args.Has("paths"), io.Out);
   return CliExitOk;
 }
 
-int CommandCat(const std::vector<std::string> &argv, TCliIO &io) {
+int CommandCat(const TCliArgs &args, TCliIO &io) {
   const char *usage = "hushleaf-cli cat NOTEBOOK PATH [PASSWORD OPTION]";
-  const TCliArgs args(argv, WithPasswordOptions({}));
   if (PrintHelp(args, io,
                 std::string("usage: ") + usage +
                     "\n\nPrints the body of one entry exactly as stored. PATH is the titles from "
@@ -54,15 +52,14 @@ int CommandCat(const std::vector<std::string> &argv, TCliIO &io) {
                     "picks the N-th of them (ls --paths shows\nthese paths).\n"))
     return CliExitOk;
   args.ExpectPositionals(2, 2, usage);
-  const auto model = OpenNotebook(args.Positionals()[0], PasswordSourceFromArgs(args, ""));
+  const auto model = OpenNotebook(args.Positionals()[0], PasswordSourceFromArgs(args, "", io.Err));
   const TEntryTreeNode &entry = ResolveEntryPath(*model->Root(), args.Positionals()[1]);
   io.Out << entry.Content;
   return CliExitOk;
 }
 
-int CommandSearch(const std::vector<std::string> &argv, TCliIO &io) {
+int CommandSearch(const TCliArgs &args, TCliIO &io) {
   const char *usage = "hushleaf-cli search NOTEBOOK QUERY [PASSWORD OPTION]";
-  const TCliArgs args(argv, WithPasswordOptions({}));
   if (PrintHelp(args, io,
                 std::string("usage: ") + usage +
                     "\n\nFinds the entries whose title or body contains QUERY, ignoring letter "
@@ -70,7 +67,7 @@ int CommandSearch(const std::vector<std::string> &argv, TCliIO &io) {
                     "when the body matched,\na tab and an excerpt around the first match.\n"))
     return CliExitOk;
   args.ExpectPositionals(2, 2, usage);
-  const auto model = OpenNotebook(args.Positionals()[0], PasswordSourceFromArgs(args, ""));
+  const auto model = OpenNotebook(args.Positionals()[0], PasswordSourceFromArgs(args, "", io.Err));
   CheckEntryDepth(*model->Root()); // the paths of the hits are built recursively
   for (const auto &hit : SearchEntries(model->Root(), args.Positionals()[1])) {
     const TEntryTreeNode &node = *hit.Node;

@@ -8,11 +8,9 @@
 #include <filesystem>
 #include <ostream>
 
-int CommandExport(const std::vector<std::string> &argv, TCliIO &io) {
+int CommandExport(const TCliArgs &args, TCliIO &io) {
   const char *usage =
       "hushleaf-cli export NOTEBOOK (--markdown DIR | --json FILE) [--force] [PASSWORD OPTION]";
-  const TCliArgs args(argv,
-                      WithPasswordOptions({{"markdown", true}, {"json", true}, {"force", false}}));
   if (args.Help()) {
     io.Out << "usage: " << usage << "\n\n"
            << "Writes the whole notebook in plain text.\n"
@@ -38,12 +36,14 @@ int CommandExport(const std::vector<std::string> &argv, TCliIO &io) {
   // Refuse before the password is asked when the result could not be written anyway.
   if (json && *json != "-" && !force && PathTaken(*json))
     ThrowUsage(*json + " exists; give --force to replace it");
+  if (json && *json != "-" && force && PathTaken(*json) && !IsPlainFile(*json))
+    throw ECliError(CliExitFile, *json + ": something that is not a plain file is in the way");
   std::error_code error;
   if (markdown && !force && std::filesystem::is_directory(*markdown, error) &&
       !std::filesystem::is_empty(*markdown, error))
     ThrowUsage(*markdown + " is not empty; give --force to export into it anyway");
 
-  const auto model = OpenNotebook(args.Positionals()[0], PasswordSourceFromArgs(args, ""));
+  const auto model = OpenNotebook(args.Positionals()[0], PasswordSourceFromArgs(args, "", io.Err));
   CheckEntryDepth(*model->Root());
   if (markdown) {
     ExportMarkdown(*model->Root(), *markdown, force);
@@ -55,12 +55,9 @@ int CommandExport(const std::vector<std::string> &argv, TCliIO &io) {
   return CliExitOk;
 }
 
-int CommandImport(const std::vector<std::string> &argv, TCliIO &io) {
+int CommandImport(const TCliArgs &args, TCliIO &io) {
   const char *usage = "hushleaf-cli import (--markdown DIR | --json FILE) --output NOTEBOOK "
                       "[--force] [PASSWORD OPTION]";
-  const TCliArgs args(
-      argv, WithPasswordOptions(
-                {{"markdown", true}, {"json", true}, {"output", true}, {"force", false}}));
   if (args.Help()) {
     io.Out << "usage: " << usage << "\n\n"
            << "Makes a new notebook from what export wrote, so that export then import gives "
@@ -87,7 +84,7 @@ int CommandImport(const std::vector<std::string> &argv, TCliIO &io) {
     ThrowUsage("give --output NOTEBOOK; usage: " + std::string(usage));
   if (!args.Has("force") && PathTaken(*output))
     ThrowUsage(*output + " exists; give --force to replace it");
-  const TPasswordSource source = PasswordSourceFromArgs(args, "");
+  const TPasswordSource source = PasswordSourceFromArgs(args, "", io.Err);
   if (json && *json == "-" && source.Fd && *source.Fd == 0)
     ThrowUsage("standard input carries the JSON; give the password another way");
 

@@ -1,7 +1,7 @@
 #pragma once
 // The notebook as JSON: the invisible root on top, every entry an object
-// {"title": ..., "content": ..., "children": [...]} in tree order, UTF-8. A small writer and a
-// strict parser of our own; nothing else in the program needs JSON.
+// {"title": ..., "content": ..., "children": [...]} in tree order, UTF-8. Written and read by
+// nlohmann-json; the reader is strict about the shape.
 
 #include "core/notebook/uentrytreenode.h"
 
@@ -12,9 +12,6 @@
 std::string TreeToJson(const TEntryTreeNode &root);
 
 // Parses text and gives root the top object's title and content and its children, appended in
-// order. Malformed JSON, a wrong shape or invalid UTF-8 raises ECliError with status 1.
+// order. Malformed JSON, invalid UTF-8, a key given twice in one object, a member of the wrong type
+// or an entry without a title raises ECliError with status 1 and a message that names it.
 void JsonToTree(const std::string &text, TEntryTreeNode &root);
-
-// Helpers shared with the other exporters.
-// Length of the valid UTF-8 sequence at s[i], or 0 when the bytes there are not one.
-std::size_t Utf8SequenceLength(const std::string &s, std::size_t i);

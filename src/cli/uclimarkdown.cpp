@@ -3,6 +3,8 @@
 #include "cli/ucli.h"
 #include "cli/uclijson.h"
 #include "cli/uclinotebook.h"
+#include "core/io/ufileio.h"
+#include "core/text/uutf8.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,27 +22,6 @@
 namespace {
 
 constexpr std::size_t KMaxTitleBytes = 100;
-
-class TFd {
-public:
-  explicit TFd(int fd) : FFd(fd) {}
-  ~TFd() {
-    if (FFd >= 0)
-      close(FFd);
-  }
-  TFd(const TFd &) = delete;
-  TFd &operator=(const TFd &) = delete;
-  int Get() const { return FFd; }
-  // Closes now, so a failing close (a full disk on some file systems) is seen.
-  int Close() {
-    const int result = close(FFd);
-    FFd = -1;
-    return result;
-  }
-
-private:
-  int FFd;
-};
 
 [[noreturn]] void FileError(const std::string &path, int error) {
   throw ECliError(CliExitFile, path + ": " + std::strerror(error));
@@ -87,18 +68,6 @@ std::string EncodeHeading(const std::string &title) {
   return out;
 }
 
-void WriteAll(int fd, const std::string &data, const std::string &shown) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n < 0)
-      FileError(shown, errno);
-    done += static_cast<std::size_t>(n);
-  }
-}
-
 // Creates name in dirFd without following a link; with force an existing regular file of that
 // name is replaced, anything else in the way is an error.
 void WriteFileAt(int dirFd, const std::string &name, const std::string &data, bool force,
@@ -113,10 +82,11 @@ void WriteFileAt(int dirFd, const std::string &name, const std::string &data, bo
       FileError(shown, errno);
     fd = openat(dirFd, name.c_str(), flags, 0600);
   }
-  if (fd < 0)
+  TFileDescriptor file(fd);
+  if (!file)
     FileError(shown, errno);
-  TFd file(fd);
-  WriteAll(fd, data, shown);
+  if (const int error = WriteAll(fd, data))
+    FileError(shown, error);
   if (file.Close() != 0)
     FileError(shown, errno);
 }
@@ -148,7 +118,7 @@ void ExportChildren(int dirFd, const TEntryTreeNode &parent, bool force, const s
     const std::string stem = Prefix(i + 1, parent.ChildCount()) + (safe.empty() ? "" : "-" + safe);
     WriteFileAt(dirFd, stem + ".md", MarkdownFileText(child), force, shown + "/" + stem + ".md");
     if (child.ChildCount() > 0) {
-      TFd folder(MakeFolderAt(dirFd, stem, force, shown + "/" + stem));
+      TFileDescriptor folder(MakeFolderAt(dirFd, stem, force, shown + "/" + stem));
       ExportChildren(folder.Get(), child, force, shown + "/" + stem);
     }
   }
@@ -173,22 +143,13 @@ std::string DecodeHeading(const std::string &text) {
 }
 
 std::string ReadFileAt(int dirFd, const std::string &name, const std::string &shown) {
-  const int fd = openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0)
+  const TFileDescriptor file(openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!file)
     FileError(shown, errno);
-  TFd file(fd);
   std::string data;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n < 0)
-      FileError(shown, errno);
-    if (n == 0)
-      return data;
-    data.append(buffer, static_cast<std::size_t>(n));
-  }
+  if (const int error = ReadAll(file.Get(), data))
+    FileError(shown, error);
+  return data;
 }
 
 struct TImportItem {
@@ -260,7 +221,7 @@ void ImportFolder(int dirFd, const std::string &shown, TEntryTreeNode &parent,
           openat(dirFd, entry.Stem.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (fd < 0)
         FileError(sub, errno);
-      TFd folder(fd);
+      TFileDescriptor folder(fd);
       ImportFolder(fd, sub, added, warnings, depth + 1);
     }
   }
@@ -331,7 +292,7 @@ void ExportMarkdown(const TEntryTreeNode &root, const std::string &dir, bool for
   const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0)
     FileError(dir, errno);
-  TFd folder(fd);
+  TFileDescriptor folder(fd);
   if (!force && !FolderNames(fd, dir).empty())
     throw ECliError(CliExitUsage, dir + " is not empty; give --force to export into it anyway");
   ExportChildren(fd, root, force, dir);
@@ -341,6 +302,6 @@ void ImportMarkdown(const std::string &dir, TEntryTreeNode &root, std::ostream &
   const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0)
     FileError(dir, errno);
-  TFd folder(fd);
+  TFileDescriptor folder(fd);
   ImportFolder(fd, dir, root, warnings, 0);
 }

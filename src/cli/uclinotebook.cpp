@@ -1,6 +1,7 @@
 #include "cli/uclinotebook.h"
 
 #include "cli/ucli.h"
+#include "core/io/ufileio.h"
 
 #include <cerrno>
 #include <cstring>
@@ -12,14 +13,11 @@
 #include <vector>
 
 void CheckReadableFile(const std::string &fileName) {
-  const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    throw ECliError(CliExitFile, "cannot read " + fileName + ": " + std::strerror(errno));
-  struct stat info {};
-  const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  close(fd);
-  if (!regular)
-    throw ECliError(CliExitFile, "cannot read " + fileName + ": not a regular file");
+  try {
+    OpenRegularFile(fileName, {"cannot read " + fileName});
+  } catch (const EFileError &error) {
+    throw ECliError(CliExitFile, error.what());
+  }
 }
 
 TCliExit ExitStatusFor(TLoadErrorKind kind) {
@@ -67,4 +65,9 @@ void CheckEntryDepth(const TEntryTreeNode &root) {
 bool PathTaken(const std::string &path) {
   struct stat info {};
   return lstat(path.c_str(), &info) == 0;
+}
+
+bool IsPlainFile(const std::string &path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }

@@ -10,8 +10,9 @@
 #include <memory>
 #include <string>
 
-// Raises a file error unless fileName is a regular file that can be opened for reading; run
-// before asking for a password, so nobody types one for a file that is not there.
+// Raises a file error unless fileName is a regular file that can be opened for reading (not a FIFO,
+// a device or a folder; at most KMaxReadSize bytes); run before asking for a password, so nobody
+// types one for a file that is not there.
 void CheckReadableFile(const std::string &fileName);
 
 // The status a load failure of that kind ends the command with: 1 for a wrong password or
@@ -33,3 +34,5 @@ void CheckEntryDepth(const TEntryTreeNode &root);
 
 // True when something (a file, a folder, a dangling link) has that name.
 bool PathTaken(const std::string &path);
+// True when path names a regular file itself (not through a link).
+bool IsPlainFile(const std::string &path);

@@ -1,11 +1,15 @@
 #include "cli/uclipassword.h"
 
 #include "cli/ucli.h"
+#include "core/io/ufileio.h"
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <ostream>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -58,24 +62,12 @@ private:
   int FFd = -1;
 };
 
-void WriteAll(int fd, const std::string &text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      return; // the prompt is a courtesy; reading still works without it
-    done += static_cast<std::size_t>(n);
-  }
-}
-
 // Asks on a terminal: prompt, no echo, one line.
 std::string AskOnTerminal(int fd, const std::string &prompt) {
   // Echo goes off before the prompt shows: switching it flushes pending input, which must not
   // swallow an answer typed right after the prompt appeared.
   TEchoOff echoOff(fd);
-  WriteAll(fd, prompt);
+  (void)WriteAll(fd, prompt); // the prompt is a courtesy; reading still works without it
   return ReadLineFromFd(fd);
 }
 
@@ -96,17 +88,24 @@ private:
   int FFd;
 };
 
-std::string FirstLineOfFile(const std::string &fileName) {
-  const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
+// A FIFO or a descriptor path (bash's "<(...)") is fine here: reading waits for the writer.
+std::string FirstLineOfFile(const std::string &fileName, std::ostream *warnings) {
+  const TFileDescriptor fd(open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd)
     throw ECliError(CliExitFile,
                     "cannot read password file " + fileName + ": " + std::strerror(errno));
+  struct stat info {};
+  if (warnings && fstat(fd.Get(), &info) == 0 && S_ISREG(info.st_mode) &&
+      (info.st_mode & (S_IRGRP | S_IROTH)) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+    *warnings << "hushleaf-cli: warning: the password file " << fileName << " (mode " << mode
+              << ") may be read by other users; make it private with: chmod 600 " << fileName
+              << "\n";
+  }
   try {
-    std::string line = ReadLineFromFd(fd);
-    close(fd);
-    return line;
+    return ReadLineFromFd(fd.Get());
   } catch (const ECliError &error) {
-    close(fd);
     throw ECliError(error.Code(), "password file " + fileName + ": " + error.what());
   }
 }
@@ -127,7 +126,7 @@ std::string AskChecked(int fd, const std::string &prompt, bool twice) {
 
 std::string Read(const TPasswordSource &source, const std::string &prompt, bool twice) {
   if (source.File)
-    return Checked(FirstLineOfFile(*source.File));
+    return Checked(FirstLineOfFile(*source.File, source.Warnings));
   if (source.Fd) {
     // A descriptor that is a terminal is asked like the terminal itself, without echo.
     if (isatty(*source.Fd))
@@ -144,11 +143,13 @@ std::string Read(const TPasswordSource &source, const std::string &prompt, bool 
 } // namespace
 
 std::vector<TCliOption> PasswordOptions(const std::string &prefix) {
-  return {{prefix + "password-file", true}, {prefix + "password-fd", true}};
+  return {{prefix + "password-file", TCliValue::File}, {prefix + "password-fd", TCliValue::Number}};
 }
 
-TPasswordSource PasswordSourceFromArgs(const TCliArgs &args, const std::string &prefix) {
+TPasswordSource PasswordSourceFromArgs(const TCliArgs &args, const std::string &prefix,
+                                       std::ostream &warnings) {
   TPasswordSource source;
+  source.Warnings = &warnings;
   source.File = args.Value(prefix + "password-file");
   if (const auto fd = args.Value(prefix + "password-fd")) {
     std::size_t used = 0;

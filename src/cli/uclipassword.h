@@ -6,6 +6,7 @@
 #include "cli/ucliargs.h"
 #include "core/crypto/usecret.h"
 
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,12 +14,16 @@
 struct TPasswordSource {
   std::optional<std::string> File;
   std::optional<int> Fd;
+  std::ostream *Warnings = nullptr; // where a password file that others may read is mentioned
 };
 
 // The options "--<prefix>password-file PATH" and "--<prefix>password-fd N" (prefix "" or "new-").
 std::vector<TCliOption> PasswordOptions(const std::string &prefix);
-// Reads those options; both at once, or a descriptor that is not a number, is a usage error.
-TPasswordSource PasswordSourceFromArgs(const TCliArgs &args, const std::string &prefix);
+// Reads those options; both at once, or a descriptor that is not a number, is a usage error. A
+// password file that its group or others may read is accepted with a warning on warnings, as ssh
+// warns about keys.
+TPasswordSource PasswordSourceFromArgs(const TCliArgs &args, const std::string &prefix,
+                                       std::ostream &warnings);
 
 // The password of existing data: from the source, else asked once on the terminal.
 TSecret ReadPassword(const TPasswordSource &source, const std::string &prompt);

@@ -84,11 +84,17 @@ std::string PathComponent(const TEntryTreeNode &node) {
 }
 
 std::string EntryPath(const TEntryTreeNode &node) {
-  if (!node.Parent())
-    return "";
-  if (!node.Parent()->Parent())
-    return PathComponent(node); // a top-level entry
-  return EntryPath(*node.Parent()) + "/" + PathComponent(node);
+  // Upwards in a loop: merge reports entries at any depth.
+  std::vector<std::string> components;
+  for (const TEntryTreeNode *entry = &node; entry->Parent(); entry = entry->Parent())
+    components.push_back(PathComponent(*entry));
+  std::string path;
+  for (auto component = components.rbegin(); component != components.rend(); ++component) {
+    if (component != components.rbegin())
+      path += '/';
+    path += *component;
+  }
+  return path;
 }
 
 TEntryTreeNode &ResolveEntryPath(TEntryTreeNode &root, const std::string &text) {

@@ -6,7 +6,12 @@
 
 #include <QApplication>
 
+#include <csignal>
+
 int main(int argc, char **argv) {
+  // Past a file-size limit a save then fails with "File too large" and says so, instead of the
+  // signal ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   QApplication app(argc, argv);
   // Only the name: a display name would make Qt append " — Hushleaf" to our own titles.
   QApplication::setApplicationName(QStringLiteral("Hushleaf"));

@@ -10,6 +10,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -121,5 +122,6 @@ std::string PasswordFile(const std::string &folder, const std::string &name,
                          const std::string &password) {
   const std::string fileName = folder + "/" + name;
   WriteWholeFile(fileName, password + "\n");
+  chmod(fileName.c_str(), 0600); // as its owner keeps it; others' eyes draw a warning
   return fileName;
 }

@@ -36,6 +36,6 @@ std::unique_ptr<TDataModel> LoadModel(const std::string &fileName, const std::st
 // The tree below the root as text (the root's own title and body are not stored by notebooks).
 std::string TreeText(const TEntryTreeNode &root);
 
-// A file holding password and a line feed.
+// A file holding password and a line feed, readable by its owner alone.
 std::string PasswordFile(const std::string &folder, const std::string &name,
                          const std::string &password);

@@ -2,13 +2,21 @@
 #include "clitestsupport.h"
 
 #include "cli/ucli.h"
+#include "cli/uclicommands.h"
+#include "support/inchild.h"
 #include "support/tempdir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <grp.h>
+#include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
+
+namespace fs = std::filesystem;
 
 using testing::HasSubstr;
 using testing::StartsWith;
@@ -240,6 +248,84 @@ TEST(CliStoredNotebook, CommandsReadANotebookSavedByTheProgram) {
   EXPECT_EQ(ReadWholeFile(folder + "/001-Recipes.md"),
             "# Recipes\n\n# Recipes\n\nKeep the good ones.\n");
   EXPECT_EQ(ReadWholeFile(folder + "/002-2024_25 plans.md"), "# 2024/25 plans\n\nLearn to sail.\n");
+}
+
+// A password file that others may read is used, with a warning like the one ssh gives for keys.
+TEST_F(CliCommands, APasswordFileOthersMayReadDrawsAWarning) {
+  const struct {
+    mode_t Mode;
+    bool Warned;
+  } cases[] = {{0600, false}, {0400, false}, {0640, true}, {0604, true}, {0644, true}};
+  for (const auto &c : cases) {
+    chmod(Password.c_str(), c.Mode);
+    const TCliRun run = Run({"ls", Notebook});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "Work\n  Plans\nHome\nHome\n");
+    if (c.Warned)
+      EXPECT_THAT(run.Err, HasSubstr("warning: the password file " + Password + " (mode 0" +
+                                     std::to_string(c.Mode / 64) + std::to_string(c.Mode / 8 % 8) +
+                                     std::to_string(c.Mode % 8) + ") may be read by other users"));
+    else
+      EXPECT_EQ(run.Err, "");
+  }
+}
+
+// Files that are not files: refused at once, never waited on (a FIFO would block an open).
+TEST_F(CliCommands, VerifyRefusesWhatIsNotANotebookFileWithoutBlocking) {
+  const std::string fifo = Dir.File("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", Dir.File("zero"));
+  for (const std::string &path : {fifo, Dir.File("zero")}) {
+    const int status = InChild([&] {
+      alarm(30); // a blocked open fails the test instead of hanging it
+      const TCliRun run = Run({"verify", path});
+      const bool said =
+          run.Err.find("cannot read " + path + ": not a regular file") != std::string::npos;
+      return run.Status == 3 && said ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0) << path;
+  }
+}
+
+TEST_F(CliCommands, StandardInputIsReadUpToTheLimit) {
+  std::istringstream small("0123456789");
+  EXPECT_EQ(ReadStream(small, 10), "0123456789");
+  std::istringstream large("0123456789!");
+  try {
+    ReadStream(large, 10);
+    ADD_FAILURE() << "no error";
+  } catch (const ECliError &e) {
+    EXPECT_EQ(e.Code(), CliExitFile);
+    EXPECT_THAT(e.what(), HasSubstr("standard input: larger than 1 GiB"));
+  }
+}
+
+// passwd on a notebook its owner made read-only: refused as writing it would be, old file kept.
+TEST_F(CliCommands, PasswdLeavesAReadOnlyNotebookAlone) {
+  const std::string folder = Dir.File("shared");
+  fs::create_directory(folder);
+  chmod(Dir.Path().c_str(), 0755);
+  chmod(folder.c_str(), 0777);
+  const std::string notebook = folder + "/readonly.hushleaf";
+  fs::copy_file(Notebook, notebook);
+  chmod(notebook.c_str(), 0444);
+  chmod(Password.c_str(), 0644); // for the other user; the warning does not matter here
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(notebook.c_str(), 65534, 65534), 0);
+  }
+  const std::string before = ReadWholeFile(notebook);
+  const int status = InChild([&] {
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+      return 2; // root may write anything: try it as an ordinary user
+    const TCliRun run = RunInProcess(
+        {"passwd", notebook, "--password-file", Password, "--new-password-file", Password});
+    const bool said =
+        run.Err.find("Cannot write " + notebook + ": Permission denied") != std::string::npos;
+    return run.Status == 3 && said ? 0 : 1;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ReadWholeFile(notebook), before);
+  EXPECT_EQ(FolderListing(folder), std::vector<std::string>{"readonly.hushleaf"});
 }
 
 } // namespace

@@ -1,11 +1,15 @@
 // The built program: exit statuses, passwords through descriptors, and no terminal.
 #include "clitestsupport.h"
 
+#include "support/inchild.h"
 #include "support/tempdir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using testing::HasSubstr;
@@ -85,6 +89,40 @@ TEST_F(CliProgram, EncryptAndDecryptThroughStandardStreams) {
   EXPECT_EQ(decrypted.Status, 0) << decrypted.Err;
   EXPECT_EQ(decrypted.Out, text);
   EXPECT_EQ(RunProgram({"decrypt", "--password-fd", "0"}, encrypted.Out).Status, 2);
+}
+
+// Under a file-size limit the write fails with "File too large" and a clean exit status: the
+// program does not die by SIGXFSZ with its temporary file left behind.
+TEST_F(CliProgram, AFileSizeLimitGivesAMessageAndKeepsTheNotebook) {
+  auto model = SmallModel();
+  model->Root()->GetChild(0)->Content = std::string(300000, 'x');
+  SaveModel(*model, Notebook, "secret");
+  const std::string before = ReadWholeFile(Notebook);
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit limited = old;
+  limited.rlim_cur = 64 * 1024; // the soft limit only, so this process can raise it again
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const TCliRun run = RunProgram(
+      {"passwd", Notebook, "--password-file", Password, "--new-password-file", Password});
+  setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_EQ(run.Status, 3);
+  EXPECT_THAT(run.Err, HasSubstr("Cannot write " + Notebook + ": File too large"));
+  EXPECT_EQ(ReadWholeFile(Notebook), before);
+  EXPECT_EQ(FolderListing(Dir.Path()), (std::vector<std::string>{"notes.hushleaf", "pw"}));
+}
+
+// Another program saving the notebook holds its lock (here the test, by the same lock): passwd
+// waits a moment, then gives up with a message that says why, and the notebook stays.
+TEST_F(CliProgram, ASecondWriterIsTurnedAwayWithAMessage) {
+  const std::string before = ReadWholeFile(Notebook);
+  const TFileDescriptor other(open(Notebook.c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_EQ(flock(other.Get(), LOCK_EX), 0);
+  const TCliRun run = RunProgram(
+      {"passwd", Notebook, "--password-file", Password, "--new-password-file", Password});
+  EXPECT_EQ(run.Status, 3);
+  EXPECT_THAT(run.Err, HasSubstr("another program is saving this file right now"));
+  EXPECT_EQ(ReadWholeFile(Notebook), before);
 }
 
 } // namespace

@@ -146,6 +146,35 @@ TEST_F(CliTransfer, ExportNeverFollowsALinkPlantedInTheFolder) {
   EXPECT_EQ(FilesBelow(elsewhere.Path()), std::set<std::string>{"victim"});
 }
 
+// The JSON export is the plain text of a notebook: never through a link planted at its name, and
+// for its owner only, also where it replaces a file that others could read.
+TEST_F(CliTransfer, JsonExportRefusesLinksAndIsForTheOwnerOnly) {
+  TTempDir elsewhere;
+  const std::string victim = elsewhere.File("victim");
+  WriteWholeFile(victim, "untouched");
+  chmod(victim.c_str(), 0644);
+  const std::string link = Out.File("link.json");
+  fs::create_symlink(victim, link);
+  const TCliRun refused = Run({"export", Notebook, "--json", link, "--force"});
+  EXPECT_EQ(refused.Status, 3);
+  EXPECT_THAT(refused.Err,
+              HasSubstr("link.json: something that is not a plain file is in the way"));
+  EXPECT_EQ(ReadWholeFile(victim), "untouched");
+  EXPECT_TRUE(fs::is_symlink(link));
+
+  const std::string fresh = Out.File("fresh.json"), shared = Out.File("shared.json");
+  WriteWholeFile(shared, "readable by all");
+  chmod(shared.c_str(), 0644);
+  ASSERT_EQ(Run({"export", Notebook, "--json", fresh}).Status, 0);
+  ASSERT_EQ(Run({"export", Notebook, "--json", shared, "--force"}).Status, 0);
+  for (const std::string &file : {fresh, shared}) {
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write)
+        << file;
+    EXPECT_EQ(ReadWholeFile(file), ReadWholeFile(fresh));
+  }
+}
+
 TEST_F(CliTransfer, ImportReadsHandWrittenFolders) {
   const std::string folder = Out.File("hand");
   fs::create_directories(folder + "/2-Projects");

@@ -204,10 +204,34 @@ TEST(CliJson, RefusesMalformedInputAsDamagedData) {
       "{\"title\": \"raw\nbreak\"}",
       "{\"title\": \"x\",}",
       std::string(5000, '['),
+      "{\"title\": \"a\", \"title\": \"b\"}",
+      "{\"title\": \"x\", \"extra\": {\"k\": 1, \"k\": 2}}",
   };
   for (const std::string &text : cases) {
     TEntryTreeNode root("");
     EXPECT_EQ(StatusOf([&] { JsonToTree(text, root); }), CliExitData) << text.substr(0, 40);
+  }
+}
+
+// A refused shape says which key and which entry, so the file can be mended by hand.
+TEST(CliJson, ShapeErrorsNameTheKeyAndTheEntry) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"{\"title\": \"a\", \"title\": \"b\"}", "\"title\" appears twice in the entry \"a\""},
+      {"{\"title\": \"R\", \"children\": [{\"content\": \"c\", \"content\": \"d\"}]}",
+       "\"content\" appears twice in an entry under \"R\""},
+      {"{\"title\": \"R\", \"children\": [{\"title\": \"x\", \"content\": 1}]}",
+       "\"content\" of the entry \"x\" is a number, not a string"},
+      {"{\"title\": [], \"children\": []}", "\"title\" of an entry at the top is an array"},
+      {"{\"title\": \"R\", \"children\": {}}",
+       "\"children\" of the entry \"R\" is an object, not an array"},
+      {"{\"title\": \"R\", \"children\": [{\"content\": \"x\"}]}",
+       "an entry without a \"title\" string under \"R\""},
+      {"{\"title\": \"R\", \"children\": [\"x\"]}", "an entry is not an object"},
+      {"{\"title\": ", "malformed JSON at line 1, column 11"},
+  };
+  for (const auto &[text, message] : cases) {
+    TEntryTreeNode root("");
+    EXPECT_THAT(MessageOf([&] { JsonToTree(text, root); }), HasSubstr(message)) << text;
   }
 }
 
@@ -241,7 +265,7 @@ TEST(CliPassword, ReadsOneLineWithoutItsEnding) {
 
 TEST(CliArgs, ParsesOptionsAnywhere) {
   const TCliArgs args({"a", "--json=x.json", "b", "--force", "--", "--not-an-option", "-"},
-                      {{"json", true}, {"force", false}});
+                      {{"json", TCliValue::File}, {"force"}});
   EXPECT_EQ(args.Value("json"), "x.json");
   EXPECT_TRUE(args.Has("force"));
   EXPECT_EQ(args.Positionals(), (std::vector<std::string>{"a", "b", "--not-an-option", "-"}));
@@ -249,7 +273,7 @@ TEST(CliArgs, ParsesOptionsAnywhere) {
       {"--unknown"}, {"--json"}, {"--force=yes"}, {"--json", "a", "--json", "b"}, {"-x"}};
   for (const auto &argv : bad)
     EXPECT_EQ(StatusOf([&] {
-                TCliArgs(argv, {{"json", true}, {"force", false}});
+                TCliArgs(argv, {{"json", TCliValue::File}, {"force"}});
               }),
               CliExitUsage)
         << argv[0];

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian package from the build tree, unpacks it and checks its layout; then starts the
-# unpacked program from another folder on a virtual X server and checks that its window title
-# comes from the catalogue (so lang/ was found beside the program's real path).
+# Builds the Debian package from the build tree, unpacks it and checks its layout; runs Debian's
+# checker on it when lintian is installed; then starts the unpacked program from another folder
+# on a virtual X server and checks that its window title comes from the catalogue (so lang/ was
+# found beside the program's real path).
 set -euo pipefail
 build_dir=$1
 for tool in cpack dpkg-deb xvfb-run xwininfo; do
@@ -26,6 +27,20 @@ check() { if ! eval "$1"; then echo "FAILED: $2"; fail=1; fi; }
 depends=$(dpkg-deb -f "$deb" Depends)
 check '[[ "$depends" == *libqt6widgets6* ]]' "Depends names the Qt widgets library (got: $depends)"
 check '[[ "$depends" == *libc6* ]]' "Depends names libc6 (got: $depends)"
+check '[[ "$depends" == *qt6-translations-l10n* ]]' "Depends names Qt's translations (got: $depends)"
+
+# Debian's checker: no error, no warning, nothing at all by default. As root it says so on
+# standard error; the findings are on standard output.
+if command -v lintian >/dev/null; then
+  if ! lintian --fail-on error,warning "$deb" >"$work/lintian.out" 2>"$work/lintian.err" ||
+    [ -s "$work/lintian.out" ]; then
+    echo "FAILED: lintian finds fault with the package:"
+    cat "$work/lintian.out" "$work/lintian.err"
+    fail=1
+  fi
+else
+  echo "lintian is missing: the package is not checked by it"
+fi
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
@@ -37,6 +52,15 @@ check '[ -f "$root/usr/share/applications/org.hushleaf.Hushleaf.desktop" ]' "des
 check '[ -f "$root/usr/share/mime/packages/hushleaf.xml" ]' "notebook file type"
 check '[ -f "$root/usr/share/metainfo/org.hushleaf.Hushleaf.metainfo.xml" ]' "metainfo"
 check '[ -f "$root/usr/share/icons/hicolor/scalable/apps/org.hushleaf.Hushleaf.svg" ]' "scalable icon"
+check '[ -f "$root/usr/share/doc/hushleaf/copyright" ]' "copyright file"
+check 'zcat "$root/usr/share/doc/hushleaf/changelog.gz" | head -1 | grep -q "^hushleaf (1.2.0)"' \
+  "changelog for this version"
+check '[ -f "$root/usr/share/bash-completion/completions/hushleaf-cli" ]' "bash completion"
+for page in hushleaf hushleaf-cli; do
+  manpage="$root/usr/share/man/man1/$page.1.gz"
+  check '[ "$(zcat "$manpage" | head -1 | cut -d" " -f2 | tr -d "\\\\")" = "${page^^}" ]' \
+    "manual page of $page"
+done
 for size in 16 32 48 64 128 256; do
   png="$root/usr/share/icons/hicolor/${size}x${size}/apps/org.hushleaf.Hushleaf.png"
   check '[ -f "$png" ] && file "$png" | grep -q "$size x $size"' "${size}px icon"

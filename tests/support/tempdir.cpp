@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -36,15 +35,6 @@ TTempHome::~TTempHome() {
     setenv("HOME", FOldHome.c_str(), 1);
   else
     unsetenv("HOME");
-}
-
-std::string ReadWholeFile(const std::string &fileName) {
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in)
-    throw std::runtime_error("cannot read " + fileName);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 void WriteWholeFile(const std::string &fileName, const std::string &data) {

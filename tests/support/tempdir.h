@@ -1,6 +1,8 @@
 #pragma once
 // A fresh temporary folder for one test, removed with everything in it when the test ends.
 
+#include "core/io/ufileio.h"
+
 #include <filesystem>
 #include <string>
 
@@ -31,6 +33,5 @@ private:
   bool FHadHome = false;
 };
 
-// Reads and writes whole files, for fixtures and checks.
-std::string ReadWholeFile(const std::string &fileName);
+// Writes a whole file, for fixtures. Checks read files with the file module's ReadWholeFile.
 void WriteWholeFile(const std::string &fileName, const std::string &data);

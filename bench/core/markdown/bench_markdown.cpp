@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,9 +31,8 @@ std::string MakeMarkdown() {
       "- List item with *emphasis* and “quotes” — 😀",
       "12. Numbered item: 2 * 3 = 6, costs 5 €",
       "> A blockquote with **bold** that stays one token",
-      "```cpp",
-      "int main() { return x * y; } // code between fences",
-      "```",
+      // A fenced block comes whole, as in a note: the highlighter carries its state between lines.
+      "```cpp\nint main() { return x * y; } // code between fences\n```",
       "\tIndented line with a tab and `code` and __strong__ text.",
       "  Zwei Leerzeichen, dann Text mit *Kursiv* und **Fett** und Ünïcödé ✓.",
       "**unclosed bold runs to the end of the line",
@@ -69,70 +69,64 @@ std::vector<std::string_view> SplitLines(const std::string &text) {
   return lines;
 }
 
-void BM_MarkdownScan(benchmark::State &state) {
-  const auto lines = SplitLines(Markdown());
-  TSynMarkdownSyn syn;
-  for (auto _ : state) {
-    std::int64_t tokens = 0;
-    for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
-      syn.SetLine(lines[i], i);
-      while (!syn.GetEol()) {
-        const char *start;
-        int length;
-        syn.GetTokenEx(start, length);
-        benchmark::DoNotOptimize(syn.GetTokenAttribute());
-        tokens += length;
-        syn.Next();
-      }
-    }
-    benchmark::DoNotOptimize(tokens);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * Markdown().size());
+TBenchOp MarkdownScan() {
+  auto lines = std::make_shared<std::vector<std::string_view>>(SplitLines(Markdown()));
+  auto syn = std::make_shared<TSynMarkdownSyn>();
+  return {[lines, syn] {
+            std::int64_t tokens = 0;
+            for (int i = 0; i < static_cast<int>(lines->size()); ++i) {
+              syn->SetLine((*lines)[i], i);
+              while (!syn->GetEol()) {
+                const char *start;
+                int length;
+                syn->GetTokenEx(start, length);
+                benchmark::DoNotOptimize(syn->GetTokenAttribute());
+                tokens += length;
+                syn->Next();
+              }
+            }
+            benchmark::DoNotOptimize(tokens);
+          },
+          {}};
 }
-BENCHMARK(BM_MarkdownScan)->Unit(benchmark::kMillisecond);
 
 #ifdef HUSHLEAF_BENCH_EDITOR
-// Sets the whole text into a visible editor and paints it once.
-void ShowText(benchmark::State &state, bool highlighted) {
-  const QString text = QString::fromStdString(Markdown());
-  TSynMarkdownSyn syn;
-  THushleafEditor editor;
-  editor.resize(900, 700);
-  editor.show();
+// Sets the whole text into a visible editor and paints it once; clearing it again is not timed.
+TBenchOp ShowText(bool highlighted) {
+  struct TShow {
+    QString Text = QString::fromStdString(Markdown());
+    TSynMarkdownSyn Syn;
+    THushleafEditor Editor;
+  };
+  auto show = std::make_shared<TShow>();
+  show->Editor.resize(900, 700);
+  show->Editor.show();
   if (highlighted)
-    editor.SetHighlighter(&syn);
-  for (auto _ : state) {
-    editor.SetTextClearingMarkers(text);
-    editor.viewport()->repaint();
-    QCoreApplication::processEvents();
-    state.PauseTiming();
-    editor.SetTextClearingMarkers(QString());
-    QCoreApplication::processEvents();
-    state.ResumeTiming();
-  }
+    show->Editor.SetHighlighter(&show->Syn);
+  return {[show] {
+            show->Editor.SetTextClearingMarkers(show->Text);
+            show->Editor.viewport()->repaint();
+            QCoreApplication::processEvents();
+          },
+          [show] {
+            show->Editor.SetTextClearingMarkers(QString());
+            QCoreApplication::processEvents();
+          }};
 }
-void BM_ShowHighlighted(benchmark::State &state) {
-  ShowText(state, true);
-}
-void BM_ShowPlain(benchmark::State &state) {
-  ShowText(state, false);
-}
-BENCHMARK(BM_ShowHighlighted)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ShowPlain)->Unit(benchmark::kMillisecond);
 #endif
 
 } // namespace
 
 int main(int argc, char **argv) {
-  std::vector<TBenchFigure> figures = {
-      {"throughput", "markdown_scan_mib_s", [](const std::map<std::string, double> &m) {
-         return static_cast<double>(Markdown().size()) / (1 << 20) / m.at("BM_MarkdownScan");
-       }}};
+  AddThroughput("markdown_scan_mib_s", static_cast<double>(Markdown().size()) / (1 << 20),
+                MarkdownScan);
 #ifdef HUSHLEAF_BENCH_EDITOR
   if (!std::getenv("QT_QPA_PLATFORM"))
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
-  figures.push_back(Ratio("highlight_show_5mib", "BM_ShowHighlighted", "BM_ShowPlain"));
+  AddRatio(
+      "highlight_show_5mib", [] { return ShowText(true); }, [] { return ShowText(false); },
+      {.Rounds = 15});
 #endif
-  return RunBenchmarks(argc, argv, figures);
+  return RunBenchmarks(argc, argv);
 }

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <sys/resource.h>
@@ -122,41 +123,34 @@ void ReferenceSave(const std::string &fileName, const std::string &xml) {
   WriteAndSync(fileName, armored);
 }
 
-void BM_LoadOurs(benchmark::State &state) {
-  for (auto _ : state) {
-    TDataModel model;
-    model.LoadFromFile(NotebookFile, TSecret(kBenchPassword));
-    benchmark::DoNotOptimize(model.Root());
-  }
+TBenchOp LoadOurs() {
+  return {[] {
+            TDataModel model;
+            model.LoadFromFile(NotebookFile, TSecret(kBenchPassword));
+            benchmark::DoNotOptimize(model.Root());
+          },
+          {}};
 }
 
-void BM_LoadReference(benchmark::State &state) {
-  for (auto _ : state) {
-    pugi::xml_document doc;
-    ReferenceLoad(NotebookFile, doc);
-    benchmark::DoNotOptimize(doc.first_child());
-  }
+TBenchOp LoadReference() {
+  return {[] {
+            pugi::xml_document doc;
+            ReferenceLoad(NotebookFile, doc);
+            benchmark::DoNotOptimize(doc.first_child());
+          },
+          {}};
 }
 
-void BM_SaveOurs(benchmark::State &state) {
-  TDataModel model;
-  GenerateLargeNotebook(model);
-  const std::string name = Folder + "/ours.hushleaf";
-  const TSecret password(kBenchPassword);
-  for (auto _ : state)
-    model.SaveToFile(name, password);
+TBenchOp SaveOurs() {
+  auto model = std::make_shared<TDataModel>();
+  GenerateLargeNotebook(*model);
+  auto password = std::make_shared<const TSecret>(kBenchPassword);
+  return {[model, password] { model->SaveToFile(Folder + "/ours.hushleaf", *password); }, {}};
 }
 
-void BM_SaveReference(benchmark::State &state) {
-  const std::string name = Folder + "/reference.hushleaf";
-  for (auto _ : state)
-    ReferenceSave(name, XmlText);
+TBenchOp SaveReference() {
+  return {[] { ReferenceSave(Folder + "/reference.hushleaf", XmlText); }, {}};
 }
-
-BENCHMARK(BM_LoadOurs)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadReference)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveOurs)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveReference)->Unit(benchmark::kMillisecond);
 
 long MaxRssKiB() {
   rusage usage{};
@@ -207,10 +201,11 @@ int main(int argc, char **argv) {
               std::filesystem::file_size(NotebookFile) / 1e6);
   const double multiple = LoadPeakMultiple();
 
-  const int status =
-      RunBenchmarks(argc, argv,
-                    {Ratio("notebook_load_50mb", "BM_LoadOurs", "BM_LoadReference"),
-                     Ratio("notebook_save_50mb", "BM_SaveOurs", "BM_SaveReference")});
+  // A round of these takes a good part of a second. The save waits for the disk, whose speed
+  // swings most on a shared machine, so it gets more rounds.
+  AddRatio("notebook_load_50mb", LoadOurs, LoadReference, {.Rounds = 15});
+  AddRatio("notebook_save_50mb", SaveOurs, SaveReference, {.Rounds = 31});
+  const int status = RunBenchmarks(argc, argv);
   ReportFigure("memory", "notebook_load_50mb", multiple);
   std::filesystem::remove_all(Folder);
   return status;

@@ -11,32 +11,31 @@ namespace {
 
 TDataModel *Model;
 
-void BM_SearchOurs(benchmark::State &state) {
-  for (auto _ : state) {
-    std::vector<TSearchResult> results = SearchEntries(Model->Root(), kBenchQuery);
-    benchmark::DoNotOptimize(results.data());
-  }
+TBenchOp SearchOurs() {
+  return {[] {
+            std::vector<TSearchResult> results = SearchEntries(Model->Root(), kBenchQuery);
+            benchmark::DoNotOptimize(results.data());
+          },
+          {}};
 }
 
 // The floor: every title and content read once for a byte that is not there.
-void BM_SearchMemchr(benchmark::State &state) {
-  for (auto _ : state) {
-    std::vector<TEntryTreeNode *> stack{Model->Root()};
-    std::size_t found = 0;
-    while (!stack.empty()) {
-      TEntryTreeNode *e = stack.back();
-      stack.pop_back();
-      found += std::memchr(e->Title.data(), 1, e->Title.size()) != nullptr;
-      found += std::memchr(e->Content.data(), 1, e->Content.size()) != nullptr;
-      for (int i = 0; i < e->ChildCount(); ++i)
-        stack.push_back(e->GetChild(i));
-    }
-    benchmark::DoNotOptimize(found);
-  }
+TBenchOp SearchMemchr() {
+  return {[] {
+            std::vector<TEntryTreeNode *> stack{Model->Root()};
+            std::size_t found = 0;
+            while (!stack.empty()) {
+              TEntryTreeNode *e = stack.back();
+              stack.pop_back();
+              found += std::memchr(e->Title.data(), 1, e->Title.size()) != nullptr;
+              found += std::memchr(e->Content.data(), 1, e->Content.size()) != nullptr;
+              for (int i = 0; i < e->ChildCount(); ++i)
+                stack.push_back(e->GetChild(i));
+            }
+            benchmark::DoNotOptimize(found);
+          },
+          {}};
 }
-
-BENCHMARK(BM_SearchOurs)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchMemchr)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -46,5 +45,6 @@ int main(int argc, char **argv) {
   Model = &model;
   const std::size_t hits = SearchEntries(model.Root(), kBenchQuery).size();
   std::printf("query \"%s\": %zu hits\n", kBenchQuery, hits);
-  return RunBenchmarks(argc, argv, {Ratio("search_50mb", "BM_SearchOurs", "BM_SearchMemchr")});
+  AddRatio("search_50mb", SearchOurs, SearchMemchr);
+  return RunBenchmarks(argc, argv);
 }

@@ -74,6 +74,11 @@ char *EncodeTail(const uint8_t *data, std::size_t rest, char *o) {
   return o + 4;
 }
 
+bool UseVbmi() {
+  using namespace hushleaf::crypto;
+  return ActiveCryptoPath() == TCryptoPath::Wide && CpuFeatures().Vbmi;
+}
+
 } // namespace
 
 char *hushleaf::crypto::Base64EncodeLines(const uint8_t *data, std::size_t length, char *out,
@@ -83,6 +88,8 @@ char *hushleaf::crypto::Base64EncodeLines(const uint8_t *data, std::size_t lengt
   if (width % 4 == 0 && groupsPerLine > 0) {
     // Whole lines while their bytes last; a line break follows only where more text comes.
     const std::size_t lineBytes = 3 * groupsPerLine;
+    if (width == 64 && UseVbmi())
+      i = Base64EncodeLines64Vbmi(data, length, out);
     while (length - i >= lineBytes) {
       for (std::size_t k = 0; k < groupsPerLine; ++k, i += 3, out += 4)
         EncodeGroup(data + i, out);
@@ -127,7 +134,13 @@ std::size_t Base64DecodeTo(const char *text, std::size_t length, uint8_t *output
   const uint8_t *p = reinterpret_cast<const uint8_t *>(text);
   const uint8_t *const end = p + length;
   uint8_t *o = output;
+  const bool vbmi = UseVbmi();
   for (;;) {
+    if (vbmi) {
+      const char *q = reinterpret_cast<const char *>(p);
+      o += hushleaf::crypto::Base64DecodeBlocksVbmi(q, text + length, o);
+      p = reinterpret_cast<const uint8_t *>(q);
+    }
     // Fast path: four alphabet characters in a row form a group. The output has room for 3/4 of
     // the remaining input, so the store's extra byte fits while 20 (8) characters remain.
     while (end - p >= 20) {

@@ -36,7 +36,7 @@ TCpuFeatures DetectFeatures() {
   f.Bmi2 = (b7 & (1u << 3)) && (b7 & (1u << 8));
   const bool sha = b7 & (1u << 29), avx2 = b7 & (1u << 5), avx512f = b7 & (1u << 16),
              avx512bw = b7 & (1u << 30), avx512vl = b7 & (1u << 31), vaes = c7 & (1u << 9),
-             vpclmul = c7 & (1u << 10);
+             vpclmul = c7 & (1u << 10), vbmi = c7 & (1u << 1);
   f.Sha = sha && ssse3 && sse41;
   f.AesClmul = aes && pclmul && ssse3 && sse41;
   if (osxsave && avx) {
@@ -45,6 +45,7 @@ TCpuFeatures DetectFeatures() {
     const bool zmmState = (xcr0 & 0xE6) == 0xE6;
     f.VaesAvx512 =
         f.AesClmul && zmmState && avx2 && avx512f && avx512bw && avx512vl && vaes && vpclmul;
+    f.Vbmi = zmmState && avx512f && avx512bw && vbmi;
   }
   return f;
 }
@@ -70,7 +71,7 @@ std::vector<TCryptoPath> SupportedCryptoPaths() {
     paths.push_back(TCryptoPath::Portable);
   if (f.Sha || f.AesClmul)
     paths.push_back(TCryptoPath::Hardware);
-  if (f.VaesAvx512)
+  if (f.VaesAvx512 || f.Vbmi)
     paths.push_back(TCryptoPath::Wide);
   return paths;
 }

@@ -3,11 +3,11 @@
 // the benchmarks. The program itself only uses uhushleafcrypto.h.
 
 #include "core/crypto/uhushleafcrypto.h"
+#include "core/io/ufileio.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <sys/mman.h>
 #include <vector>
 
 namespace hushleaf::crypto {
@@ -18,7 +18,8 @@ namespace hushleaf::crypto {
 // Portable: the same C++; the SHA-256 rounds come from a build of that source that may use the
 // BMI1/BMI2 scalar instructions (rorx, andn) when the CPU has them.
 // Hardware: SHA-NI, AES-NI and PCLMULQDQ on 128-bit registers.
-// Wide: as Hardware, but GCM runs on 512-bit VAES/VPCLMULQDQ.
+// Wide: as Hardware, but GCM runs on 512-bit VAES/VPCLMULQDQ and Base64 lines on AVX-512 VBMI
+// (each where the CPU has it).
 enum class TCryptoPath { Baseline = 0, Portable = 1, Hardware = 2, Wide = 3 };
 
 // Every path this CPU can run, Baseline first.
@@ -50,6 +51,7 @@ struct TCpuFeatures {
   bool Sha = false;        // SHA-NI with SSSE3 and SSE4.1
   bool AesClmul = false;   // AES-NI, PCLMULQDQ, SSSE3, SSE4.1
   bool VaesAvx512 = false; // VAES, VPCLMULQDQ, AVX-512 F/BW/VL with OS support for the state
+  bool Vbmi = false;       // AVX-512 F/BW/VBMI with OS support for the state
 };
 const TCpuFeatures &CpuFeatures();
 
@@ -93,20 +95,8 @@ bool ConstantTimeEqual16(const uint8_t *a, const uint8_t *b);
 
 // ---- Large buffers ------------------------------------------------------------------------------
 
-// Reserves capacity for size bytes in an empty string and, for a large one (a notebook's text),
-// asks for huge pages before anything is written: the first touch of fresh memory costs a page
-// fault per 4 KiB, which for tens of megabytes takes longer than the work done in them.
-inline void ReserveLargeBuffer(std::string &text, std::size_t size) {
-  text.reserve(size);
-  constexpr std::size_t kLarge = 4u << 20, kPage = 4096;
-  if (size < kLarge)
-    return;
-  const auto begin = reinterpret_cast<std::uintptr_t>(text.data());
-  const std::uintptr_t first = (begin + kPage - 1) & ~std::uintptr_t{kPage - 1};
-  const std::uintptr_t last = (begin + size) & ~std::uintptr_t{kPage - 1};
-  if (last > first)
-    ::madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE); // only a hint
-}
+// The file module's huge-page reservation, for the crypto unit's large buffers too.
+using ::ReserveLargeBuffer;
 
 // ---- Base64 and payload on caller buffers -------------------------------------------------------
 
@@ -117,6 +107,12 @@ inline std::size_t Base64EncodedLength(std::size_t length) {
 // line feed); returns the end of what was written. The data may lie in the same buffer behind
 // out, as long as no group's characters reach bytes of the data not yet read.
 char *Base64EncodeLines(const uint8_t *data, std::size_t length, char *out, std::size_t width);
+
+// The AVX-512 VBMI loops behind the two above, for the Wide path: whole lines of 64 characters
+// while they last (returns the bytes encoded and moves out on), and blocks of 64 alphabet
+// characters each with the line break after it (moves text on, returns the bytes written).
+std::size_t Base64EncodeLines64Vbmi(const uint8_t *data, std::size_t length, char *&out);
+std::size_t Base64DecodeBlocksVbmi(const char *&text, const char *end, uint8_t *output);
 
 // The payload size for a plaintext of length bytes.
 std::size_t PayloadSize(std::size_t plainLength);

@@ -1,10 +1,10 @@
 #include "core/i18n/umessages.h"
 
+#include "core/io/ufileio.h"
+#include "core/text/uutf8.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 namespace {
@@ -17,19 +17,6 @@ std::string LowerAscii(const std::string &s) {
   return r;
 }
 
-bool IsTrimmed(unsigned char c) {
-  return c <= 32;
-}
-
-std::string Trim(const std::string &s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && IsTrimmed(static_cast<unsigned char>(s[b])))
-    ++b;
-  while (e > b && IsTrimmed(static_cast<unsigned char>(s[e - 1])))
-    --e;
-  return s.substr(b, e - b);
-}
-
 int HexDigit(char c) {
   if (c >= '0' && c <= '9')
     return c - '0';
@@ -38,19 +25,6 @@ int HexDigit(char c) {
   if (c >= 'A' && c <= 'F')
     return c - 'A' + 10;
   return -1;
-}
-
-void AppendUtf8(std::string &out, unsigned cp) {
-  if (cp < 128) {
-    out += static_cast<char>(cp);
-  } else if (cp < 2048) {
-    out += static_cast<char>(192 + (cp >> 6));
-    out += static_cast<char>(128 + (cp & 63));
-  } else {
-    out += static_cast<char>(224 + (cp >> 12));
-    out += static_cast<char>(128 + ((cp >> 6) & 63));
-    out += static_cast<char>(128 + (cp & 63));
-  }
 }
 
 std::string ProgramDir() {
@@ -139,7 +113,10 @@ std::string Translate(const std::string &key) {
 }
 
 std::string TranslateFmt(const std::string &key, const std::vector<std::string> &values) {
-  std::string text = Translate(key);
+  return FillPlaceholders(Translate(key), values);
+}
+
+std::string FillPlaceholders(std::string text, const std::vector<std::string> &values) {
   for (std::size_t i = 0; i < values.size(); ++i) {
     std::string placeholder(1, '{');
     placeholder.append(std::to_string(i)).append(1, '}');
@@ -192,7 +169,7 @@ std::string UnescapeValue(const std::string &raw) {
           cp = cp * 16 + static_cast<unsigned>(d);
       }
       if (valid) {
-        AppendUtf8(out, cp);
+        AppendCodePoint(out, cp);
         i += n;
       }
       break;
@@ -211,26 +188,20 @@ void ParsePropertiesText(const std::string &text, TMessageList &list) {
     std::size_t end = text.find('\n', from);
     if (end == std::string::npos)
       end = text.size();
-    const std::string line = Trim(text.substr(from, end - from));
+    const std::string_view line = TrimBlanks(std::string_view(text).substr(from, end - from));
     from = end + 1;
     if (line.empty() || line[0] == '#' || line[0] == '!')
       continue;
     const std::size_t eq = line.find('=');
     if (eq == std::string::npos)
       continue;
-    list.Put(Trim(line.substr(0, eq)), UnescapeValue(Trim(line.substr(eq + 1))));
+    list.Put(std::string(TrimBlanks(line.substr(0, eq))),
+             UnescapeValue(std::string(TrimBlanks(line.substr(eq + 1)))));
   }
 }
 
 void ParsePropertiesFile(const std::string &fileName, TMessageList &list) {
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in)
-    throw std::system_error(errno, std::generic_category(), fileName);
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (in.bad())
-    throw std::system_error(errno, std::generic_category(), fileName);
-  std::string text = s.str();
+  std::string text = ReadWholeFile(fileName);
   // A byte-order mark written by some editors is not part of the first key.
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
     text.erase(0, 3);

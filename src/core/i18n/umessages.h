@@ -40,6 +40,8 @@ void LoadLanguageFrom(const std::string &langDir, const std::string &code);
 std::string Translate(const std::string &key);
 // Translate, then every "{i}" replaced by values[i], for i from 0 up.
 std::string TranslateFmt(const std::string &key, const std::vector<std::string> &values);
+// The same for a text at hand (a pattern the caller took from the catalogue earlier).
+std::string FillPlaceholders(std::string text, const std::vector<std::string> &values);
 
 // Reads one properties file into list; raises std::system_error when it cannot be read.
 void ParsePropertiesFile(const std::string &fileName, TMessageList &list);

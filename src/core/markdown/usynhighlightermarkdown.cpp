@@ -13,6 +13,7 @@ constexpr TSynColor Maroon{128, 0, 0};
 constexpr TSynColor Grey{128, 128, 128};
 constexpr TSynColor LightGrey{232, 232, 232};
 constexpr TSynColor Green{0, 128, 0};
+constexpr TSynColor Blue{0, 0, 255};
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
@@ -20,23 +21,39 @@ bool IsBlank(char c) {
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
-
-bool IsTextStop(char c) {
-  return c == '*' || c == '_' || c == '`';
+bool IsAlpha(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsAlnum(char c) {
+  return IsAlpha(c) || IsDigit(c);
 }
 
-// First byte in [p, end) that ends a text token, or end. Text is most of a note, so this runs
+// Bytes that always end a text token.
+bool IsMarkup(char c) {
+  return c == '*' || c == '_' || c == '`';
+}
+// Bytes where a text token may end: markup, and where a link may begin ("[", "<", and the ":" of
+// a bare address, whose scheme lies before it).
+bool IsTextStop(char c) {
+  return IsMarkup(c) || c == '[' || c == '<' || c == ':';
+}
+
+// First byte in [p, end) where a text token may end, or end. Text is most of a note, so this runs
 // sixteen bytes at a time where the CPU allows.
 const char *FindTextStop(const char *p, const char *end) {
 #ifdef __SSE2__
   const __m128i star = _mm_set1_epi8('*'), underscore = _mm_set1_epi8('_'),
-                backtick = _mm_set1_epi8('`');
+                backtick = _mm_set1_epi8('`'), bracket = _mm_set1_epi8('['),
+                angle = _mm_set1_epi8('<'), colon = _mm_set1_epi8(':');
   while (end - p >= 16) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-    const __m128i hits =
+    const __m128i markup =
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, star), _mm_cmpeq_epi8(chunk, underscore)),
                      _mm_cmpeq_epi8(chunk, backtick));
-    const int mask = _mm_movemask_epi8(hits);
+    const __m128i links =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, bracket), _mm_cmpeq_epi8(chunk, angle)),
+                     _mm_cmpeq_epi8(chunk, colon));
+    const int mask = _mm_movemask_epi8(_mm_or_si128(markup, links));
     if (mask)
       return p + __builtin_ctz(static_cast<unsigned>(mask));
     p += 16;
@@ -54,6 +71,103 @@ int FindByte(const std::string &line, int from, char c) {
              : static_cast<int>(line.size());
 }
 
+// Links, each giving the end (one past its last byte) of the link that starts at pos, or -1.
+
+// [text](destination), from the "[" to the ")". The text holds no "["; the destination may hold
+// balanced parentheses. Either search stops at the next "[", where the next link may start, so a
+// line full of brackets is still scanned in linear time.
+int InlineLinkEnd(const std::string &line, int pos) {
+  const int length = static_cast<int>(line.size());
+  int i = pos + 1;
+  while (i < length && line[i] != ']' && line[i] != '[')
+    ++i;
+  if (i + 1 >= length || line[i] != ']' || line[i + 1] != '(')
+    return -1;
+  int depth = 0;
+  for (i += 2; i < length && line[i] != '['; ++i) {
+    if (line[i] == '(')
+      ++depth;
+    else if (line[i] == ')' && depth-- == 0)
+      return i + 1;
+  }
+  return -1;
+}
+
+// <scheme:address> as CommonMark has it: a scheme of 2 to 32 letters, digits, "+", "." or "-"
+// that starts with a letter, then no blank, control character or "<" up to the ">".
+int AutolinkEnd(const std::string &line, int pos) {
+  const int length = static_cast<int>(line.size());
+  int i = pos + 1;
+  if (i >= length || !IsAlpha(line[i]))
+    return -1;
+  while (i < length && (IsAlnum(line[i]) || line[i] == '+' || line[i] == '.' || line[i] == '-'))
+    ++i;
+  const int scheme = i - pos - 1;
+  if (scheme < 2 || scheme > 32 || i >= length || line[i] != ':')
+    return -1;
+  for (++i; i < length; ++i) {
+    const auto c = static_cast<unsigned char>(line[i]);
+    if (c == '>')
+      return i + 1;
+    if (c == '<' || c <= ' ')
+      return -1;
+  }
+  return -1;
+}
+
+// A bare address as GitHub's Markdown links it: "http://" or "https://" not inside a word, up to
+// the next blank or "<", without the punctuation that ends a sentence (and a ")" only when the
+// address holds its "(").
+int BareUrlEnd(const std::string &line, int pos) {
+  if (pos > 0 && IsAlnum(line[pos - 1]))
+    return -1;
+  int i;
+  if (line.compare(pos, 8, "https://") == 0)
+    i = pos + 8;
+  else if (line.compare(pos, 7, "http://") == 0)
+    i = pos + 7;
+  else
+    return -1;
+  const int length = static_cast<int>(line.size()), rest = i;
+  int opened = 0, closed = 0;
+  for (; i < length && !IsBlank(line[i]) && line[i] != '<'; ++i) {
+    opened += line[i] == '(';
+    closed += line[i] == ')';
+  }
+  for (; i > rest; --i) {
+    const char c = line[i - 1];
+    if (c == ')' && closed > opened)
+      --closed;
+    else if (!(c == '.' || c == ',' || c == ':' || c == ';' || c == '!' || c == '?' || c == '*' ||
+               c == '_' || c == '~' || c == '\'' || c == '"'))
+      break;
+  }
+  return i > rest ? i : -1;
+}
+
+int LinkEnd(const std::string &line, int pos) {
+  switch (line[pos]) {
+  case '[':
+    return InlineLinkEnd(line, pos);
+  case '<':
+    return AutolinkEnd(line, pos);
+  case 'h':
+    return BareUrlEnd(line, pos);
+  default:
+    return -1;
+  }
+}
+
+// The start of the bare address whose scheme ends at the ":" at colon, or -1.
+int BareUrlStart(const std::string &line, int colon) {
+  for (const int scheme : {5, 4}) { // "https", "http"
+    const int start = colon - scheme;
+    if (start >= 0 && BareUrlEnd(line, start) >= 0)
+      return start;
+  }
+  return -1;
+}
+
 } // namespace
 
 TSynMarkdownSyn::TSynMarkdownSyn() {
@@ -66,6 +180,8 @@ TSynMarkdownSyn::TSynMarkdownSyn() {
   FListMarkerAttri = AddAttribute("ListMarker", "ListMarker");
   FTextAttri = AddAttribute("Text", "Text");
   FSpaceAttri = AddAttribute("Space", "Space");
+  FCodeBlockAttri = AddAttribute("CodeBlock", "CodeBlock");
+  FLinkAttri = AddAttribute("Link", "Link");
 
   FHeaderAttri->SetForeground(Navy);
   FHeaderAttri->SetStyle(fsBold);
@@ -79,6 +195,11 @@ TSynMarkdownSyn::TSynMarkdownSyn() {
   FBlockquoteAttri->SetStyle(fsItalic);
   FListMarkerAttri->SetForeground(Navy);
   FListMarkerAttri->SetStyle(fsBold);
+  // Code between fences looks like inline code.
+  FCodeBlockAttri->SetForeground(Maroon);
+  FCodeBlockAttri->SetBackground(LightGrey);
+  FLinkAttri->SetForeground(Blue);
+  FLinkAttri->SetStyle(fsUnderline);
 
   SetDefaultFilter("Markdown files (*.md,*.markdown)|*.md;*.markdown");
 }
@@ -114,6 +235,16 @@ void TSynMarkdownSyn::Next() {
   case '`':
     ScanInlineCode();
     break;
+  case '[':
+  case '<':
+  case 'h':
+    if (const int end = LinkEnd(FLine, FRun); end >= 0) {
+      FTokenKind = tkLink;
+      FRun = end;
+    } else {
+      ScanText();
+    }
+    break;
   default:
     ScanText();
   }
@@ -122,10 +253,12 @@ void TSynMarkdownSyn::Next() {
 // Block constructs are recognised only from the line's first byte; they take the whole line,
 // except list markers, after which the line is scanned as usual.
 bool TSynMarkdownSyn::ScanLineStart() {
+  if (FFence > 0 || FLine.starts_with("```"))
+    return ScanFenceLine();
   const int length = static_cast<int>(FLine.size());
   const char first = FLine[0];
-  if (first == '#' || first == '>' || FLine.starts_with("```")) {
-    FTokenKind = first == '#' ? tkHeader : first == '>' ? tkBlockquote : tkCodeFence;
+  if (first == '#' || first == '>') {
+    FTokenKind = first == '#' ? tkHeader : tkBlockquote;
     FRun = length;
     return true;
   }
@@ -143,6 +276,31 @@ bool TSynMarkdownSyn::ScanLineStart() {
     return true;
   }
   return false;
+}
+
+// A line that starts with three backticks is a fence, whatever follows. It opens a code block
+// unless what follows holds a backtick (then it is no fence to CommonMark either). Inside the
+// block a fence of at least as many backticks with nothing but blanks after them closes it;
+// every other line is code, scanned as one token.
+bool TSynMarkdownSyn::ScanFenceLine() {
+  const int length = static_cast<int>(FLine.size());
+  int run = 0;
+  while (run < length && FLine[run] == '`')
+    ++run;
+  FRun = length;
+  if (FFence == 0) {
+    FTokenKind = tkCodeFence;
+    if (FLine.find('`', run) == std::string::npos)
+      FFence = run;
+    return true;
+  }
+  bool closes = run >= FFence;
+  for (int i = run; closes && i < length; ++i)
+    closes = IsBlank(FLine[i]);
+  FTokenKind = closes ? tkCodeFence : tkCodeBlock;
+  if (closes)
+    FFence = 0;
+  return true;
 }
 
 void TSynMarkdownSyn::ScanEmphasis(char marker) {
@@ -174,10 +332,25 @@ void TSynMarkdownSyn::ScanInlineCode() {
     ++FRun;
 }
 
+// Text runs up to markup or the start of a link; a "[", "<" or ":" that starts none is text.
 void TSynMarkdownSyn::ScanText() {
   FTokenKind = tkText;
-  const char *begin = FLine.data();
-  FRun = static_cast<int>(FindTextStop(begin + FRun + 1, begin + FLine.size()) - begin);
+  const char *begin = FLine.data(), *end = begin + FLine.size();
+  const char *p = begin + FRun + 1;
+  for (;; ++p) {
+    p = FindTextStop(p, end);
+    if (p == end || IsMarkup(*p))
+      break;
+    const int at = static_cast<int>(p - begin);
+    if (*p != ':') {
+      if (LinkEnd(FLine, at) >= 0)
+        break;
+    } else if (const int start = BareUrlStart(FLine, at); start > FTokenPos) {
+      p = begin + start;
+      break;
+    }
+  }
+  FRun = static_cast<int>(p - begin);
 }
 
 void TSynMarkdownSyn::GetTokenEx(const char *&tokenStart, int &tokenLength) const {
@@ -207,6 +380,10 @@ TSynHighlighterAttributes *TSynMarkdownSyn::GetTokenAttribute() const {
     return FListMarkerAttri;
   case tkSpace:
     return FSpaceAttri;
+  case tkCodeBlock:
+    return FCodeBlockAttri;
+  case tkLink:
+    return FLinkAttri;
   case tkText:
   case tkEol:
     break;

@@ -3,6 +3,7 @@
 // by character from there, lower-casing as it goes. The results are exactly those of lower-casing
 // every text and searching the copy.
 #include "core/notebook/udatamodel.h"
+#include "core/text/uutf8.h"
 
 #include <utf8proc.h>
 
@@ -303,11 +304,6 @@ std::string SnippetAround(const std::string &content, std::size_t begin, std::si
   if (stop < len)
     result += "...";
   return result;
-}
-
-bool IsBlank(const std::string &text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return static_cast<unsigned char>(c) <= 32; });
 }
 
 // Pre-order over the subtree of node without recursion; the path text is built only for hits.

@@ -3,6 +3,7 @@
 #include "core/notebook/udatamodel.h"
 #include "core/notebook/udatamodel_buffers.h"
 #include "core/notebook/uloaderror.h"
+#include "core/text/uutf8.h"
 
 #include <pugixml.hpp>
 
@@ -13,61 +14,116 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
-
-// Length of the well-formed UTF-8 sequence at p (1 to 4), or 0 when the bytes there are
-// ill-formed; then invalidLength is the length of the maximal ill-formed part, which stands for
-// one U+FFFD (as the Unicode standard recommends for replacement).
-std::size_t WellFormedAt(const unsigned char *p, const unsigned char *end,
-                         std::size_t &invalidLength) {
-  const unsigned c = p[0];
-  if (c < 0x80)
-    return 1;
-  std::size_t need;
-  unsigned lo = 0x80, hi = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) {
-    need = 1;
-  } else if (c == 0xE0) {
-    need = 2;
-    lo = 0xA0;
-  } else if (c == 0xED) {
-    need = 2;
-    hi = 0x9F; // no surrogates
-  } else if (c >= 0xE1 && c <= 0xEF) {
-    need = 2;
-  } else if (c == 0xF0) {
-    need = 3;
-    lo = 0x90;
-  } else if (c >= 0xF1 && c <= 0xF3) {
-    need = 3;
-  } else if (c == 0xF4) {
-    need = 3;
-    hi = 0x8F; // nothing above U+10FFFF
-  } else {
-    invalidLength = 1;
-    return 0;
-  }
-  std::size_t i = 1;
-  for (; i <= need; ++i) {
-    if (p + i >= end || p[i] < lo || p[i] > hi)
-      break;
-    lo = 0x80;
-    hi = 0xBF;
-  }
-  if (i == need + 1)
-    return need + 1;
-  invalidLength = i;
-  return 0;
-}
 
 // Bytes that the escaping loop must look at: controls, & < > and everything above ASCII.
 constexpr bool NeedsCare(unsigned char c) {
   return c < 0x20 || c >= 0x80 || c == '&' || c == '<' || c == '>';
 }
 
+#if defined(__x86_64__)
+// The longest prefix of whole 32-byte blocks (the last one maybe a few bytes short) that holds
+// nothing but characters that stand for themselves: printable ASCII other than & < >, line
+// feeds, and well-formed UTF-8 other than U+FFFE and U+FFFF. Text with a letter from another
+// script every few words is mostly such blocks, and the scalar loop below would stop at every
+// one of those letters. The UTF-8 check classifies each byte pair by three table lookups on
+// nibbles (after Keiser and Lemire, "Validating UTF-8 in less than one instruction per byte"),
+// the pairs across a block's edge included, so the blocks follow each other without a branch
+// on their contents. p is at a character boundary: the bytes before it count as ASCII.
+__attribute__((target("avx2"))) std::size_t PlainBlocksAvx2(const unsigned char *p,
+                                                            const unsigned char *end) {
+  constexpr char TooShort = 1 << 0, TooLong = 1 << 1, Overlong3 = 1 << 2, TooLarge = 1 << 3,
+                 Surrogate = 1 << 4, Overlong2 = 1 << 5, TooLarge1000 = 1 << 6, Overlong4 = 1 << 6,
+                 TwoConts = char(1 << 7);
+  constexpr char Carry = TooShort | TooLong | TwoConts;
+  // Indexed by the high nibble of the first byte of a pair, its low nibble, and the high nibble
+  // of the second byte; a pair is bad where all three have a bit in common.
+  const __m256i firstHigh = _mm256_setr_epi8(
+      TooLong, TooLong, TooLong, TooLong, TooLong, TooLong, TooLong, TooLong, TwoConts, TwoConts,
+      TwoConts, TwoConts, TooShort | Overlong2, TooShort, TooShort | Overlong3 | Surrogate,
+      TooShort | TooLarge | TooLarge1000 | Overlong4, TooLong, TooLong, TooLong, TooLong, TooLong,
+      TooLong, TooLong, TooLong, TwoConts, TwoConts, TwoConts, TwoConts, TooShort | Overlong2,
+      TooShort, TooShort | Overlong3 | Surrogate, TooShort | TooLarge | TooLarge1000 | Overlong4);
+  constexpr char Big = Carry | TooLarge | TooLarge1000;
+  const __m256i firstLow = _mm256_setr_epi8(
+      Carry | Overlong3 | Overlong2 | Overlong4, Carry | Overlong2, Carry, Carry, Carry | TooLarge,
+      Big, Big, Big, Big, Big, Big, Big, Big, Big | Surrogate, Big, Big,
+      Carry | Overlong3 | Overlong2 | Overlong4, Carry | Overlong2, Carry, Carry, Carry | TooLarge,
+      Big, Big, Big, Big, Big, Big, Big, Big, Big | Surrogate, Big, Big);
+  constexpr char Cont8 = TooLong | Overlong2 | TwoConts | Overlong3 | TooLarge1000 | Overlong4;
+  constexpr char Cont9 = TooLong | Overlong2 | TwoConts | Overlong3 | TooLarge;
+  constexpr char ContAB = TooLong | Overlong2 | TwoConts | Surrogate | TooLarge;
+  const __m256i secondHigh = _mm256_setr_epi8(
+      TooShort, TooShort, TooShort, TooShort, TooShort, TooShort, TooShort, TooShort, Cont8, Cont9,
+      ContAB, ContAB, TooShort, TooShort, TooShort, TooShort, TooShort, TooShort, TooShort,
+      TooShort, TooShort, TooShort, TooShort, TooShort, Cont8, Cont9, ContAB, ContAB, TooShort,
+      TooShort, TooShort, TooShort);
+  const __m256i nibble = _mm256_set1_epi8(0x0F), lastControl = _mm256_set1_epi8(0x1F);
+  const __m256i lf = _mm256_set1_epi8('\n'), amp = _mm256_set1_epi8('&'),
+                lt = _mm256_set1_epi8('<'), gt = _mm256_set1_epi8('>');
+  const __m256i ef = _mm256_set1_epi8(char(0xEF)), bf = _mm256_set1_epi8(char(0xBF)),
+                notLowBit = _mm256_set1_epi8(char(0xFE)), be = _mm256_set1_epi8(char(0xBE));
+  const unsigned char *const start = p;
+  __m256i last = _mm256_setzero_si256(); // the block before, all ASCII before the first
+  for (; end - p >= 32; p += 32) {
+    const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+    // Controls other than LF, and & < >.
+    const __m256i control = _mm256_andnot_si256(
+        _mm256_cmpeq_epi8(in, lf), _mm256_cmpeq_epi8(_mm256_min_epu8(in, lastControl), in));
+    const __m256i markup =
+        _mm256_or_si256(_mm256_cmpeq_epi8(in, amp),
+                        _mm256_or_si256(_mm256_cmpeq_epi8(in, lt), _mm256_cmpeq_epi8(in, gt)));
+    // The byte 1, 2 and 3 places before each, across the edge to the block before.
+    const __m256i before = _mm256_permute2x128_si256(last, in, 0x21);
+    const __m256i prev1 = _mm256_alignr_epi8(in, before, 15);
+    const __m256i prev2 = _mm256_alignr_epi8(in, before, 14);
+    const __m256i prev3 = _mm256_alignr_epi8(in, before, 13);
+    const __m256i special = _mm256_and_si256(
+        _mm256_and_si256(
+            _mm256_shuffle_epi8(firstHigh, _mm256_and_si256(_mm256_srli_epi16(prev1, 4), nibble)),
+            _mm256_shuffle_epi8(firstLow, _mm256_and_si256(prev1, nibble))),
+        _mm256_shuffle_epi8(secondHigh, _mm256_and_si256(_mm256_srli_epi16(in, 4), nibble)));
+    // Third and fourth bytes of a sequence must be continuations, and only those may follow one.
+    const __m256i third = _mm256_subs_epu8(prev2, _mm256_set1_epi8(char(0xE0 - 0x80)));
+    const __m256i fourth = _mm256_subs_epu8(prev3, _mm256_set1_epi8(char(0xF0 - 0x80)));
+    const __m256i must =
+        _mm256_and_si256(_mm256_or_si256(third, fourth), _mm256_set1_epi8(char(0x80)));
+    const __m256i error = _mm256_xor_si256(must, special);
+    // EF BF BE and EF BF BF: U+FFFE and U+FFFF, which XML does not allow.
+    const __m256i nonCharacter = _mm256_and_si256(
+        _mm256_and_si256(_mm256_cmpeq_epi8(prev2, ef), _mm256_cmpeq_epi8(prev1, bf)),
+        _mm256_cmpeq_epi8(_mm256_and_si256(in, notLowBit), be));
+    const __m256i bad =
+        _mm256_or_si256(_mm256_or_si256(control, markup), _mm256_or_si256(error, nonCharacter));
+    if (!_mm256_testz_si256(bad, bad))
+      break;
+    last = in;
+  }
+  // The blocks taken may end inside a sequence that the next bytes were to complete; it is left
+  // to the caller, which continues at its lead byte.
+  if (p > start) {
+    if (p[-1] >= 0xC0)
+      p -= 1;
+    else if (p[-2] >= 0xE0)
+      p -= 2;
+    else if (p[-3] >= 0xF0)
+      p -= 3;
+  }
+  return static_cast<std::size_t>(p - start);
+}
+#endif
+
 std::size_t PlainRun(const unsigned char *p, const unsigned char *end) {
   const unsigned char *start = p;
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2)
+    p += PlainBlocksAvx2(p, end);
+#endif
 #if defined(__SSE2__)
   const __m128i space = _mm_set1_epi8(0x20), amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'),
                 gt = _mm_set1_epi8('>');
@@ -106,7 +162,7 @@ void AppendEscaped(std::string &out, const std::string &text) {
     }
     std::size_t invalid = 0, length = 0;
     if (c >= 0x80) {
-      length = WellFormedAt(p, end, invalid);
+      length = Utf8SequenceAt(p, end, invalid);
       const bool nonCharacter =
           length == 3 && p[0] == 0xEF && p[1] == 0xBF && (p[2] == 0xBE || p[2] == 0xBF);
       if (length != 0 && !nonCharacter) {

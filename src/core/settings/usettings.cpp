@@ -1,15 +1,12 @@
 #include "core/settings/usettings.h"
 
-#include <cerrno>
-#include <cstdio>
+#include "core/io/ufileio.h"
+#include "core/text/uutf8.h"
+
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace {
 
@@ -65,67 +62,14 @@ void SetDefaultSettings() {
   PutValue("theme", "System");
 }
 
-void ThrowErrno(const std::string &what) {
-  throw std::system_error(errno, std::generic_category(), what);
-}
-
-// Writes the whole list to a temporary file beside the settings file and renames it over the old
-// one, so a crash or a full disk never leaves a half-written file behind.
+// Replaces the whole file at once, so a crash or a full disk never leaves a half-written one. A
+// settings file kept as a link (dotfile managers do that) stays a link. New files are the user's
+// alone: the recent files name private paths.
 void SaveSettings() {
-  std::string fileName = GetSettingsFileName();
-  // A settings file kept as a link (dotfile managers do that) stays a link: replace its target.
-  std::error_code ec;
-  if (std::filesystem::is_symlink(fileName, ec)) {
-    const auto target = std::filesystem::canonical(fileName, ec);
-    if (!ec)
-      fileName = target.string();
-  }
   std::string text;
   for (const std::string &line : Store().Lines)
     text += line + "\n";
-
-  std::string tmp = fileName + ".XXXXXX";
-  const int fd = mkstemp(tmp.data());
-  if (fd < 0)
-    ThrowErrno(fileName);
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR)
-        continue;
-      const int err = errno;
-      close(fd);
-      unlink(tmp.c_str());
-      errno = err;
-      ThrowErrno(fileName);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask); // as an ordinary new file would be; mkstemp makes it 0600
-  if (fsync(fd) != 0 || close(fd) != 0) {
-    const int err = errno;
-    unlink(tmp.c_str());
-    errno = err;
-    ThrowErrno(fileName);
-  }
-  if (std::rename(tmp.c_str(), fileName.c_str()) != 0) {
-    const int err = errno;
-    unlink(tmp.c_str());
-    errno = err;
-    ThrowErrno(fileName);
-  }
-}
-
-std::string Trim(const std::string &s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= 32)
-    ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32)
-    --e;
-  return s.substr(b, e - b);
+  ReplaceFileAtomically(GetSettingsFileName(), text);
 }
 
 bool IsExistingFile(const std::string &path) {
@@ -171,16 +115,14 @@ void EnsureSettingsLoaded() {
   const std::string fileName = GetSettingsFileName();
   std::error_code ec;
   if (std::filesystem::exists(fileName, ec)) {
-    std::ifstream in(fileName, std::ios::binary);
-    std::ostringstream s;
-    if (in)
-      s << in.rdbuf();
-    if (!in || in.bad()) {
+    std::string text;
+    try {
+      text = ReadWholeFile(fileName);
+    } catch (const EFileError &) {
       store.Lines.clear();
       SetDefaultSettings();
       return;
     }
-    const std::string text = s.str();
     std::size_t from = 0;
     while (from < text.size()) {
       std::size_t end = text.find('\n', from);
@@ -219,8 +161,8 @@ std::vector<std::string> GetRecentFiles() {
   std::size_t pieces = 0, from = 0;
   while (true) {
     const std::size_t bar = stored.find('|', from);
-    const std::string piece =
-        Trim(stored.substr(from, bar == std::string::npos ? std::string::npos : bar - from));
+    const std::string piece(TrimBlanks(std::string_view(stored).substr(
+        from, bar == std::string::npos ? std::string::npos : bar - from)));
     ++pieces;
     if (!piece.empty() && IsExistingFile(piece))
       result.push_back(piece);

@@ -1,5 +1,6 @@
 #include "gui/about/uabout.h"
 
+#include "gui/i18n/umessagesqt.h"
 #include "gui/icons/uimagelist.h"
 #include "ui_uabout.h"
 
@@ -43,6 +44,8 @@ TFormAbout::TFormAbout(QWidget *owner)
   // The artwork lives in the GUI library; a static library needs its resources pulled in by hand.
   Q_INIT_RESOURCE(uabout);
   FUi->setupUi(this);
+  // The title follows the interface language; version, author and address are the same in both.
+  setWindowTitle(TranslateQ("about.title"));
   setFixedSize(429, 384);
   setWindowIcon(ApplicationIcon());
   FUi->ImageAbout->setPixmap(AboutPicture());

@@ -8,6 +8,7 @@
 #include "core/settings/usettings.h"
 #include "gui/editor/usynedit.h"
 #include "gui/i18n/umessagesqt.h"
+#include "gui/i18n/uqttranslations.h"
 #include "gui/icons/uimagelist.h"
 #include "gui/mainwindow/uentrytreemodel.h"
 #include "gui/platform/ucorebridge.h"
@@ -116,6 +117,7 @@ TMainForm::TMainForm(IDialogSeam *seam, const QStringList &arguments, QWidget *p
     settingsError = ErrorText(e);
   }
   LoadLanguage(language);
+  LoadQtTranslations(language); // without Qt's file its buttons stay English; nothing else fails
 
   // 3. A new notebook.
   FDocument = std::make_unique<TNotebookDocument>();

@@ -1,5 +1,6 @@
 #include "gui/search/usearchform.h"
 
+#include "core/text/uutf8.h"
 #include "gui/i18n/umessagesqt.h"
 #include "ui_usearchform.h"
 
@@ -17,14 +18,6 @@ bool IsEnter(const QKeyEvent *event) {
   return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
 }
 
-// Blank as the search itself sees it: nothing but characters of code 0 to 32.
-bool IsBlank(const QString &text) {
-  for (QChar c : text)
-    if (c.unicode() > 32)
-      return false;
-  return true;
-}
-
 } // namespace
 
 TSearchForm::TSearchForm(QWidget *owner, TDataModel *model)
@@ -33,6 +26,7 @@ TSearchForm::TSearchForm(QWidget *owner, TDataModel *model)
   resize(DesignSize);
   setMinimumSize(200, 120);
   setWindowTitle(TranslateQ("search.results"));
+  FUi->ButtonClose->setText(TranslateQ("button.cancel"));
 
   connect(FUi->EditSearch, &QLineEdit::textChanged, this, &TSearchForm::EditSearchChange);
   connect(FUi->ListResults, &QListWidget::itemDoubleClicked, this,
@@ -53,8 +47,8 @@ QString TSearchForm::SearchText() const {
 void TSearchForm::EditSearchChange() {
   FResults.reset();
   FUi->ListResults->clear();
-  const QString text = FUi->EditSearch->text();
-  FResults = SearchEntries(FModel ? FModel->Root() : nullptr, text.toStdString());
+  const std::string query = FUi->EditSearch->text().toStdString();
+  FResults = SearchEntries(FModel ? FModel->Root() : nullptr, query);
   if (!FResults->empty()) {
     QStringList lines;
     for (const TSearchResult &hit : *FResults) {
@@ -64,7 +58,7 @@ void TSearchForm::EditSearchChange() {
       lines << line;
     }
     FUi->ListResults->addItems(lines);
-  } else if (!IsBlank(text)) {
+  } else if (!IsBlank(query)) { // blank as the search itself sees it
     FUi->ListResults->addItem(TranslateQ("search.noresults"));
   }
 }

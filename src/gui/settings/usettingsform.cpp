@@ -21,6 +21,8 @@ TSettingsForm::TSettingsForm(QWidget *owner)
   FUi->ComboLanguage->addItem(TranslateQ("settings.language.system"));
   FUi->ComboLanguage->addItem(TranslateQ("settings.language.english"));
   FUi->ComboLanguage->addItem(TranslateQ("settings.language.german"));
+  FUi->ButtonOK->setText(TranslateQ("button.ok"));
+  FUi->ButtonCancel->setText(TranslateQ("button.cancel"));
   connect(FUi->ButtonOK, &QPushButton::clicked, this, &QDialog::accept);
   connect(FUi->ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -1,8 +1,9 @@
 #include "gui/textcrypt/uencryptiondialog.h"
 
 #include "core/crypto/uhushleafcrypto.h"
+#include "core/io/ufileio.h"
 #include "core/notebook/uloaderror.h"
-#include "core/textcrypt/utextfile.h"
+#include "core/text/uutf8.h"
 #include "gui/editor/ufixedfont.h"
 #include "gui/i18n/umessagesqt.h"
 #include "gui/icons/uimagelist.h"
@@ -35,14 +36,6 @@ struct TActionInfo {
   const char *Shortcut;
   int Icon;
 };
-
-// Code 0 to 32 counts as blank, as in the catalogue's trimming.
-bool IsBlank(const QString &text) {
-  for (QChar c : text)
-    if (c.unicode() > 32)
-      return false;
-  return true;
-}
 
 // bytes as text when they are well-formed UTF-8. A byte order mark is kept as a character so that
 // saving writes it back.
@@ -218,7 +211,7 @@ void TEncryptionForm::ActionOpenExecute() {
 bool TEncryptionForm::LoadTextFromFile(const QString &fileName) {
   QString text;
   try {
-    const std::string bytes = ReadFileBytes(LocalPath(fileName));
+    const std::string bytes = ReadWholeFile(LocalPath(fileName));
     if (!DecodeUtf8(bytes, text))
       throw std::runtime_error(LocalPath(fileName) + ": not UTF-8 text");
   } catch (const std::exception &error) {
@@ -243,7 +236,7 @@ bool TEncryptionForm::SaveText(bool saveAs) {
 
 bool TEncryptionForm::SaveTextToFile(const QString &fileName) {
   try {
-    WriteFileAtomically(LocalPath(fileName), ToUtf8(EditorText()));
+    ReplaceFileAtomically(LocalPath(fileName), ToUtf8(EditorText()));
   } catch (const std::exception &error) {
     ShowError(TranslateFmtQ("encryption.error.save", ErrorText(error)));
     return false;
@@ -276,7 +269,7 @@ void TEncryptionForm::ActionPasteExecute() {
 
 void TEncryptionForm::ActionEncryptExecute() {
   const QString text = EditorText();
-  if (IsBlank(text)) {
+  if (IsBlank(ToUtf8(text))) {
     FDialogs.MessageBox(this, TMsgKind::Warning, TranslateQ("encryption.notext.title"),
                         TranslateQ("encryption.notext.encrypt"), TMsgButtons::OK);
     return;
@@ -299,7 +292,7 @@ void TEncryptionForm::ActionEncryptExecute() {
 
 void TEncryptionForm::ActionDecryptExecute() {
   const QString text = EditorText();
-  if (IsBlank(text)) {
+  if (IsBlank(ToUtf8(text))) {
     FDialogs.MessageBox(this, TMsgKind::Warning, TranslateQ("encryption.notext.title"),
                         TranslateQ("encryption.notext.decrypt"), TMsgButtons::OK);
     return;

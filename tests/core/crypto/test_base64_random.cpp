@@ -3,6 +3,7 @@
 #include "cryptotestsupport.h"
 #include "support/tempdir.h"
 
+#include <cstring>
 #include <dirent.h>
 #include <set>
 #include <system_error>
@@ -20,14 +21,18 @@ const std::pair<const char *, const char *> Rfc4648[] = {{"", ""},
                                                          {"fooba", "Zm9vYmE="},
                                                          {"foobar", "Zm9vYmFy"}};
 
-TEST(Base64, Rfc4648VectorsBothWays) {
+// The codec runs on every path: the Wide path encodes and decodes whole 64-character lines on
+// 512-bit registers and leaves the rest to the portable code.
+class Base64Test : public TCryptoPathTest {};
+
+TEST_P(Base64Test, Rfc4648VectorsBothWays) {
   for (const auto &[plain, encoded] : Rfc4648) {
     EXPECT_EQ(Base64Encode(Bytes(plain)), encoded);
     EXPECT_EQ(Base64Decode(encoded), Bytes(plain)) << encoded;
   }
 }
 
-TEST(Base64, EveryLengthRoundTripsAlsoWithNoise) {
+TEST_P(Base64Test, EveryLengthRoundTripsAlsoWithNoise) {
   for (std::size_t n = 0; n < 300; ++n) {
     const auto data = PatternBytes(n, uint32_t(n) + 7);
     const std::string text = Base64Encode(data);
@@ -39,7 +44,7 @@ TEST(Base64, EveryLengthRoundTripsAlsoWithNoise) {
   }
 }
 
-TEST(Base64, DecodesInPlaceAndWrapsLines) {
+TEST_P(Base64Test, DecodesInPlaceAndWrapsLines) {
   for (std::size_t n = 0; n < 200; n += 7) {
     const auto data = PatternBytes(n, uint32_t(n) + 3);
     const std::string text = Base64Encode(data);
@@ -63,7 +68,7 @@ TEST(Base64, DecodesInPlaceAndWrapsLines) {
   }
 }
 
-TEST(Base64, LenientDecoding) {
+TEST_P(Base64Test, LenientDecoding) {
   const struct {
     const char *Text;
     const char *Plain;
@@ -79,6 +84,52 @@ TEST(Base64, LenientDecoding) {
   };
   for (const auto &c : cases)
     EXPECT_EQ(Base64Decode(c.Text), Bytes(c.Plain)) << c.Text;
+}
+
+// Armor-like text of lines of 64 with damage at random places: other characters, a stray "=",
+// carriage returns, bytes above ASCII, short lines. Every path decodes it to the baseline's bytes,
+// and encodes the clean data to the baseline's lines, also when the text shares one buffer with
+// the data behind it as the armor builds it.
+TEST_P(Base64Test, EveryPathGivesTheBaselineBytesOnDamagedLines) {
+  const char noise[] = {'\r', '\n', ' ', '*', '=', '\x80', '\xff', '-', '\t'};
+  for (uint32_t seed = 1; seed <= 60; ++seed) {
+    const std::size_t n = 48 * (seed % 7) + (seed * 37) % 2000;
+    const auto data = PatternBytes(n, seed);
+    const std::string wrapped = WrapLines(Base64Encode(data), 64);
+    std::string text;
+    uint32_t x = seed * 2654435761u;
+    for (const char c : wrapped) {
+      x = x * 1103515245u + 12345u;
+      // Most texts get a little damage, a few none at all.
+      if (seed % 5 != 0 && (x >> 16) % 97 == 0)
+        text += noise[(x >> 8) % sizeof noise];
+      if (seed % 11 == 0 && c == '\n' && (x >> 20) % 3 == 0)
+        text += '\r';
+      text += c;
+    }
+    std::vector<uint8_t> expected;
+    std::string expectedLines(wrapped.size() + 1, '?');
+    {
+      TCryptoPathScope baseline(TCryptoPath::Baseline);
+      expected = Base64Decode(text);
+      expectedLines.resize(
+          std::size_t(Base64EncodeLines(data.data(), data.size(), expectedLines.data(), 64) -
+                      expectedLines.data()));
+    }
+    EXPECT_EQ(Base64Decode(text), expected) << "seed " << seed;
+    ASSERT_EQ(expectedLines, wrapped) << "seed " << seed;
+
+    std::string lines(wrapped.size() + 1, '?');
+    lines.resize(
+        std::size_t(Base64EncodeLines(data.data(), data.size(), lines.data(), 64) - lines.data()));
+    EXPECT_EQ(lines, wrapped) << "seed " << seed;
+    // The armor's layout: the data at the tail of the buffer the lines are written into.
+    std::string shared(wrapped.size() + 32, '\0');
+    std::memcpy(shared.data() + shared.size() - n, data.data(), n);
+    char *end = Base64EncodeLines(
+        reinterpret_cast<const uint8_t *>(shared.data()) + shared.size() - n, n, shared.data(), 64);
+    EXPECT_EQ(std::string(shared.data(), end), wrapped) << "seed " << seed;
+  }
 }
 
 std::set<std::string> OpenDescriptors() {
@@ -137,3 +188,5 @@ TEST_F(RandomSource, ShortReadRaisesAndClosesTheDevice) {
 }
 
 } // namespace
+
+HUSHLEAF_INSTANTIATE_FOR_EVERY_PATH(Base64Test);

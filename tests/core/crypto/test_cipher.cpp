@@ -184,9 +184,12 @@ TEST_P(GCMTest, IvOfOtherLengthIsACallersError) {
   }
 }
 
-// Lengths around the 8-block and 16-block steps of the fast code and their tails.
-const std::size_t CrossLengths[] = {1,   15,  16,  17,  112, 127, 128, 129, 240,  255,
-                                    256, 257, 383, 384, 400, 511, 512, 513, 4099, 65557};
+// Lengths around the 8-, 16- and 32-block steps of the fast code and their tails (a 32-block
+// step, then one of 16, then 8-block and single-block steps and a partial block).
+const std::size_t CrossLengths[] = {1,    15,   16,   17,   112,  127,  128,  129,  240,
+                                    255,  256,  257,  383,  384,  400,  511,  512,  513,
+                                    527,  528,  767,  768,  769,  1023, 1024, 1025, 1039,
+                                    1279, 1280, 1421, 1535, 1536, 1537, 4099, 65557};
 
 TEST_P(GCMTest, EveryLengthGivesTheBaselineBytes) {
   for (std::size_t n : CrossLengths) {

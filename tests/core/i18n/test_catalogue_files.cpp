@@ -71,7 +71,11 @@ TEST(CatalogueFiles, PlaceholderKeysCarryTheirPlaceholderInBothLanguages) {
                              "encryption.error.save",
                              "encryption.error.load",
                              "encryption.error.encrypt",
-                             "encryption.error.decrypt"};
+                             "encryption.error.decrypt",
+                             "file.error.toolarge",
+                             "file.error.owner",
+                             "file.user.number",
+                             "merge.conflict.theirs"};
   for (const char *language : {"en", "de"}) {
     LoadLanguage(language);
     for (const char *key : withValue)

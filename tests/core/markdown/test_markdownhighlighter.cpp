@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <sstream>
 #include <vector>
 
@@ -14,9 +15,9 @@ struct TTok {
 };
 
 const char *KindName(int kind) {
-  static const char *names[] = {"Header",     "Bold",       "Italic", "Code",  "CodeFence",
-                                "Blockquote", "ListMarker", "Text",   "Space", "Eol"};
-  return kind >= 0 && kind <= 9 ? names[kind] : "?";
+  static const char *names[] = {"Header",     "Bold", "Italic", "Code", "CodeFence", "Blockquote",
+                                "ListMarker", "Text", "Space",  "Eol",  "CodeBlock", "Link"};
+  return kind >= 0 && kind < static_cast<int>(std::size(names)) ? names[kind] : "?";
 }
 
 std::string Show(const std::vector<TTok> &tokens) {
@@ -85,10 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
         TLineCase{"**open", {{tkBold, 6}}}, TLineCase{"*a**", {{tkItalic, 3}, {tkItalic, 1}}},
         TLineCase{"a `b", {{tkText, 2}, {tkCode, 2}}},
         TLineCase{"> quote with **bold**", {{tkBlockquote, 21}}},
-        // Fences: the fence line alone, info string included; the lines between are ordinary.
+        // Fences: the fence line alone, info string included (the lines after it: FencedCode).
         TLineCase{"```", {{tkCodeFence, 3}}}, TLineCase{"```cpp x *y*", {{tkCodeFence, 12}}},
-        TLineCase{"# inside a fence", {{tkHeader, 16}}},
-        TLineCase{"- inside a fence", {{tkListMarker, 2}, {tkText, 14}}},
         TLineCase{"int x = 1;", {{tkText, 10}}},
         // Markers need the blank; "*" and "_" do not close each other; tabs are blanks.
         TLineCase{"1.item", {{tkText, 6}}}, TLineCase{"-", {{tkText, 1}}},
@@ -97,7 +96,26 @@ INSTANTIATE_TEST_SUITE_P(
         TLineCase{"a\tb *c*", {{tkText, 4}, {tkItalic, 3}}},
         // Multi-byte characters are ordinary bytes.
         TLineCase{"\xC3\xA4 **b**", {{tkText, 3}, {tkBold, 5}}},
-        TLineCase{"*\xF0\x9F\x98\x80*", {{tkItalic, 6}}}));
+        TLineCase{"*\xF0\x9F\x98\x80*", {{tkItalic, 6}}},
+        // Links: [text](destination), <scheme:address>, and bare http:// and https:// addresses;
+        // underscores and stars inside them are no emphasis.
+        TLineCase{"see [the site](https://x.org/a_b) now",
+                  {{tkText, 4}, {tkLink, 29}, {tkSpace, 1}, {tkText, 3}}},
+        TLineCase{"[w](x_(y)) z", {{tkLink, 10}, {tkSpace, 1}, {tkText, 1}}},
+        TLineCase{"a [b [c](d)", {{tkText, 5}, {tkLink, 6}}},
+        TLineCase{"![alt](pic.png)", {{tkText, 1}, {tkLink, 14}}},
+        TLineCase{"* [a](b)", {{tkListMarker, 2}, {tkLink, 6}}},
+        TLineCase{"<https://x.org/a_b>.", {{tkLink, 19}, {tkText, 1}}},
+        TLineCase{"mail <mailto:a@b.c>", {{tkText, 5}, {tkLink, 14}}},
+        TLineCase{"go to https://x.org/a_b.", {{tkText, 6}, {tkLink, 17}, {tkText, 1}}},
+        TLineCase{"(see http://x.org/(a)).", {{tkText, 5}, {tkLink, 16}, {tkText, 2}}},
+        TLineCase{"https://x.org", {{tkLink, 13}}},
+        TLineCase{"`a`https://x.org", {{tkCode, 3}, {tkLink, 13}}},
+        // What only looks like a link stays text, and emphasis still takes its whole span.
+        TLineCase{"[a] (b) [c]d <x y> a < b", {{tkText, 24}}},
+        TLineCase{"note: xhttps://a.b http:// <a:b", {{tkText, 31}}},
+        TLineCase{"[a](b", {{tkText, 5}}}, TLineCase{"[a]](b)", {{tkText, 7}}},
+        TLineCase{"*[a](b)*", {{tkItalic, 8}}}, TLineCase{"<b>bold</b>", {{tkText, 11}}}));
 
 TEST(MarkdownHighlighter, ReportsTheAttributeOfEachKind) {
   TSynMarkdownSyn syn;
@@ -108,16 +126,20 @@ TEST(MarkdownHighlighter, ReportsTheAttributeOfEachKind) {
       {"# h", syn.HeaderAttri()},    {"**b**", syn.BoldAttri()},    {"*i*", syn.ItalicAttri()},
       {"`c`", syn.CodeAttri()},      {"```", syn.CodeFenceAttri()}, {"> q", syn.BlockquoteAttri()},
       {"- ", syn.ListMarkerAttri()}, {"text", syn.TextAttri()},     {" ", syn.SpaceAttri()},
-      {"", syn.TextAttri()},
+      {"", syn.TextAttri()},         {"<ab:c>", syn.LinkAttri()},
   };
   for (const auto &c : cases) {
+    syn.ResetRange(); // "```" opens a fence
     syn.SetLine(c.Line, 3);
     EXPECT_EQ(syn.GetTokenAttribute(), c.Attribute) << c.Line;
   }
+  syn.SetRange(3);
+  syn.SetLine("code", 3);
+  EXPECT_EQ(syn.GetTokenAttribute(), syn.CodeBlockAttri());
   EXPECT_EQ(syn.LineNumber(), 3);
 }
 
-TEST(MarkdownHighlighter, HasItsNineAttributesInOrder) {
+TEST(MarkdownHighlighter, HasItsAttributesInOrder) {
   TSynMarkdownSyn syn;
   struct TExpected {
     const char *Name;
@@ -135,9 +157,11 @@ TEST(MarkdownHighlighter, HasItsNineAttributesInOrder) {
       {"ListMarker", navy, {}, fsBold},
       {"Text", {}, {}, 0},
       {"Space", {}, {}, 0},
+      {"CodeBlock", TSynColor{128, 0, 0}, lightGrey, 0},
+      {"Link", TSynColor{0, 0, 255}, {}, fsUnderline},
   };
-  ASSERT_EQ(syn.AttrCount(), 9);
-  for (int i = 0; i < 9; ++i) {
+  ASSERT_EQ(syn.AttrCount(), static_cast<int>(std::size(expected)));
+  for (int i = 0; i < syn.AttrCount(); ++i) {
     const TSynHighlighterAttributes *a = syn.Attribute(i);
     EXPECT_EQ(a->Name(), expected[i].Name);
     EXPECT_EQ(a->StoredName(), expected[i].Name);
@@ -146,6 +170,8 @@ TEST(MarkdownHighlighter, HasItsNineAttributesInOrder) {
     EXPECT_EQ(a->Style(), expected[i].Style) << a->Name();
   }
   EXPECT_EQ(syn.AttributeByStoredName("CodeFence"), syn.CodeFenceAttri());
+  EXPECT_EQ(syn.AttributeByStoredName("CodeBlock"), syn.CodeBlockAttri());
+  EXPECT_EQ(syn.AttributeByStoredName("Link"), syn.LinkAttri());
 }
 
 TEST(MarkdownHighlighter, FixedProperties) {
@@ -197,14 +223,65 @@ TEST(MarkdownHighlighter, AttributeChangesReachListeners) {
   EXPECT_EQ(calls, 2);
 }
 
-// The scanner keeps no state from one line to the next: a line gives the same tokens whatever
-// came before it.
-TEST(MarkdownHighlighter, LinesAreIndependent) {
+// Lines in order, as the editor shows them: tokens of each line and the state after it.
+struct TDocLine {
+  std::string Line;
+  std::vector<TTok> Tokens;
+  int RangeAfter;
+};
+
+TEST(MarkdownHighlighter, FencedCodeBlocksCarryTheirStateFromLineToLine) {
+  const std::vector<std::vector<TDocLine>> documents = {
+      // Between two fences every line is code, whatever it starts with; empty lines too.
+      {{"```", {{tkCodeFence, 3}}, 3},
+       {"# not a header", {{tkCodeBlock, 14}}, 3},
+       {"- x *y* [a](b)", {{tkCodeBlock, 14}}, 3},
+       {"", {}, 3},
+       {"  ```", {{tkCodeBlock, 5}}, 3}, // fences count only from the line's first byte
+       {"``` x", {{tkCodeBlock, 5}}, 3}, // a closing fence has nothing after it but blanks
+       {"```  ", {{tkCodeFence, 5}}, 0},
+       {"# header", {{tkHeader, 8}}, 0}},
+      // A block opened by four backticks needs four to close; an info string is allowed.
+      {{"````md", {{tkCodeFence, 6}}, 4},
+       {"```", {{tkCodeBlock, 3}}, 4},
+       {"`````", {{tkCodeFence, 5}}, 0},
+       {"*a*", {{tkItalic, 3}}, 0}},
+      // Backticks after the fence make it no opening fence (it still looks like one).
+      {{"```a```", {{tkCodeFence, 7}}, 0}, {"*a*", {{tkItalic, 3}}, 0}},
+      // A block that is never closed runs to the end.
+      {{"```", {{tkCodeFence, 3}}, 3}, {"x", {{tkCodeBlock, 1}}, 3}},
+  };
+  for (const auto &document : documents) {
+    // One highlighter going down the lines, and a fresh one per line told the state the line
+    // starts in (as the editor does when it rescans a single line) give the same tokens.
+    TSynMarkdownSyn running;
+    int range = 0;
+    for (const TDocLine &line : document) {
+      TSynMarkdownSyn fresh;
+      fresh.SetRange(range);
+      const auto tokens = Scan(running, line.Line);
+      EXPECT_EQ(tokens, line.Tokens) << "line \"" << line.Line << "\" gave " << Show(tokens);
+      EXPECT_EQ(Show(Scan(fresh, line.Line)), Show(tokens)) << line.Line;
+      EXPECT_EQ(running.GetRange(), line.RangeAfter) << line.Line;
+      EXPECT_EQ(fresh.GetRange(), line.RangeAfter) << line.Line;
+      range = running.GetRange();
+    }
+  }
+}
+
+// Outside a fence no state passes from one line to the next; ResetRange leaves a fence.
+TEST(MarkdownHighlighter, OutsideFencesLinesAreIndependent) {
   TSynMarkdownSyn fresh, used;
-  for (const char *before : {"```", "**open", "`open", "> q"}) {
+  for (const char *before : {"**open", "`open", "> q", "[a](", "<https://x"}) {
     Scan(used, before);
+    EXPECT_EQ(used.GetRange(), 0) << before;
     EXPECT_EQ(Show(Scan(used, "a *b* `c`")), Show(Scan(fresh, "a *b* `c`"))) << before;
   }
+  Scan(used, "```");
+  used.ResetRange();
+  EXPECT_EQ(Show(Scan(used, "a *b* `c`")), Show(Scan(fresh, "a *b* `c`")));
+  used.SetRange(-1);
+  EXPECT_EQ(used.GetRange(), 0);
 }
 
 } // namespace

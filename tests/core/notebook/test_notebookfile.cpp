@@ -5,6 +5,7 @@
 #include "core/i18n/umessages.h"
 #include "core/notebook/udatamodel.h"
 #include "core/notebook/uloaderror.h"
+#include "support/inchild.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -49,30 +50,6 @@ protected:
     return lines;
   }
 };
-
-// Runs fn in a child process and gives its exit code; fn's result is the code.
-int InChild(const std::function<int()> &fn) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    int code = 99;
-    try {
-      code = fn();
-    } catch (...) {
-    }
-    _exit(code);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
-}
-
-std::vector<std::string> FolderListing(const fs::path &folder) {
-  std::vector<std::string> names;
-  for (const auto &e : fs::directory_iterator(folder))
-    names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 TEST_F(NotebookFile, SavesTheArmoredXmlAndLoadsItBack) {
   Fill(Model);
@@ -281,6 +258,44 @@ TEST_F(NotebookFile, FailedSaveKeepsTheOldFile) {
 
   EXPECT_EQ(ReadWholeFile(name), old);
   EXPECT_EQ(FolderListing(folder), std::vector<std::string>{"notes.hushleaf"});
+}
+
+// Open never blocks on, or reads without end from, something that is not a notebook file.
+TEST_F(NotebookFile, LoadRefusesWhatIsNotAFile) {
+  const std::string fifo = Dir.File("fifo.hushleaf");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", Dir.File("zero.hushleaf"));
+  for (const std::string &path : {fifo, Dir.File("zero.hushleaf")}) {
+    const int status = InChild([&] {
+      alarm(30); // a blocked open fails the test instead of hanging it
+      try {
+        Model.LoadFromFile(path, Password);
+      } catch (const ELoadError &e) {
+        return e.Kind() == TLoadErrorKind::FileError &&
+                       std::string(e.what()) == "Cannot read " + path + ": not a regular file"
+                   ? 0
+                   : 3;
+      }
+      return 1;
+    });
+    EXPECT_EQ(status, 0) << path;
+  }
+}
+
+// A notebook whose name is as long as names get saves and opens again.
+TEST_F(NotebookFile, NamesAtTheLengthLimitSaveAndLoad) {
+  for (const std::size_t length : {248u, 255u}) {
+    const std::string name = Dir.File(std::string(length - 9, 'n') + ".hushleaf");
+    Fill(Model);
+    Model.SaveToFile(name, Password);
+    Model.AddNode(nullptr, "second save");
+    Model.SaveToFile(name, Password);
+    TDataModel loaded;
+    loaded.LoadFromFile(name, Password);
+    EXPECT_EQ(Dump(*loaded.Root()).back(), "1|second save|") << length;
+    fs::remove(name);
+  }
+  EXPECT_TRUE(FolderListing(Dir.Path()).empty());
 }
 
 } // namespace

@@ -77,6 +77,74 @@ TEST(NotebookXml, EscapesText) {
     EXPECT_EQ(WrittenContent(c.Text), c.Written) << c.Text;
 }
 
+// Long texts are checked in blocks of 32 bytes at once; a text of many pieces must come out as the
+// pieces do one by one (each too short for the blocks). The pieces cover what can stand in a
+// block and what has to stop it, and land at every offset against the block edges. A piece that
+// could join the next one into something else (a cut sequence, CR before LF) is followed by "x".
+TEST(NotebookXml, LongTextIsWrittenAsItsPiecesAreOneByOne) {
+  const char *const fine[] = {"a",
+                              "Z",
+                              " ",
+                              "7",
+                              "\n",
+                              "\x7F",
+                              "\xC3\xBC",
+                              "\xC2\x80",
+                              "\xDF\xBF",
+                              "\xE2\x82\xAC",
+                              "\xE0\xA0\x80",
+                              "\xED\x9F\xBF",
+                              "\xEE\x80\x80",
+                              "\xEF\xBF\xBD",
+                              "\xEF\xBC\x8C",
+                              "\xEF\xBF\xBC",
+                              "\xF0\x9F\x98\x80",
+                              "\xF0\x90\x80\x80",
+                              "\xF4\x8F\xBF\xBF"};
+  const char *const awkward[] = {"&",
+                                 "<",
+                                 ">",
+                                 "\t",
+                                 "\x01",
+                                 "\x1F",
+                                 "\r\n",
+                                 "\rx",
+                                 "\x80",
+                                 "\xBF",
+                                 "\xC0\xAFx",
+                                 "\xE0\x80\x80x",
+                                 "\xF0\x80\x80\x80x",
+                                 "\xED\xA0\x80x",
+                                 "\xF4\x90\x80\x80x",
+                                 "\xF5\x80\x80\x80x",
+                                 "\xC3x",
+                                 "\xE2\x82x",
+                                 "\xF0\x9F\x98x",
+                                 "\xFFx",
+                                 "\xFEx",
+                                 "\xEF\xBF\xBE",
+                                 "\xEF\xBF\xBF",
+                                 "\xC3\xBC\x80",
+                                 "\xE2\x82\xAC\xBF"};
+  uint32_t x = 1;
+  auto next = [&x](uint32_t n) {
+    x = x * 1103515245u + 12345u;
+    return (x >> 16) % n;
+  };
+  for (int round = 0; round < 300; ++round) {
+    std::string text, expected;
+    // Long stretches of fine pieces, now and then an awkward one.
+    const uint32_t awkwardEvery = 1 + uint32_t(round % 6) * 40;
+    for (int piece = 0; piece < 400; ++piece) {
+      const char *p =
+          next(awkwardEvery) == 0 ? awkward[next(std::size(awkward))] : fine[next(std::size(fine))];
+      text += p;
+      expected += WrittenContent(p);
+    }
+    ASSERT_EQ(WrittenContent(text), expected) << "round " << round;
+  }
+}
+
 TEST(NotebookXml, AwkwardTextReadsBack) {
   const struct {
     std::string Text, ReadBack;

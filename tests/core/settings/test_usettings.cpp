@@ -34,6 +34,9 @@ protected:
 TEST_F(SettingsStore, FirstStartCreatesFoldersAndTheTwoDefaultLines) {
   EXPECT_EQ(GetLanguage(), "system");
   EXPECT_EQ(ReadWholeFile(SettingsFile()), "language=system\ntheme=System\n");
+  // The recent files name private paths: the file is its owner's alone, whatever the umask.
+  EXPECT_EQ(fs::status(SettingsFile()).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(SettingsStore, LanguageFallsBackToSystemWithoutWriting) {

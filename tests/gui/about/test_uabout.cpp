@@ -1,4 +1,5 @@
 #include "gui/about/uabout.h"
+#include "gui/i18n/umessagesqt.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -35,7 +36,7 @@ TEST(AboutWindow, ShowsItsFixedTextsAndPicture) {
   EXPECT_EQ(form.minimumSize(), QSize(429, 384));
   EXPECT_EQ(form.maximumSize(), QSize(429, 384));
   EXPECT_FALSE(form.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
-  EXPECT_EQ(form.windowTitle(), "About");
+  EXPECT_EQ(form.windowTitle(), TranslateQ("about.title"));
 }
 
 TEST(AboutWindow, LinkOpensTheWebsiteAndOkClosesTheSameWindowEachTime) {

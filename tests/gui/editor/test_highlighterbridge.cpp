@@ -44,6 +44,7 @@ std::vector<TSpan> Spans(const QTextDocument &doc, int blockNumber = 0) {
 }
 
 const QColor Navy(0, 0, 128);
+const QColor Maroon(128, 0, 0);
 
 // A document laid out as the editor lays it out.
 struct TEditorDocument : QTextDocument {
@@ -90,22 +91,55 @@ TEST(HighlighterBridge, Utf16LengthCountsCharactersAndSurrogatePairs) {
         << c.Utf8;
 }
 
-TEST(HighlighterBridge, PaintsEachBlockOnItsOwnAndFollowsAttributeChanges) {
+TEST(HighlighterBridge, PaintsEachBlockAndFollowsAttributeChanges) {
   TSynMarkdownSyn syn;
   TEditorDocument doc;
   THighlighterBridge bridge(&syn, &doc);
-  doc.setPlainText(QStringLiteral("```\n# not code\nx `c`"));
-  EXPECT_EQ(Spans(doc, 1), (std::vector<TSpan>{{QStringLiteral("# not code"), true, false, Navy}}));
-  ASSERT_EQ(Spans(doc, 2).size(), 1u);
-  EXPECT_EQ(Spans(doc, 2)[0].Foreground, QColor(128, 0, 0));
+  doc.setPlainText(QStringLiteral("# title\nx `c`"));
+  EXPECT_EQ(Spans(doc, 0), (std::vector<TSpan>{{QStringLiteral("# title"), true, false, Navy}}));
+  EXPECT_EQ(Spans(doc, 1), (std::vector<TSpan>{{QStringLiteral("`c`"), false, false, Maroon}}));
 
   // Changing an attribute repaints at once.
   syn.CodeAttri()->SetForeground(TSynColor{10, 20, 30});
-  ASSERT_EQ(Spans(doc, 2).size(), 1u);
-  EXPECT_EQ(Spans(doc, 2)[0].Foreground, QColor(10, 20, 30));
+  ASSERT_EQ(Spans(doc, 1).size(), 1u);
+  EXPECT_EQ(Spans(doc, 1)[0].Foreground, QColor(10, 20, 30));
 
   bridge.SetHighlighter(nullptr);
-  EXPECT_TRUE(Spans(doc, 2).empty());
+  EXPECT_TRUE(Spans(doc, 1).empty());
+}
+
+// A fence carries its state into the blocks below it: typing or deleting a fence line repaints
+// every line it opens or closes, and nothing else changes.
+TEST(HighlighterBridge, FencesRepaintTheLinesTheyOpenAndClose) {
+  TSynMarkdownSyn syn;
+  TEditorDocument doc;
+  THighlighterBridge bridge(&syn, &doc);
+  doc.setPlainText(QStringLiteral("# h\nx *y*\n\nend"));
+  const auto asCode = [](const char *line) {
+    return std::vector<TSpan>{{QString::fromUtf8(line), false, false, Maroon}};
+  };
+  const std::vector<TSpan> header = {{QStringLiteral("# h"), true, false, Navy}};
+  const std::vector<TSpan> italic = {{QStringLiteral("*y*"), false, true, {}}};
+
+  QTextCursor cursor(&doc);
+  cursor.insertText(QStringLiteral("```\n")); // an opening fence above everything
+  EXPECT_EQ(Spans(doc, 1), asCode("# h"));
+  EXPECT_EQ(Spans(doc, 2), asCode("x *y*"));
+  EXPECT_TRUE(Spans(doc, 3).empty());
+  EXPECT_EQ(Spans(doc, 4), asCode("end"));
+
+  // A closing fence in the middle gives the lines below it back.
+  QTextCursor(doc.findBlockByNumber(3)).insertText(QStringLiteral("```"));
+  EXPECT_EQ(Spans(doc, 2), asCode("x *y*"));
+  EXPECT_EQ(Spans(doc, 4), std::vector<TSpan>{});
+
+  // Deleting the opening fence: the old closing fence now opens a block of its own.
+  QTextCursor first(doc.firstBlock());
+  first.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+  first.removeSelectedText();
+  EXPECT_EQ(Spans(doc, 0), header);
+  EXPECT_EQ(Spans(doc, 1), italic);
+  EXPECT_EQ(Spans(doc, 3), asCode("end"));
 }
 
 TEST(HighlighterBridge, FormatOfCarriesColoursAndStyles) {

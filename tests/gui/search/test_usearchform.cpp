@@ -64,7 +64,7 @@ TEST_F(SearchForm, LayoutFollowsTheWindowAndTextsComeFromTheCatalogue) {
   auto *button = form.findChild<QPushButton *>("ButtonClose");
   ASSERT_TRUE(edit && list && button);
   EXPECT_EQ(form.windowTitle(), TranslateQ("search.results"));
-  EXPECT_EQ(button->text(), "Cancel");
+  EXPECT_EQ(button->text(), TranslateQ("button.cancel"));
   // Enter belongs to the field and the list, never to the button.
   EXPECT_FALSE(button->isDefault() || button->autoDefault());
 

@@ -36,7 +36,7 @@ protected:
   TTempHome FHome;
 };
 
-TEST_F(SettingsForm, TextsComeFromTheCatalogueAndButtonsKeepTheirCaptions) {
+TEST_F(SettingsForm, TextsAndButtonCaptionsComeFromTheCatalogue) {
   TSettingsForm form(nullptr);
   EXPECT_EQ(form.windowTitle(), TranslateQ("settings.title"));
   EXPECT_EQ(form.findChild<QLabel *>("LabelLanguage")->text(), TranslateQ("settings.language"));
@@ -47,8 +47,8 @@ TEST_F(SettingsForm, TextsComeFromTheCatalogueAndButtonsKeepTheirCaptions) {
   EXPECT_EQ(combo->itemText(0), TranslateQ("settings.language.system"));
   EXPECT_EQ(combo->itemText(1), TranslateQ("settings.language.english"));
   EXPECT_EQ(combo->itemText(2), TranslateQ("settings.language.german"));
-  EXPECT_EQ(form.findChild<QPushButton *>("ButtonOK")->text(), "OK");
-  EXPECT_EQ(form.findChild<QPushButton *>("ButtonCancel")->text(), "Cancel");
+  EXPECT_EQ(form.findChild<QPushButton *>("ButtonOK")->text(), TranslateQ("button.ok"));
+  EXPECT_EQ(form.findChild<QPushButton *>("ButtonCancel")->text(), TranslateQ("button.cancel"));
 }
 
 enum class TClose { OK, Cancel, Escape };

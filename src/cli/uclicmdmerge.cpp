@@ -1,0 +1,99 @@
+// Merging: three versions of one notebook into one, by hand or as git's merge driver.
+#include "cli/uclicommands.h"
+#include "cli/uclinotebook.h"
+#include "cli/uclipath.h"
+#include "core/notebook/udatamodel.h"
+#include "core/notebook/unotebookmerge.h"
+
+#include <ostream>
+#include <sys/stat.h>
+
+// The English text of the catalogue key "merge.conflict.theirs": the CLI speaks English only, and
+// must not depend on finding the catalogue to title the entries it writes.
+const char *const KMergeTheirsTitle = "{0} (changed elsewhere)";
+
+namespace {
+
+// git hands an empty file as the common version when both sides added the notebook.
+bool IsEmptyFile(const std::string &fileName) {
+  struct stat info {};
+  return stat(fileName.c_str(), &info) == 0 && info.st_size == 0;
+}
+
+void ReportMerge(const TMergeResult &result, std::ostream &err) {
+  err << "hushleaf-cli: merge: changes: " << result.OursChanges << " from ours, "
+      << result.TheirsChanges << " from theirs; conflicts: " << result.Conflicts.size() << "\n";
+  for (const TMergeConflict &conflict : result.Conflicts) {
+    const std::string path = "\"" + Printable(EntryPath(*conflict.Entry)) + "\"";
+    err << "hushleaf-cli: merge: ";
+    switch (conflict.Kind) {
+    case TMergeConflict::BothChanged:
+      err << path << " was changed on both sides";
+      break;
+    case TMergeConflict::BothAdded:
+      err << path << " was added on both sides with different text";
+      break;
+    case TMergeConflict::OursDeleted:
+      err << path << " was deleted in ours but changed in theirs; kept";
+      break;
+    case TMergeConflict::TheirsDeleted:
+      err << path << " was deleted in theirs but changed in ours; kept";
+      break;
+    }
+    if (conflict.Theirs)
+      err << "; theirs is \"" << Printable(EntryPath(*conflict.Theirs)) << "\"";
+    err << "\n";
+  }
+}
+
+} // namespace
+
+int CommandMerge(const TCliArgs &args, TCliIO &io) {
+  const char *usage = "hushleaf-cli merge BASE OURS THEIRS [PASSWORD OPTION]";
+  if (args.Help()) {
+    io.Out << "usage: " << usage << "\n\n"
+           << "Merges two versions of a notebook that grew apart from a common one, and writes\n"
+              "the result over OURS (replaced in one step, as every save). BASE is the common\n"
+              "version; all three open with the same password, asked once. An empty BASE file\n"
+              "stands for an empty notebook.\n"
+              "\n"
+              "Entries pair up by their path of titles (siblings with the same title by their\n"
+              "position). A change on one side only is taken; an entry added on either side is\n"
+              "kept; an entry deleted on one side goes, unless the other side changed something\n"
+              "in it. Where both sides changed the same body, ours stays and theirs follows it\n"
+              "as an entry titled \"TITLE (changed elsewhere)\". No text is lost. Conflicts are\n"
+              "listed on standard error and are no failure: the exit status is 0.\n"
+              "\n"
+              "As git's merge driver for notebooks, in .gitattributes:\n"
+              "  *.hushleaf merge=hushleaf\n"
+              "and in the git configuration:\n"
+              "  git config merge.hushleaf.name \"Hushleaf notebooks\"\n"
+              "  git config merge.hushleaf.driver "
+              "'hushleaf-cli merge --password-file ~/.hushleaf-pass %O %A %B'\n\n"
+           << KPasswordHelp;
+    return CliExitOk;
+  }
+  args.ExpectPositionals(3, 3, usage);
+  const std::string &baseFile = args.Positionals()[0];
+  const std::string &oursFile = args.Positionals()[1];
+  const std::string &theirsFile = args.Positionals()[2];
+  for (const std::string &fileName : args.Positionals())
+    CheckReadableFile(fileName);
+  const TSecret password = ReadPassword(PasswordSourceFromArgs(args, "", io.Err), "Password: ");
+
+  auto base = std::make_unique<TDataModel>();
+  base->Clear();
+  if (!IsEmptyFile(baseFile))
+    base = LoadNotebook(baseFile, password);
+  const auto ours = LoadNotebook(oursFile, password);
+  const auto theirs = LoadNotebook(theirsFile, password);
+
+  TMergeResult result =
+      MergeEntryTrees(*base->Root(), *ours->Root(), *theirs->Root(), KMergeTheirsTitle);
+  ours->Clear();
+  for (auto &entry : result.Entries)
+    ours->Root()->AddChild(std::move(entry));
+  SaveNotebook(*ours, oursFile, password);
+  ReportMerge(result, io.Err);
+  return CliExitOk;
+}

@@ -1,0 +1,136 @@
+#pragma once
+// The one file module: every file the program reads whole or replaces goes through here, so one
+// set of rules holds for notebooks, text files, settings and exports alike. Plain POSIX calls, so a
+// failure carries the operating system's own reason.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <system_error>
+
+// Owns one descriptor and closes it when it goes, unless released.
+class TFileDescriptor {
+public:
+  TFileDescriptor() = default;
+  explicit TFileDescriptor(int fd) noexcept : FFd(fd) {}
+  ~TFileDescriptor();
+  TFileDescriptor(TFileDescriptor &&other) noexcept : FFd(other.Release()) {}
+  TFileDescriptor &operator=(TFileDescriptor &&other) noexcept;
+  TFileDescriptor(const TFileDescriptor &) = delete;
+  TFileDescriptor &operator=(const TFileDescriptor &) = delete;
+
+  int Get() const { return FFd; }
+  explicit operator bool() const { return FFd >= 0; }
+  int Release() noexcept {
+    const int fd = FFd;
+    FFd = -1;
+    return fd;
+  }
+  // Closes now and gives close()'s result, so a failing close (a full disk on some file systems)
+  // is seen; 0 when there was nothing to close.
+  int Close();
+
+private:
+  int FFd = -1;
+};
+
+// A file operation that failed. The code is the errno value; the message reads "<label>: <reason>",
+// the reason being the system's text for the code unless the failure has a text of its own.
+class EFileError : public std::system_error {
+public:
+  EFileError(int code, const std::string &label);
+  EFileError(int code, const std::string &label, const std::string &reason);
+  const char *what() const noexcept override { return FMessage.c_str(); }
+
+private:
+  std::string FMessage;
+};
+
+// Reserves capacity for size bytes in an empty string and, for a large one (a notebook's text),
+// asks for huge pages before anything is written: the first touch of fresh memory costs a page
+// fault per 4 KiB, which for tens of megabytes takes longer than the work done in them.
+inline void ReserveLargeBuffer(std::string &text, std::size_t size) {
+  text.reserve(size);
+  constexpr std::size_t kLarge = 4u << 20, kPage = 4096;
+  if (size < kLarge)
+    return;
+  const auto begin = reinterpret_cast<std::uintptr_t>(text.data());
+  const std::uintptr_t first = (begin + kPage - 1) & ~std::uintptr_t{kPage - 1};
+  const std::uintptr_t last = (begin + size) & ~std::uintptr_t{kPage - 1};
+  if (last > first)
+    ::madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE); // only a hint
+}
+
+// The most any file or input is read whole: far above any real notebook or message, and low enough
+// that a link to /dev/zero or an endless pipe cannot eat the machine's memory.
+constexpr std::uint64_t KMaxReadSize = std::uint64_t{1} << 30;
+// The reason given for input larger than KMaxReadSize, naming the limit.
+std::string TooLargeReason();
+
+// Writes all of data, going on after signals and short writes. 0, or the errno of the failure.
+int WriteAll(int fd, std::string_view data);
+// Appends everything up to the end of fd to data. 0, or the errno of the failure; EFBIG, with data
+// cut there, when more than limit bytes come.
+int ReadAll(int fd, std::string &data, std::uint64_t limit = KMaxReadSize);
+// Reads fd from its start in pieces: 0 when it holds exactly data, EIO when it holds other bytes,
+// or the errno of a failed read.
+int CompareFileWith(int fd, std::string_view data);
+
+struct TReadOptions {
+  std::string ErrorLabel; // the error message's text before ": reason"; empty: the file name
+  std::uint64_t Limit = KMaxReadSize;
+};
+
+// Opens a file for reading without ever blocking in open (a FIFO would) and refuses anything that
+// is not a regular file (a FIFO, a device such as /dev/zero behind a link, a folder) or is larger
+// than the limit. The descriptor it gives blocks as usual. Raises EFileError.
+TFileDescriptor OpenRegularFile(const std::string &fileName, const TReadOptions &options = {});
+// All bytes of the regular file fileName (see OpenRegularFile); info, when given, receives what
+// fstat says of the file after the read. Raises EFileError.
+std::string ReadWholeFile(const std::string &fileName, const TReadOptions &options = {},
+                          struct stat *info = nullptr);
+
+struct TReplaceOptions {
+  // The mode of a file that did not exist, exactly (no umask): anything this program writes may
+  // hold decrypted text or private paths.
+  mode_t NewFileMode = 0600;
+  // An existing file keeps its mode; false gives the replacement NewFileMode as well.
+  bool KeepExistingMode = true;
+  // A symbolic link at fileName stays a link and the file it points to is replaced; false refuses
+  // a link there (ELOOP), as an export must.
+  bool FollowLinks = true;
+  // Only create: an existing fileName (a link too) is refused with EEXIST, also when it appears
+  // while the file is written.
+  bool Exclusive = false;
+  // Runs on the complete, flushed temporary file (fd open for reading and writing, at its start)
+  // before it takes the old one's place; raise to keep the old file. The bytes data views are not
+  // looked at after it starts, so it may consume their buffer.
+  std::function<void(int fd)> Verify;
+  std::string ErrorLabel; // the error message's text before ": reason"; empty: the file name
+  // How long to wait for another writer of the same file before giving up.
+  int LockWaitMilliseconds = 3000;
+};
+
+// Replaces the file's content with data so that a reader sees either the old or the new bytes,
+// never a mix, and a failure leaves the old file as it was: the bytes go to a temporary file in
+// the same folder (its name starts with "." and the file's own name, cut to fit the folder's name
+// limit), which is flushed, verified, renamed over the target, and then the folder is flushed too
+// (a file system that cannot flush a folder, or a read-only one, is no failure there).
+// - An existing file keeps its mode, owner and group. Where the system does not let us give the
+//   file back to its owner, nothing is written and the error says so; a group that cannot be kept
+//   (one we do not belong to) becomes ours.
+// - A file we may not write is not replaced either: "Permission denied", as writing it in place.
+// - Anything but a regular file at the target is refused.
+// - Writers take turns: the replace holds an advisory lock (flock) on the file itself, or on its
+//   folder while it does not exist yet, so no lock file is ever left behind; a second writer
+//   waits for LockWaitMilliseconds, then fails with a message that says so.
+// - Temporary files of ours for the same target that a killed save left behind (older than this
+//   program's start, owned by us, locked by no one) are removed on the way.
+// Raises EFileError, or whatever Verify raised.
+void ReplaceFileAtomically(const std::string &fileName, std::string_view data,
+                           const TReplaceOptions &options = {});
