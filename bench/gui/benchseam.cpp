@@ -1,5 +1,7 @@
 #include "benchseam.h"
 
+#include <QUrl>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -57,4 +59,8 @@ bool TBenchSeam::AskPassword(QWidget *, const QString &title, const QString &, Q
 
 bool TBenchSeam::AskNewPassword(QWidget *, const QString &title, QString &password) {
   return AskPassword(nullptr, title, QString(), password);
+}
+
+void TBenchSeam::OpenUrl(QWidget *, const QUrl &url) {
+  Unexpected("link", url.toString());
 }

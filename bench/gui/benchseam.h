@@ -24,6 +24,7 @@ public:
   bool AskPassword(QWidget *parent, const QString &title, const QString &prompt,
                    QString &password) override;
   bool AskNewPassword(QWidget *parent, const QString &title, QString &password) override;
+  void OpenUrl(QWidget *parent, const QUrl &url) override;
 
 private:
   [[noreturn]] static void Unexpected(const std::string &what, const QString &detail);

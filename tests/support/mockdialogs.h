@@ -4,6 +4,7 @@
 #include "gui/dialogs/udialogseam.h"
 
 #include <QString>
+#include <QUrl>
 #include <gmock/gmock.h>
 
 #include <ostream>
@@ -32,4 +33,5 @@ public:
   MOCK_METHOD(bool, AskPassword, (QWidget *, const QString &, const QString &, QString &),
               (override));
   MOCK_METHOD(bool, AskNewPassword, (QWidget *, const QString &, QString &), (override));
+  MOCK_METHOD(void, OpenUrl, (QWidget *, const QUrl &), (override));
 };

@@ -231,3 +231,7 @@ bool TScriptedDialogs::AskNewPassword(QWidget *parent, const QString &title, QSt
   password = answer;
   return true;
 }
+
+void TScriptedDialogs::OpenUrl(QWidget *, const QUrl &url) {
+  FOpenedUrls.push_back(url);
+}

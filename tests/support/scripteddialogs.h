@@ -13,6 +13,8 @@
 
 #include "gui/dialogs/udialogseam.h"
 
+#include <QUrl>
+
 #include <deque>
 #include <optional>
 #include <string>
@@ -75,6 +77,9 @@ public:
   bool AskPassword(QWidget *parent, const QString &title, const QString &prompt,
                    QString &password) override;
   bool AskNewPassword(QWidget *parent, const QString &title, QString &password) override;
+  // Links are not a question: every one opened is recorded, none is expected in advance.
+  void OpenUrl(QWidget *parent, const QUrl &url) override;
+  const std::vector<QUrl> &OpenedUrls() const { return FOpenedUrls; }
 
 private:
   struct TAnswer {
@@ -89,4 +94,5 @@ private:
 
   std::vector<TDialogRequest> FRequests;
   std::deque<TAnswer> FAnswers;
+  std::vector<QUrl> FOpenedUrls;
 };

@@ -152,6 +152,25 @@ void SetLanguage(const std::string &value) {
   SaveSettings();
 }
 
+std::string GetStoredValue(const std::string &key) {
+  EnsureSettingsLoaded();
+  return GetValue(key);
+}
+
+void SetStoredValues(const std::vector<std::pair<std::string, std::string>> &values) {
+  EnsureSettingsLoaded();
+  bool changed = false;
+  for (const auto &[key, value] : values) {
+    if (FindValueLine(key) && GetValue(key) == value)
+      continue;
+    PutValue(key, value);
+    changed = true;
+  }
+  // Unchanged values cost no write: the main window stores its place at every close.
+  if (changed)
+    SaveSettings();
+}
+
 std::vector<std::string> GetRecentFiles() {
   EnsureSettingsLoaded();
   const std::string stored = GetValue("recent.files");

@@ -8,6 +8,7 @@
 
 #include "gui/dialogs/udialogseam.h"
 
+class QInputDialog;
 class QMessageBox;
 
 class TDesktopDialogSeam : public IDialogSeam {
@@ -18,9 +19,13 @@ public:
                const QString &defaultText, QString &text) override;
   bool OpenFileName(QWidget *parent, const TFileDialogOptions &options, QString &fileName) override;
   bool SaveFileName(QWidget *parent, const TFileDialogOptions &options, QString &fileName) override;
+  void OpenUrl(QWidget *parent, const QUrl &url) override;
 
   // Builds the box MessageBox shows (not yet shown); for tests and callers that need the object.
   static void SetUpMessageBox(QMessageBox &box, TMsgKind kind, const QString &title,
                               const QString &text, TMsgButtons buttons,
                               TMsgDefault defaultButton = TMsgDefault::Yes);
+  // Builds the input box AskText shows, wide enough for its caption and a long entry title.
+  static void SetUpInputBox(QInputDialog &dialog, const QString &caption, const QString &prompt,
+                            const QString &defaultText);
 };

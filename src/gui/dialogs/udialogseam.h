@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+class QUrl;
 class QWidget;
 
 enum class TMsgKind { Error, Warning, Information, Confirmation };
@@ -44,4 +45,6 @@ public:
                            QString &password) = 0;
   // The two-field dialog for a new password: true when confirmed with two equal, non-empty fields.
   virtual bool AskNewPassword(QWidget *parent, const QString &title, QString &password) = 0;
+  // Opens a link the user clicked in the default browser (or the desktop's program for it).
+  virtual void OpenUrl(QWidget *parent, const QUrl &url) = 0;
 };

@@ -145,8 +145,11 @@ TMainForm::TMainForm(IDialogSeam *seam, const QStringList &arguments, QWidget *p
   SetUpActions();
   SetUpMenus();
   SetUpUndo();
+  SetUpPreview();
+  SetUpKeys();
   // 7. and 8.
   ApplyCaptions();
+  SetUpAccessibility();
   try {
     BuildRecentMenu();
   } catch (const std::exception &e) {
@@ -157,6 +160,7 @@ TMainForm::TMainForm(IDialogSeam *seam, const QStringList &arguments, QWidget *p
   BuildTree();
   SelectFirstEntry(false);
   UpdateTitle();
+  RestoreWindowPlacement();
 
   if (!settingsError.isEmpty())
     ReportSettingsError(settingsError);
@@ -187,8 +191,15 @@ void TMainForm::showEvent(QShowEvent *event) {
   if (!FCentred) {
     FCentred = true;
     if (QScreen *s = screen()) {
+      // On a screen smaller than the window, the window shrinks to fit rather than hide its menu
+      // bar above the screen's edge.
+      const QRect available = s->availableGeometry();
+      const QSize decoration = frameGeometry().size() - size();
+      const QSize fitting = size().boundedTo(available.size() - decoration);
+      if (fitting != size())
+        resize(fitting);
       QRect frame = frameGeometry();
-      frame.moveCenter(s->availableGeometry().center());
+      frame.moveCenter(available.center());
       move(frame.topLeft());
     }
   }

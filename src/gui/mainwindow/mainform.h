@@ -53,6 +53,8 @@ class TMainForm;
 class TNotebookDocument;
 class TSecret;
 class TSynMarkdownSyn;
+class TMarkdownPreview;
+class QTimer;
 
 namespace Ui {
 class TMainForm;
@@ -226,6 +228,18 @@ private:
   void UpdateUndoActions();
   // Undo (back) or Redo: the editor's text when it has the focus, else the tree's history.
   void StepHistory(bool back);
+  // --- keys beside the menus', the window's place kept between starts (mainform_keys.cpp),
+  // screen reader texts (mainform_access.cpp), the Markdown preview (mainform_preview.cpp) ---
+  void SetUpKeys();
+  void ShowTreePopupMenu(); // Shift+F10: the popup menu at the current node
+  void LeaveEditor(bool forward);
+  void RestoreWindowPlacement();
+  void SaveWindowPlacement();
+  void SetUpAccessibility();
+  void SetUpPreview();
+  void ActionPreviewExecute();
+  void SchedulePreview();
+  void UpdatePreview();
 
   std::unique_ptr<Ui::TMainForm> ui;
   IDialogSeam *FSeam;
@@ -255,5 +269,8 @@ private:
   std::unique_ptr<TSynMarkdownSyn> FHighlighter;
   bool FCentred = false;
   TFormAbout *FAboutForm = nullptr;
-  bool FSettingsUnavailable = false; // the user has been told that settings cannot be stored
+  bool FSettingsUnavailable = false;    // the user has been told that settings cannot be stored
+  TMarkdownPreview *FPreview = nullptr; // owned by the splitter
+  QAction *ActionPreview = nullptr;
+  QTimer *FPreviewTimer = nullptr;
 };

@@ -202,7 +202,8 @@ void TMainForm::ApplyCaptions() {
       return withProduct ? TranslateFmtQ(key, ProductName) : TranslateQ(key);
     };
     action->setText(text(def.CaptionKey));
-    const QString hint = def.HintKey ? text(def.HintKey) : QString();
+    // Two commands take their hint from their caption: a hint shows no accelerator marker.
+    const QString hint = def.HintKey ? WithoutAccelerator(text(def.HintKey)) : QString();
     action->setToolTip(hint);
     action->setStatusTip(hint);
     if (def.Shortcut)

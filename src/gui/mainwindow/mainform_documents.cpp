@@ -26,7 +26,7 @@
 TFileDialogOptions TMainForm::NotebookFileOptions() const {
   TFileDialogOptions options;
   options.DefaultExtension = QStringLiteral("hushleaf");
-  options.Filter = QStringLiteral("Hushleaf Files (*.hushleaf);;All Files (*)");
+  options.Filter = TranslateQ("filter.notebook") + QStringLiteral(";;") + TranslateQ("filter.all");
   return options;
 }
 
@@ -243,10 +243,12 @@ void TMainForm::closeEvent(QCloseEvent *event) {
     return;
   }
   // The text encryption windows end with this one: each first asks about its unsaved text.
-  if (FormCloseQuery() && CloseTextEncryptionWindows(this))
+  if (FormCloseQuery() && CloseTextEncryptionWindows(this)) {
+    SaveWindowPlacement();
     event->accept();
-  else
+  } else {
     event->ignore();
+  }
 }
 
 void TMainForm::CommitDataRequest(QSessionManager &manager) {

@@ -1,6 +1,8 @@
 #include "gui/passwordgen/upasswordgenform.h"
 
 #include "gui/dialogs/udialogseam.h"
+#include "gui/editor/ufixedfont.h"
+#include "gui/i18n/uaccessibletexts.h"
 #include "gui/i18n/umessagesqt.h"
 #include "gui/platform/ucorebridge.h"
 #include "ui_upasswordgenform.h"
@@ -41,6 +43,11 @@ TPasswordGenForm::TPasswordGenForm(QWidget *owner, IDialogSeam *seam,
   FUi->CheckSpecial->setText(TranslateQ("passwordgen.specialchars"));
   FUi->ButtonGenerate->setText(TranslateQ("passwordgen.generate"));
   FUi->ButtonCopy->setText(TranslateQ("passwordgen.copy"));
+  // Characters such as l, 1 and I must be told apart.
+  FUi->EditResult->setFont(FixedPitchFont());
+  SetAccessibleTexts(FUi->EditResult, "access.passwordgen.result.name", nullptr);
+  FUi->LabelLength->setBuddy(FUi->SpinLength);
+  FUi->SpinLength->setAccessibleDescription(TranslateQ("access.passwordgen.length.description"));
 
   connect(FUi->ButtonGenerate, &QPushButton::clicked, this, &TPasswordGenForm::ButtonGenerateClick);
   connect(FUi->ButtonCopy, &QPushButton::clicked, this, &TPasswordGenForm::ButtonCopyClick);

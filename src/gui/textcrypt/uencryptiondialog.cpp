@@ -5,6 +5,7 @@
 #include "core/notebook/uloaderror.h"
 #include "core/text/uutf8.h"
 #include "gui/editor/ufixedfont.h"
+#include "gui/i18n/uaccessibletexts.h"
 #include "gui/i18n/umessagesqt.h"
 #include "gui/icons/uimagelist.h"
 #include "gui/platform/ucorebridge.h"
@@ -80,6 +81,9 @@ TEncryptionForm::TEncryptionForm(IDialogSeam &dialogs, QWidget *owner)
   setAttribute(Qt::WA_DeleteOnClose);
 
   ui->FEditor->setFont(FixedPitchFont());
+  SetAccessibleTexts(ui->FEditor, "access.encryption.editor.name",
+                     "access.encryption.editor.description");
+  SetAccessibleTexts(ui->FToolBar, "access.toolbar.name", nullptr);
 
   ui->FToolBar->setFixedHeight(42);
   ui->FToolBar->setIconSize(QSize(16, 16));
@@ -87,9 +91,11 @@ TEncryptionForm::TEncryptionForm(IDialogSeam &dialogs, QWidget *owner)
     if (QWidget *button = ui->FToolBar->widgetForAction(action); button && !action->isSeparator())
       button->setFixedHeight(32);
 
-  // The dialogs' filters are fixed texts, not catalogue texts.
-  FOpenDialog.Filter = QStringLiteral("Text files (*.txt *.etf);;All Files (*)");
-  FSaveDialog.Filter = QStringLiteral("Text files (*.txt);;All Files (*)");
+  // The file dialogs' filters in the interface language.
+  FOpenDialog.Filter =
+      TranslateQ("filter.text.open") + QStringLiteral(";;") + TranslateQ("filter.all");
+  FSaveDialog.Filter =
+      TranslateQ("filter.text.save") + QStringLiteral(";;") + TranslateQ("filter.all");
   FSaveDialog.DefaultExtension = QStringLiteral("txt");
 
   ApplyTranslations();

@@ -75,7 +75,15 @@ TEST(CatalogueFiles, PlaceholderKeysCarryTheirPlaceholderInBothLanguages) {
                              "file.error.toolarge",
                              "file.error.owner",
                              "file.user.number",
-                             "merge.conflict.theirs"};
+                             "merge.conflict.theirs",
+                             "about.version",
+                             "error.file.read",
+                             "error.file.write",
+                             "error.file.other",
+                             "error.save.proof",
+                             "error.text.notutf8",
+                             "error.crypto.version",
+                             "error.xml"};
   for (const char *language : {"en", "de"}) {
     LoadLanguage(language);
     for (const char *key : withValue)

@@ -63,6 +63,22 @@ TEST_F(SettingsStore, SetLanguageAppendsAMissingKey) {
   EXPECT_EQ(ReadWholeFile(SettingsFile()), "theme=System\nlanguage=de\n");
 }
 
+TEST_F(SettingsStore, StoredValuesAreAddedChangedAndWrittenOnlyWhenTheyChange) {
+  WriteSettings("language=de\nwindow.splitter=300\n");
+  EXPECT_EQ(GetStoredValue("window.splitter"), "300");
+  EXPECT_EQ(GetStoredValue("window.geometry"), "");
+  SetStoredValues({{"window.splitter", "250"}, {"window.geometry", "1,2,640,480"}});
+  EXPECT_EQ(ReadWholeFile(SettingsFile()),
+            "language=de\nwindow.splitter=250\nwindow.geometry=1,2,640,480\n");
+  // Nothing changed: the file is not written (a hand edit in between survives).
+  WriteWholeFile(SettingsFile(), "edited by hand\n");
+  SetStoredValues({{"window.splitter", "250"}, {"window.geometry", "1,2,640,480"}});
+  EXPECT_EQ(ReadWholeFile(SettingsFile()), "edited by hand\n");
+  // An empty value that is not stored yet is a change.
+  SetStoredValues({{"window.maximized", ""}});
+  EXPECT_NE(ReadWholeFile(SettingsFile()).find("window.maximized=\n"), std::string::npos);
+}
+
 TEST_F(SettingsStore, RecentFilesFrontNoDuplicatesAtMostTen) {
   std::vector<std::string> files;
   for (int i = 0; i < 11; ++i)

@@ -1,6 +1,9 @@
 #include "gui/dialogs/udesktopdialogs.h"
 #include "support/scripteddialogs.h"
 
+#include <QFontMetrics>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <gtest/gtest-spi.h>
@@ -56,6 +59,34 @@ TEST(DesktopDialogSeam, DefaultAndEscapeButtonsFollowTheQuestion) {
                                         c.Buttons, c.Default);
     EXPECT_EQ(static_cast<QAbstractButton *>(box.defaultButton()), box.button(c.Enter));
     EXPECT_EQ(box.escapeButton(), box.button(c.Escape));
+  }
+}
+
+// The input box shows its whole caption (window managers set it bold, beside their buttons) and a
+// long entry title whole in its field.
+TEST(DesktopDialogSeam, InputBoxIsWideEnoughForItsCaptionAndALongTitle) {
+  const QString longTitle = QStringLiteral("Quarterly meeting notes with the regional partners");
+  const struct {
+    QString Caption, Default;
+  } cases[] = {
+      {QStringLiteral("Eintrag umbenennen"), QStringLiteral("A")},
+      {QStringLiteral("Rename Entry"), longTitle},
+      {QStringLiteral("A caption much longer than any prompt or title would usually be"), ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Caption.toStdString());
+    QInputDialog dialog;
+    TDesktopDialogSeam::SetUpInputBox(dialog, c.Caption, QStringLiteral("Title:"), c.Default);
+    dialog.show();
+    QFont bold = dialog.font();
+    bold.setBold(true);
+    EXPECT_GT(dialog.width(), QFontMetrics(bold).horizontalAdvance(c.Caption) + 100);
+    const auto *field = dialog.findChild<QLineEdit *>();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), c.Default);
+    EXPECT_GT(field->width(), QFontMetrics(field->font()).horizontalAdvance(longTitle));
+    EXPECT_EQ(dialog.windowTitle(), c.Caption);
+    EXPECT_EQ(dialog.labelText(), QStringLiteral("Title:"));
   }
 }
 

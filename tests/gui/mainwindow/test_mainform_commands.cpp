@@ -2,6 +2,7 @@
 // popup menu and tool bar bound to them; Cut, Copy, Paste and Exit.
 #include "mainformfixture.h"
 
+#include "gui/i18n/umessagesqt.h"
 #include "gui/icons/uimagelist.h"
 
 #include <QApplication>
@@ -70,7 +71,9 @@ TEST_F(MainFormCommands, EveryActionHasItsCaptionHintShortcutAndIcon) {
     QAction *action = Action(row.Name);
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->text().toStdString(), Translate(row.CaptionKey));
-    const std::string hint = row.HintKey ? Translate(row.HintKey) : std::string();
+    // A hint reads as plain text: a caption used as hint loses its accelerator marker.
+    const std::string hint =
+        row.HintKey ? WithoutAccelerator(TranslateQ(row.HintKey)).toStdString() : std::string();
     EXPECT_EQ(action->statusTip().toStdString(), hint);
     if (row.HintKey) {
       EXPECT_EQ(action->toolTip().toStdString(), hint);
@@ -109,9 +112,9 @@ TEST_F(MainFormCommands, MissingCatalogueKeysShowAsTheKeyBetweenExclamationMarks
 
 TEST_F(MainFormCommands, MenusPopupAndToolBarListTheirItemsInOrder) {
   Start();
-  EXPECT_EQ(
-      ItemNames(Form->findChild<QMenuBar *>("MainMenu1")),
-      (std::vector<std::string>{"MenuFile", "MenuEdit", "MenuNode", "MenuTools", "MenuHelp"}));
+  EXPECT_EQ(ItemNames(Form->findChild<QMenuBar *>("MainMenu1")),
+            (std::vector<std::string>{"MenuFile", "MenuEdit", "MenuNode", "MenuView", "MenuTools",
+                                      "MenuHelp"}));
   EXPECT_EQ(
       ItemNames(Form->findChild<QMenu *>("MenuFile")),
       (std::vector<std::string>{"MenuFileNew", "MenuFileOpen", "MenuFileSave", "MenuFileSaveAs",
