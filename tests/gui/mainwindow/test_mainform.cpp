@@ -4,6 +4,7 @@
 #include "gui/icons/uimagelist.h"
 
 #include <QApplication>
+#include <QMenuBar>
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QTest>
@@ -53,8 +54,12 @@ TEST_F(MainFormStart, LayoutHasTheToolBarTreeSplitterAndEditor) {
   EXPECT_EQ(splitter->sizes().first(), 320);
   EXPECT_EQ(splitter->widget(0), Tree());
   EXPECT_EQ(splitter->widget(1), Editor());
-  // The client area below the menu bar holds the tool bar and the central part.
-  EXPECT_EQ(Form->centralWidget()->size(), QSize(1100, 850 - 26));
+  // The client area below the menu bar holds the tool bar and the central part (the window is
+  // 1100 wide and 850 high below the menu bar, or smaller on a screen it would not fit).
+  const QSize client(Form->width(), Form->height() - Form->menuBar()->height());
+  EXPECT_LE(client.width(), 1100);
+  EXPECT_LE(client.height(), 850);
+  EXPECT_EQ(Form->centralWidget()->size(), QSize(client.width(), client.height() - 26));
   EXPECT_FALSE(Form->windowIcon().isNull());
 }
 
