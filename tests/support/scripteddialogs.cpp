@@ -62,8 +62,9 @@ std::string TDialogRequest::Describe() const {
   out << DialogRequestKindName(Kind);
   switch (Kind) {
   case TDialogRequestKind::MessageBox:
-    out << " (" << MsgKindName(MsgKind) << ", " << ButtonsName(Buttons) << ") title "
-        << Quoted(Title) << " text " << Quoted(Text);
+    out << " (" << MsgKindName(MsgKind) << ", " << ButtonsName(Buttons)
+        << (Buttons != TMsgButtons::OK && DefaultButton == TMsgDefault::No ? ", default No" : "")
+        << ") title " << Quoted(Title) << " text " << Quoted(Text);
     break;
   case TDialogRequestKind::AskText:
     out << " caption " << Quoted(Caption) << " prompt " << Quoted(Prompt) << " default "
@@ -150,7 +151,8 @@ bool TScriptedDialogs::AnswerString(TDialogRequest request, QString &out) {
 }
 
 TMsgAnswer TScriptedDialogs::MessageBox(QWidget *parent, TMsgKind kind, const QString &title,
-                                        const QString &text, TMsgButtons buttons) {
+                                        const QString &text, TMsgButtons buttons,
+                                        TMsgDefault defaultButton) {
   TDialogRequest request;
   request.Kind = TDialogRequestKind::MessageBox;
   request.Parent = parent;
@@ -158,6 +160,7 @@ TMsgAnswer TScriptedDialogs::MessageBox(QWidget *parent, TMsgKind kind, const QS
   request.Title = title;
   request.Text = text;
   request.Buttons = buttons;
+  request.DefaultButton = defaultButton;
   TAnswer answer{request.Kind, TMsgAnswer::Cancel, false, QString()};
   if (!Take(request, answer))
     return buttons == TMsgButtons::OK ? TMsgAnswer::OK : TMsgAnswer::Cancel;

@@ -39,6 +39,7 @@ struct TDialogRequest {
   QString Title; // also the title of AskPassword / AskNewPassword
   QString Text;
   TMsgButtons Buttons = TMsgButtons::OK;
+  TMsgDefault DefaultButton = TMsgDefault::Yes;
   // AskText
   QString Caption, Prompt, Default; // Prompt is also AskPassword's prompt
   // OpenFile / SaveFile
@@ -68,7 +69,7 @@ public:
   void ClearAnswers() { FAnswers.clear(); }
 
   TMsgAnswer MessageBox(QWidget *parent, TMsgKind kind, const QString &title, const QString &text,
-                        TMsgButtons buttons) override;
+                        TMsgButtons buttons, TMsgDefault defaultButton = TMsgDefault::Yes) override;
   bool AskText(QWidget *parent, const QString &caption, const QString &prompt,
                const QString &defaultText, QString &text) override;
   bool OpenFileName(QWidget *parent, const TFileDialogOptions &options, QString &fileName) override;

@@ -38,6 +38,8 @@ public:
   // place it already has is a move (true).
   static constexpr int MoveToEnd = std::numeric_limits<int>::max();
   bool MoveNode(TEntryTreeNode *entry, TEntryTreeNode *newParent, int index);
+  // Whether MoveNode with these arguments would move; changes nothing.
+  bool CanMoveNode(const TEntryTreeNode *entry, const TEntryTreeNode *newParent, int index) const;
   // A fresh root without children.
   void Clear();
 

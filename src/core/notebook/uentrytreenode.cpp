@@ -1,5 +1,6 @@
 #include "core/notebook/uentrytreenode.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string.h>
 
@@ -65,4 +66,26 @@ int TEntryTreeNode::IndexOfChild(const TEntryTreeNode *node) const {
     if (FChildren[i].get() == node)
       return static_cast<int>(i);
   return -1;
+}
+
+int SubtreeHeight(const TEntryTreeNode &entry, int stopAfter) {
+  int height = 0;
+  std::vector<std::pair<const TEntryTreeNode *, int>> pending{{&entry, 0}};
+  while (!pending.empty()) {
+    const auto [node, level] = pending.back();
+    pending.pop_back();
+    height = std::max(height, level);
+    if (height > stopAfter)
+      break;
+    for (int i = 0; i < node->ChildCount(); ++i)
+      pending.emplace_back(node->GetChild(i), level + 1);
+  }
+  return height;
+}
+
+int EntryLevel(const TEntryTreeNode &entry) {
+  int level = 0;
+  for (const TEntryTreeNode *p = entry.Parent(); p; p = p->Parent())
+    ++level;
+  return level;
 }

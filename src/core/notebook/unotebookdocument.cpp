@@ -18,7 +18,20 @@ void TNotebookDocument::SetFileName(const std::string &fileName) {
   FFileName = fileName;
 }
 
+void TNotebookDocument::FlushEdits() const {
+  // While locked the window holds no text of the notebook, and the model is an empty stand-in.
+  if (!FEditFlusher || FFlushing || FLocked)
+    return;
+  struct TGuard {
+    bool &Flag;
+    explicit TGuard(bool &flag) : Flag(flag) { Flag = true; }
+    ~TGuard() { Flag = false; }
+  } guard(FFlushing);
+  FEditFlusher();
+}
+
 std::unique_ptr<TDataModel> TNotebookDocument::New() {
+  FlushEdits();
   auto fresh = std::make_unique<TDataModel>();
   FLocked = false;
   FLockedText.clear();
@@ -31,22 +44,36 @@ std::unique_ptr<TDataModel> TNotebookDocument::New() {
 }
 
 std::unique_ptr<TDataModel> TNotebookDocument::Open(const std::string &fileName, TSecret password) {
-  std::string name = fileName;
-  auto loaded = std::make_unique<TDataModel>();
-  TFileIdentity identity;
-  loaded->LoadFromFile(name, password, &identity);
-  // Nothing below can fail.
-  FFileName = std::move(name);
-  FModified = false;
-  FPassword = std::move(password);
-  FIdentity = identity;
-  FLocked = false;
-  FLockedText.clear();
-  std::swap(FModel, loaded);
+  return Adopt(Load(fileName, std::move(password)));
+}
+
+TLoadedNotebook TNotebookDocument::Load(const std::string &fileName, TSecret password) {
+  TLoadedNotebook loaded;
+  loaded.FileName = fileName;
+  loaded.Model = std::make_unique<TDataModel>();
+  loaded.Model->LoadFromFile(loaded.FileName, password, &loaded.Identity);
+  if (SubtreeHeight(*loaded.Model->Root(), KMaxEntryDepth) > KMaxEntryDepth)
+    throw ENotebookTooDeep(loaded.FileName + ": entries are nested more than " +
+                           std::to_string(KMaxEntryDepth) + " levels deep");
+  loaded.Password = std::move(password);
   return loaded;
 }
 
+std::unique_ptr<TDataModel> TNotebookDocument::Adopt(TLoadedNotebook loaded) {
+  FlushEdits();
+  // Nothing below can fail.
+  FFileName = std::move(loaded.FileName);
+  FModified = false;
+  FPassword = std::move(loaded.Password);
+  FIdentity = loaded.Identity;
+  FLocked = false;
+  FLockedText.clear();
+  std::swap(FModel, loaded.Model);
+  return std::move(loaded.Model);
+}
+
 void TNotebookDocument::SaveAs(const std::string &fileName) {
+  FlushEdits();
   if (!FLocked && FPassword.Empty())
     throw std::logic_error("TNotebookDocument::SaveAs: the notebook has no password");
   std::string name = fileName;
@@ -77,6 +104,8 @@ TCloseDecision TNotebookDocument::CloseDecision() const {
 std::unique_ptr<TDataModel> TNotebookDocument::Lock() {
   if (FLocked)
     throw std::logic_error("TNotebookDocument::Lock: the notebook is locked already");
+  // What was typed and not yet copied into the model is encrypted with the rest.
+  FlushEdits();
   if (FPassword.Empty())
     throw std::logic_error("TNotebookDocument::Lock: the notebook has no password");
   std::string locked;

@@ -6,15 +6,44 @@
 //
 // Whoever changes the model through Model() says so with SetModified(); the document does not
 // watch the tree.
+//
+// Edits not yet in the model. A view may hold changes that it copies into the model only when
+// someone needs them (the main window's editor keeps the body being typed and copies it in on
+// demand). Such a view registers a flusher with SetEditFlusher; the document runs it before every
+// read or write of its model: Model() (both forms), Save, SaveAs, New and Open (so the edits land
+// in the notebook they belong to before it is replaced). A reader therefore never sees stale text
+// as long as it reaches the model through Model() each time it starts to read, and does not keep a
+// TDataModel reference across user input. Code that adds a reader (a merge, a lock, a recovery
+// copy, an export) needs nothing more; code that reads the model some other way calls FlushEdits()
+// first.
 
 #include "core/crypto/usecret.h"
 #include "core/notebook/ufileidentity.h"
+#include "core/notebook/uloaderror.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 class TDataModel;
+
+// A notebook whose entries lie more than KMaxEntryDepth levels deep (uentrytreenode.h): the
+// program does not open it. Its kind is DamagedStructure, so whoever goes by the kind reports it
+// once, as any notebook that cannot be used.
+class ENotebookTooDeep : public ELoadError {
+public:
+  explicit ENotebookTooDeep(const std::string &message)
+      : ELoadError(TLoadErrorKind::DamagedStructure, message) {}
+};
+
+// A notebook read from its file and not yet shown: the first half of TNotebookDocument::Open.
+struct TLoadedNotebook {
+  std::unique_ptr<TDataModel> Model;
+  std::string FileName;
+  TSecret Password;
+  TFileIdentity Identity;
+};
 
 // What closing the program must do about the open notebook.
 enum class TCloseDecision {
@@ -31,8 +60,15 @@ public:
   TNotebookDocument(const TNotebookDocument &) = delete;
   TNotebookDocument &operator=(const TNotebookDocument &) = delete;
 
-  TDataModel &Model() { return *FModel; }
-  const TDataModel &Model() const { return *FModel; }
+  // Both run the flusher first (see above).
+  TDataModel &Model() {
+    FlushEdits();
+    return *FModel;
+  }
+  const TDataModel &Model() const {
+    FlushEdits();
+    return *FModel;
+  }
   // The notebook's file as a local path; empty while untitled.
   const std::string &FileName() const { return FFileName; }
   bool Modified() const { return FModified; }
@@ -43,6 +79,14 @@ public:
 
   // The model was changed.
   void SetModified() { FModified = true; }
+  // The notebook is back to what its file holds (its changes were undone).
+  void SetUnmodified() { FModified = false; }
+
+  // Registers the one flusher (an empty function removes it). It runs on the thread that reads
+  // the model; a flusher that reads the model itself gets it without running again.
+  void SetEditFlusher(std::function<void()> flusher) { FEditFlusher = std::move(flusher); }
+  // Runs the flusher, if there is one and it is not already running.
+  void FlushEdits() const;
   // The password the next save encrypts with. Changes nothing else.
   void SetPassword(TSecret password) { FPassword = std::move(password); }
   // Names the file the next save writes, without writing it. The identity is forgotten: nothing
@@ -56,6 +100,11 @@ public:
   // name and password and the file's identity, unmodified, and returns the replaced model (as
   // New does). On failure it raises ELoadError and nothing has changed.
   [[nodiscard]] std::unique_ptr<TDataModel> Open(const std::string &fileName, TSecret password);
+  // Open in two halves, so that the reading can run on another thread while a window stays
+  // responsive. Load touches no document and raises as Open does (also ENotebookTooDeep);
+  // Adopt takes what Load read, cannot fail, and returns the replaced model as Open does.
+  [[nodiscard]] static TLoadedNotebook Load(const std::string &fileName, TSecret password);
+  [[nodiscard]] std::unique_ptr<TDataModel> Adopt(TLoadedNotebook loaded);
   // Writes the notebook to fileName with the password. On success fileName becomes the
   // document's file, the identity is the written file's, and the notebook is unmodified. On
   // failure it raises (std::system_error, std::runtime_error) and nothing has changed; the old
@@ -91,4 +140,6 @@ private:
   std::optional<TFileIdentity> FIdentity;
   bool FLocked = false;
   std::string FLockedText; // the armored notebook while locked
+  std::function<void()> FEditFlusher;
+  mutable bool FFlushing = false;
 };

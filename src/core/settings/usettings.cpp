@@ -144,7 +144,7 @@ void SetStoredValues(const std::vector<std::pair<std::string, std::string>> &val
   EnsureSettingsLoaded();
   bool changed = false;
   for (const auto &[key, value] : values) {
-    if (FindValueLine(key) && GetValue(key) == value)
+    if (FindValueLine(Store().Lines, key) && GetValue(key) == value)
       continue;
     PutValue(key, value);
     changed = true;

@@ -61,7 +61,10 @@ bool RunFileDialog(QWidget *parent, const TFileDialogOptions &options, bool save
 } // namespace
 
 void TDesktopDialogSeam::SetUpMessageBox(QMessageBox &box, TMsgKind kind, const QString &title,
-                                         const QString &text, TMsgButtons buttons) {
+                                         const QString &text, TMsgButtons buttons,
+                                         TMsgDefault defaultButton) {
+  const QMessageBox::StandardButton yesOrNo =
+      defaultButton == TMsgDefault::No ? QMessageBox::No : QMessageBox::Yes;
   box.setIcon(IconOf(kind));
   // An empty title leaves Qt's own caption (the application's name).
   box.setWindowTitle(title);
@@ -73,19 +76,22 @@ void TDesktopDialogSeam::SetUpMessageBox(QMessageBox &box, TMsgKind kind, const 
     break;
   case TMsgButtons::YesNo:
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    box.setDefaultButton(QMessageBox::Yes);
+    box.setDefaultButton(yesOrNo);
+    box.setEscapeButton(QMessageBox::No);
     break;
   case TMsgButtons::YesNoCancel:
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    box.setDefaultButton(QMessageBox::Yes);
+    box.setDefaultButton(yesOrNo);
+    box.setEscapeButton(QMessageBox::Cancel);
     break;
   }
 }
 
 TMsgAnswer TDesktopDialogSeam::MessageBox(QWidget *parent, TMsgKind kind, const QString &title,
-                                          const QString &text, TMsgButtons buttons) {
+                                          const QString &text, TMsgButtons buttons,
+                                          TMsgDefault defaultButton) {
   QMessageBox box(parent);
-  SetUpMessageBox(box, kind, title, text, buttons);
+  SetUpMessageBox(box, kind, title, text, buttons, defaultButton);
   const int result = box.exec();
   // Closing a Yes/No box from the title bar counts as No; a box with OK can only say OK.
   if (result != QMessageBox::Yes && result != QMessageBox::No && result != QMessageBox::Ok) {

@@ -14,7 +14,7 @@ class QMessageBox;
 class TDesktopDialogSeam : public IDialogSeam {
 public:
   TMsgAnswer MessageBox(QWidget *parent, TMsgKind kind, const QString &title, const QString &text,
-                        TMsgButtons buttons) override;
+                        TMsgButtons buttons, TMsgDefault defaultButton = TMsgDefault::Yes) override;
   bool AskText(QWidget *parent, const QString &caption, const QString &prompt,
                const QString &defaultText, QString &text) override;
   bool OpenFileName(QWidget *parent, const TFileDialogOptions &options, QString &fileName) override;
@@ -23,7 +23,8 @@ public:
 
   // Builds the box MessageBox shows (not yet shown); for tests and callers that need the object.
   static void SetUpMessageBox(QMessageBox &box, TMsgKind kind, const QString &title,
-                              const QString &text, TMsgButtons buttons);
+                              const QString &text, TMsgButtons buttons,
+                              TMsgDefault defaultButton = TMsgDefault::Yes);
   // Builds the input box AskText shows, wide enough for its caption and a long entry title.
   static void SetUpInputBox(QInputDialog &dialog, const QString &caption, const QString &prompt,
                             const QString &defaultText);

@@ -12,6 +12,10 @@ class QWidget;
 enum class TMsgKind { Error, Warning, Information, Confirmation };
 enum class TMsgButtons { OK, YesNo, YesNoCancel };
 enum class TMsgAnswer { OK, Yes, No, Cancel };
+// The button Enter presses. A question whose Yes throws work away (discard changes, delete an
+// entry) says No, so that one hasty Enter keeps the work. Escape always means No (Cancel where the
+// box has one), whatever the default.
+enum class TMsgDefault { Yes, No };
 
 struct TFileDialogOptions {
   QString Title;            // empty: the toolkit's default caption
@@ -24,9 +28,11 @@ class IDialogSeam {
 public:
   virtual ~IDialogSeam() = default;
 
-  // An empty title means the toolkit's standard caption for the kind.
+  // An empty title means the toolkit's standard caption for the kind. defaultButton matters for
+  // boxes with Yes and No; every implementation declares the same default for it.
   virtual TMsgAnswer MessageBox(QWidget *parent, TMsgKind kind, const QString &title,
-                                const QString &text, TMsgButtons buttons) = 0;
+                                const QString &text, TMsgButtons buttons,
+                                TMsgDefault defaultButton = TMsgDefault::Yes) = 0;
   // The one-line input box; true when confirmed, with the text exactly as typed.
   virtual bool AskText(QWidget *parent, const QString &caption, const QString &prompt,
                        const QString &defaultText, QString &text) = 0;

@@ -5,6 +5,7 @@
 
 #include "gui/editor/usynedit.h"
 #include "gui/i18n/umessagesqt.h"
+#include "gui/icons/uimagelist.h"
 
 #include <QEvent>
 #include <QMenu>
@@ -16,7 +17,7 @@ struct TMainForm::TActionDef {
   QAction *Ui::TMainForm::*Action;
   const char *CaptionKey;
   const char *HintKey;  // nullptr: no hint
-  const char *Shortcut; // nullptr: none set here (Ctrl+F comes with the form)
+  const char *Shortcut; // nullptr: none set here (Ctrl+F comes with the form); "; " between two
   int Icon;             // -1: none
   void (TMainForm::*Handler)();
 };
@@ -42,6 +43,10 @@ const std::vector<TMainForm::TActionDef> &TMainForm::ActionDefs() {
        &TMainForm::ActionLockExecute},
       {&Ui::TMainForm::ActionExit, "menu.file.exit", nullptr, nullptr, 10,
        &TMainForm::ActionExitExecute},
+      {&Ui::TMainForm::ActionUndo, "menu.edit.undo", "tooltip.undo", "Ctrl+Z", imgUndo,
+       &TMainForm::ActionUndoExecute},
+      {&Ui::TMainForm::ActionRedo, "menu.edit.redo", "tooltip.redo", "Ctrl+Shift+Z; Ctrl+Y",
+       imgRedo, &TMainForm::ActionRedoExecute},
       {&Ui::TMainForm::ActionCut, "menu.edit.cut", "tooltip.cut", "Ctrl+X", 9,
        &TMainForm::ActionCutExecute},
       {&Ui::TMainForm::ActionCopy, "menu.edit.copy", "tooltip.copy", "Ctrl+C", 8,
@@ -133,6 +138,8 @@ void TMainForm::SetUpMenus() {
       {ui->MenuFileSaveAs, ui->ActionSaveAs},
       {ui->MenuFileLock, ui->ActionLock},
       {ui->MenuFileExit, ui->ActionExit},
+      {ui->MenuEditUndo, ui->ActionUndo},
+      {ui->MenuEditRedo, ui->ActionRedo},
       {ui->MenuEditCut, ui->ActionCut},
       {ui->MenuEditCopy, ui->ActionCopy},
       {ui->MenuEditPaste, ui->ActionPaste},
@@ -212,8 +219,8 @@ void TMainForm::ApplyCaptions() {
     action->setToolTip(hint);
     action->setStatusTip(hint);
     if (def.Shortcut)
-      action->setShortcut(
-          QKeySequence::fromString(QString::fromLatin1(def.Shortcut), QKeySequence::PortableText));
+      action->setShortcuts(QKeySequence::listFromString(QString::fromLatin1(def.Shortcut),
+                                                        QKeySequence::PortableText));
   }
 }
 

@@ -13,10 +13,19 @@
 #include "gui/platform/uwipetext.h"
 #include "gui/textcrypt/uencryptiondialog.h"
 
-#include <QCloseEvent>
-#include <QSessionManager>
+#include <QApplication>
 
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QScopedValueRollback>
+#include <QSessionManager>
+#include <QUndoStack>
+#include <cstring>
+
+#include <cstring>
 #include <exception>
+#include <optional>
+#include <thread>
 
 TFileDialogOptions TMainForm::NotebookFileOptions() const {
   TFileDialogOptions options;
@@ -27,6 +36,7 @@ TFileDialogOptions TMainForm::NotebookFileOptions() const {
 
 void TMainForm::ShowReplacedModel(std::unique_ptr<TDataModel> old) {
   FCurrentEntry = nullptr;
+  // Also forgets the history of node commands, whose steps hold entries of the old model.
   BuildTree();
   // Only now that no node of the tree refers to its entries.
   old.reset();
@@ -58,7 +68,12 @@ void TMainForm::OpenFile(const QString &fileName) {
     return;
   std::unique_ptr<TDataModel> old;
   try {
-    old = FDocument->Open(LocalPath(fileName), SecretFromText(password));
+    old = FDocument->Adopt(LoadNotebook(LocalPath(fileName), SecretFromText(password)));
+  } catch (const ENotebookTooDeep &) {
+    FSeam->MessageBox(this, TMsgKind::Error, QString(),
+                      TranslateFmtQ("dialog.error.toodeep", QString::number(KMaxEntryDepth)),
+                      TMsgButtons::OK);
+    return;
   } catch (const std::exception &e) {
     // Every kind of load error (wrong password, damaged file, unreadable file) gets this box;
     // the open notebook stays exactly as it was.
@@ -79,6 +94,44 @@ void TMainForm::OpenFile(const QString &fileName) {
   }
   SelectFirstEntry(true);
   UpdateTitle();
+}
+
+namespace {
+
+// The reader's stack holds pieces of the decrypted text its parser worked on, and a finished
+// thread's stack is kept for the next thread: overwritten before the thread ends.
+[[gnu::noinline]] void WipeUsedStack() {
+  unsigned char scratch[512 * 1024];
+  explicit_bzero(scratch, sizeof scratch);
+  asm volatile("" : : "r"(scratch) : "memory");
+}
+
+} // namespace
+
+TLoadedNotebook TMainForm::LoadNotebook(const std::string &fileName, TSecret password) {
+  // Reading, decrypting and parsing a large notebook takes longer than a user-interface thread
+  // may stand still; it runs on a thread of its own that touches nothing of this window, while
+  // this one keeps painting. Input waits (the window is busy) and closing is put off.
+  const QScopedValueRollback loading(FLoading, true);
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  std::optional<TLoadedNotebook> loaded;
+  std::exception_ptr error;
+  QEventLoop waiting;
+  std::thread reader([&] {
+    try {
+      loaded.emplace(TNotebookDocument::Load(fileName, std::move(password)));
+    } catch (...) {
+      error = std::current_exception();
+    }
+    WipeUsedStack();
+    QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  waiting.exec(QEventLoop::ExcludeUserInputEvents);
+  reader.join();
+  QApplication::restoreOverrideCursor();
+  if (error)
+    std::rethrow_exception(error);
+  return std::move(*loaded);
 }
 
 void TMainForm::ActionSaveExecute() {
@@ -136,6 +189,8 @@ bool TMainForm::SaveDocumentTo(const QString &fileName) {
   try {
     FDocument->SaveAs(LocalPath(fileName));
     ui->FEditor->MarkSaved();
+    // Undoing back to here clears the modified mark again.
+    FUndoStack->setClean();
     try {
       AddRecentFile(FDocument->FileName());
       BuildRecentMenu();
@@ -180,15 +235,19 @@ bool TMainForm::CloseCheck(QSessionManager *manager) {
     try {
       // The title and the recent-files list stay as they are: the window is closing.
       FDocument->Save();
+      // The closing may still be called off (a text window keeps its text): undoing back to here
+      // must then clear the mark.
+      FUndoStack->setClean();
       return true;
     } catch (const std::exception &e) {
       if (!mayAsk())
         return true;
       FSeam->MessageBox(this, TMsgKind::Error, TranslateQ("dialog.error.title"),
                         TranslateFmtQ("dialog.error.autosave", ErrorText(e)), TMsgButtons::OK);
+      // Yes throws the changes away: Enter and Escape keep them.
       return FSeam->MessageBox(this, TMsgKind::Warning, TranslateQ("dialog.confirmexit.title"),
-                               TranslateQ("dialog.confirmexit.message"),
-                               TMsgButtons::YesNo) == TMsgAnswer::Yes;
+                               TranslateQ("dialog.confirmexit.message"), TMsgButtons::YesNo,
+                               TMsgDefault::No) == TMsgAnswer::Yes;
     }
   case TCloseDecision::AskToSave:
     if (!mayAsk())
@@ -203,6 +262,11 @@ bool TMainForm::FormCloseQuery() {
 }
 
 void TMainForm::closeEvent(QCloseEvent *event) {
+  // While a notebook is being read, the window waits for it before anything else.
+  if (FLoading) {
+    event->ignore();
+    return;
+  }
   // The text encryption windows end with this one: each first asks about its unsaved text.
   if (FormCloseQuery() && CloseTextEncryptionWindows(this)) {
     SaveWindowPlacement();

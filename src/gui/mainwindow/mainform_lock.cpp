@@ -10,6 +10,7 @@
 #include "core/settings/usettings.h"
 #include "gui/editor/usynedit.h"
 #include "gui/i18n/umessagesqt.h"
+#include "gui/mainwindow/uentrytreemodel.h"
 #include "gui/mainwindow/ulockwidget.h"
 #include "gui/platform/ucorebridge.h"
 #include "gui/platform/uscreenlockwatch.h"
@@ -21,6 +22,7 @@
 #include <QEvent>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
 #include <QTimer>
 
 #include <exception>
@@ -166,11 +168,17 @@ void TMainForm::LockWindow(bool encrypt) {
   FLocked = true;
   FLockedSelection = selection;
   FIdleTimer->stop();
-  // Nothing of the notebook stays in the window: the tree's items, the editor's text and its
-  // undo steps. Then the old model goes (its entries are wiped as they are freed).
-  // Qt keeps copies of an item's title beyond the item (they share its buffer): overwritten first.
-  WipeTreeTexts(ui->FTreeView);
-  ui->FTreeView->clear();
+  // Nothing of the notebook stays in the window: the tree's nodes and the history of node
+  // commands (its steps hold entries), the editor's text and its undo steps. Then the old model
+  // goes (its entries are wiped as they are freed).
+  FUndoStack->clear();
+  UpdateUndoActions();
+  FTreeModel->SetModel(encrypt ? &FDocument->Model() : nullptr);
+  // The view's delegate keeps the data of the last item it drew (a title among them) until it
+  // draws the next: a fresh one takes its place.
+  QAbstractItemDelegate *drawnLast = ui->FTreeView->itemDelegate();
+  ui->FTreeView->setItemDelegate(new QStyledItemDelegate(ui->FTreeView));
+  delete drawnLast;
   FCurrentEntry = nullptr;
   ShowEntry(nullptr);
   ui->FEditor->document()->clearUndoRedoStacks();

@@ -1,8 +1,6 @@
 #include "gui/platform/uwipetext.h"
 
 #include <QLineEdit>
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 
 #include <string.h>
 
@@ -51,13 +49,4 @@ void WipeLineEdit(QLineEdit *edit) {
   OverwriteAllocation(shown.data_ptr());
   shown = QString();
   edit->setText(QString());
-}
-
-void WipeTreeTexts(QTreeWidget *tree) {
-  for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-    for (int column = 0; column < (*it)->columnCount(); ++column) {
-      QString text = (*it)->text(column);
-      OverwriteAllocation(text.data_ptr());
-    }
-  }
 }

@@ -7,7 +7,6 @@
 #include <QString>
 
 class QLineEdit;
-class QTreeWidget;
 
 // Overwrites text's buffer (its whole allocation, not only the characters in use) when no other
 // string shares it, then empties text. A shared buffer is left to its other holders.
@@ -20,10 +19,6 @@ QString DetachedCopy(const QString &text);
 // Overwrites the field's text where the field keeps it (the text and the copy laid out on screen)
 // and empties the field, which also drops its undo steps.
 void WipeLineEdit(QLineEdit *edit);
-
-// Overwrites the texts of every item of a tree view in place, in the buffers they share with every
-// copy Qt made of them, before the items go.
-void WipeTreeTexts(QTreeWidget *tree);
 
 // Wipes a string when the scope ends, also on an exception.
 class TWipeTextOnExit {

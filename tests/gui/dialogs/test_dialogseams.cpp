@@ -5,6 +5,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -37,6 +38,28 @@ TEST(DesktopDialogSeam, MessageBoxShowsKindTitleTextAndButtons) {
   TDesktopDialogSeam::SetUpMessageBox(untitled, TMsgKind::Error, QString(), QStringLiteral("x"),
                                       TMsgButtons::OK);
   EXPECT_TRUE(untitled.windowTitle().isEmpty());
+}
+
+// Enter presses the default button and Escape the escape button: a question whose Yes throws
+// work away defaults to No, and Escape never answers Yes.
+TEST(DesktopDialogSeam, DefaultAndEscapeButtonsFollowTheQuestion) {
+  const struct {
+    TMsgButtons Buttons;
+    TMsgDefault Default;
+    QMessageBox::StandardButton Enter, Escape;
+  } cases[] = {
+      {TMsgButtons::YesNo, TMsgDefault::Yes, QMessageBox::Yes, QMessageBox::No},
+      {TMsgButtons::YesNo, TMsgDefault::No, QMessageBox::No, QMessageBox::No},
+      {TMsgButtons::YesNoCancel, TMsgDefault::Yes, QMessageBox::Yes, QMessageBox::Cancel},
+      {TMsgButtons::YesNoCancel, TMsgDefault::No, QMessageBox::No, QMessageBox::Cancel},
+  };
+  for (const auto &c : cases) {
+    QMessageBox box;
+    TDesktopDialogSeam::SetUpMessageBox(box, TMsgKind::Warning, QString(), QStringLiteral("x"),
+                                        c.Buttons, c.Default);
+    EXPECT_EQ(static_cast<QAbstractButton *>(box.defaultButton()), box.button(c.Enter));
+    EXPECT_EQ(box.escapeButton(), box.button(c.Escape));
+  }
 }
 
 // The input box shows its whole caption (window managers set it bold, beside their buttons) and a

@@ -27,7 +27,6 @@
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QTimer>
-#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include <functional>

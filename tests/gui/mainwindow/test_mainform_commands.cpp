@@ -27,6 +27,8 @@ const TActionRow ActionRows[] = {
     {"ActionSave", "menu.file.save", "tooltip.save", "Ctrl+S", 2},
     {"ActionSaveAs", "menu.file.saveas", nullptr, "Ctrl+Shift+S", -1},
     {"ActionExit", "menu.file.exit", nullptr, "", 10},
+    {"ActionUndo", "menu.edit.undo", "tooltip.undo", "Ctrl+Z", 7},
+    {"ActionRedo", "menu.edit.redo", "tooltip.redo", "Ctrl+Shift+Z", 14},
     {"ActionCut", "menu.edit.cut", "tooltip.cut", "Ctrl+X", 9},
     {"ActionCopy", "menu.edit.copy", "tooltip.copy", "Ctrl+C", 8},
     {"ActionPaste", "menu.edit.paste", "tooltip.paste", "Ctrl+V", 17},
@@ -118,7 +120,8 @@ TEST_F(MainFormCommands, MenusPopupAndToolBarListTheirItemsInOrder) {
       (std::vector<std::string>{"MenuFileNew", "MenuFileOpen", "MenuFileSave", "MenuFileSaveAs",
                                 "-", "MenuFileLock", "-", "MenuFileRecent", "-", "MenuFileExit"}));
   EXPECT_EQ(ItemNames(Form->findChild<QMenu *>("MenuEdit")),
-            (std::vector<std::string>{"MenuEditCut", "MenuEditCopy", "MenuEditPaste"}));
+            (std::vector<std::string>{"MenuEditUndo", "MenuEditRedo", "-", "MenuEditCut",
+                                      "MenuEditCopy", "MenuEditPaste"}));
   EXPECT_EQ(ItemNames(Form->findChild<QMenu *>("MenuNode")),
             (std::vector<std::string>{"MenuNodeAddSibling", "MenuNodeNewSibling",
                                       "MenuNodeAddChild", "MenuNodeRename", "MenuNodeDelete",
@@ -217,11 +220,11 @@ TEST_F(MainFormCommands, ClipboardCommandsWorkOnTheEditorWhateverHasTheFocus) {
   QTest::keyClick(Tree(), Qt::Key_X, Qt::ControlModifier);
   EXPECT_EQ(Editor()->toPlainText(), " beta");
   EXPECT_TRUE(Form->Modified());
-  EXPECT_EQ(Form->CurrentEntry()->Content, " beta\n");
+  EXPECT_EQ(Body(Form->CurrentEntry()), " beta\n");
 
   Editor()->moveCursor(QTextCursor::End);
   QTest::keyClick(Tree(), Qt::Key_V, Qt::ControlModifier);
-  EXPECT_EQ(Form->CurrentEntry()->Content, " betaalpha\n");
+  EXPECT_EQ(Body(Form->CurrentEntry()), " betaalpha\n");
   EXPECT_EQ(QApplication::focusWidget(), Tree());
 }
 

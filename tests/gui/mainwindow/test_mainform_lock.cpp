@@ -61,7 +61,7 @@ protected:
   // What the locked window must not show or hold.
   void ExpectNothingShown() {
     EXPECT_TRUE(Form->IsLocked());
-    EXPECT_EQ(Tree()->topLevelItemCount(), 0);
+    EXPECT_EQ(TopLevelNodes(), 0);
     EXPECT_TRUE(Editor()->toPlainText().isEmpty());
     EXPECT_FALSE(Editor()->document()->isUndoAvailable());
     EXPECT_FALSE(Form->findChild<QSplitter *>("FSplitter")->isVisible());
