@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6svg6 libgl-dev libx11-dev
-  libpugixml-dev libutf8proc-dev nlohmann-json3-dev
+  libpugixml-dev libutf8proc-dev libzxcvbn-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev
   libbenchmark-dev libssl-dev
   xvfb xauth x11-utils

@@ -57,18 +57,9 @@ void SaveNotebook(TDataModel &model, const std::string &fileName, const TSecret 
 }
 
 void CheckEntryDepth(const TEntryTreeNode &root) {
-  // Iterative, since the tree may be exactly what a recursive walk cannot take.
-  std::vector<std::pair<const TEntryTreeNode *, int>> pending{{&root, 0}};
-  while (!pending.empty()) {
-    const auto [node, depth] = pending.back();
-    pending.pop_back();
-    if (depth > KMaxEntryDepth)
-      throw ECliError(CliExitData, "entries are nested more than " +
-                                       std::to_string(KMaxEntryDepth) +
-                                       " levels deep; hushleaf-cli does not go that deep");
-    for (int i = 0; i < node->ChildCount(); ++i)
-      pending.emplace_back(node->GetChild(i), depth + 1);
-  }
+  if (SubtreeHeight(root, KMaxEntryDepth) > KMaxEntryDepth)
+    throw ECliError(CliExitData, "entries are nested more than " + std::to_string(KMaxEntryDepth) +
+                                     " levels deep; hushleaf-cli does not go that deep");
 }
 
 bool PathTaken(const std::string &path) {

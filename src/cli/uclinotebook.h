@@ -26,10 +26,9 @@ std::unique_ptr<TDataModel> LoadNotebook(const std::string &fileName, const TSec
 // existing file as it was.
 void SaveNotebook(TDataModel &model, const std::string &fileName, const TSecret &password);
 
-// The deepest nesting the commands walk (the same bound as the importers): deeper trees would be
-// shown and exported with indentation and paths that grow with the square of the depth, and
-// walked with a recursion that runs out of stack.
-constexpr int KMaxEntryDepth = 1000;
+// The commands walk at most KMaxEntryDepth levels (uentrytreenode.h; the importers and the window
+// keep the same bound): deeper trees would be shown and exported with indentation and paths that
+// grow with the square of the depth, and walked with a recursion that runs out of stack.
 // Raises a data error when entries below root lie deeper than KMaxEntryDepth levels.
 void CheckEntryDepth(const TEntryTreeNode &root);
 

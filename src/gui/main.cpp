@@ -1,5 +1,6 @@
 // The program entry: the application object, the main window (with a notebook named on the
 // command line already open), then the event loop until the main window closes.
+#include "core/security/usecurity.h"
 #include "gui/about/uabout.h"
 #include "gui/dialogs/udesktopseam.h"
 #include "gui/mainwindow/mainform.h"
@@ -9,6 +10,9 @@
 #include <csignal>
 
 int main(int argc, char **argv) {
+  // Before anything could hold a secret: no core file, no reading of our memory by other
+  // processes, freed memory overwritten.
+  HardenProcess();
   // Past a file-size limit a save then fails with "File too large" and says so, instead of the
   // signal ending the program.
   std::signal(SIGXFSZ, SIG_IGN);

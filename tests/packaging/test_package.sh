@@ -27,6 +27,7 @@ check() { if ! eval "$1"; then echo "FAILED: $2"; fail=1; fi; }
 depends=$(dpkg-deb -f "$deb" Depends)
 check '[[ "$depends" == *libqt6widgets6* ]]' "Depends names the Qt widgets library (got: $depends)"
 check '[[ "$depends" == *libc6* ]]' "Depends names libc6 (got: $depends)"
+check '[[ "$depends" == *libzxcvbn0* ]]' "Depends names the password strength library (got: $depends)"
 check '[[ "$depends" == *qt6-translations-l10n* ]]' "Depends names Qt's translations (got: $depends)"
 
 # Debian's checker: no error, no warning, nothing at all by default. As root it says so on

@@ -4,6 +4,7 @@
 #include "gui/dialogs/udialogseam.h"
 
 #include <QString>
+#include <QUrl>
 #include <gmock/gmock.h>
 
 #include <ostream>
@@ -15,8 +16,15 @@ inline void PrintTo(const QString &text, std::ostream *os) {
 
 class TMockSeam : public IDialogSeam {
 public:
+  // Expectations name the five parts that the windows using this mock vary; the default button
+  // (always Yes in their boxes) is not part of them. Through IDialogSeam the box takes the
+  // interface's default; here the five-part form is the mocked one.
   MOCK_METHOD(TMsgAnswer, MessageBox,
-              (QWidget *, TMsgKind, const QString &, const QString &, TMsgButtons), (override));
+              (QWidget *, TMsgKind, const QString &, const QString &, TMsgButtons));
+  TMsgAnswer MessageBox(QWidget *parent, TMsgKind kind, const QString &title, const QString &text,
+                        TMsgButtons buttons, TMsgDefault) override {
+    return MessageBox(parent, kind, title, text, buttons);
+  }
   MOCK_METHOD(bool, AskText,
               (QWidget *, const QString &, const QString &, const QString &, QString &),
               (override));
@@ -34,4 +42,5 @@ public:
   MOCK_METHOD(bool, ChooseItem,
               (QWidget *, const QString &, const QString &, const QStringList &, int &),
               (override));
+  MOCK_METHOD(void, OpenUrl, (QWidget *, const QUrl &), (override));
 };

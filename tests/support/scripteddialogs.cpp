@@ -66,8 +66,9 @@ std::string TDialogRequest::Describe() const {
   out << DialogRequestKindName(Kind);
   switch (Kind) {
   case TDialogRequestKind::MessageBox:
-    out << " (" << MsgKindName(MsgKind) << ", " << ButtonsName(Buttons) << ") title "
-        << Quoted(Title) << " text " << Quoted(Text);
+    out << " (" << MsgKindName(MsgKind) << ", " << ButtonsName(Buttons)
+        << (Buttons != TMsgButtons::OK && DefaultButton == TMsgDefault::No ? ", default No" : "")
+        << ") title " << Quoted(Title) << " text " << Quoted(Text);
     break;
   case TDialogRequestKind::AskText:
     out << " caption " << Quoted(Caption) << " prompt " << Quoted(Prompt) << " default "
@@ -175,7 +176,8 @@ bool TScriptedDialogs::AnswerString(TDialogRequest request, QString &out) {
 }
 
 TMsgAnswer TScriptedDialogs::MessageBox(QWidget *parent, TMsgKind kind, const QString &title,
-                                        const QString &text, TMsgButtons buttons) {
+                                        const QString &text, TMsgButtons buttons,
+                                        TMsgDefault defaultButton) {
   TDialogRequest request;
   request.Kind = TDialogRequestKind::MessageBox;
   request.Parent = parent;
@@ -183,6 +185,7 @@ TMsgAnswer TScriptedDialogs::MessageBox(QWidget *parent, TMsgKind kind, const QS
   request.Title = title;
   request.Text = text;
   request.Buttons = buttons;
+  request.DefaultButton = defaultButton;
   TAnswer answer{request.Kind, TMsgAnswer::Cancel, false, QString()};
   if (!Take(request, answer))
     return buttons == TMsgButtons::OK ? TMsgAnswer::OK : TMsgAnswer::Cancel;
@@ -297,4 +300,8 @@ bool TScriptedDialogs::ChooseItem(QWidget *parent, const QString &title, const Q
   }
   index = answer.Index;
   return true;
+}
+
+void TScriptedDialogs::OpenUrl(QWidget *, const QUrl &url) {
+  FOpenedUrls.push_back(url);
 }

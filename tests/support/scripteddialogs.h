@@ -13,6 +13,8 @@
 
 #include "gui/dialogs/udialogseam.h"
 
+#include <QUrl>
+
 #include <deque>
 #include <optional>
 #include <string>
@@ -39,6 +41,7 @@ struct TDialogRequest {
   QString Title; // also the title of AskPassword / AskNewPassword
   QString Text;
   TMsgButtons Buttons = TMsgButtons::OK;
+  TMsgDefault DefaultButton = TMsgDefault::Yes;
   // AskText
   QString Caption, Prompt, Default; // Prompt is also AskPassword's prompt
   // OpenFile / SaveFile
@@ -76,7 +79,7 @@ public:
   void ClearAnswers() { FAnswers.clear(); }
 
   TMsgAnswer MessageBox(QWidget *parent, TMsgKind kind, const QString &title, const QString &text,
-                        TMsgButtons buttons) override;
+                        TMsgButtons buttons, TMsgDefault defaultButton = TMsgDefault::Yes) override;
   bool AskText(QWidget *parent, const QString &caption, const QString &prompt,
                const QString &defaultText, QString &text) override;
   bool OpenFileName(QWidget *parent, const TFileDialogOptions &options, QString &fileName) override;
@@ -89,6 +92,9 @@ public:
                 const QStringList &buttons, int defaultButton, int escapeButton) override;
   bool ChooseItem(QWidget *parent, const QString &title, const QString &prompt,
                   const QStringList &items, int &index) override;
+  // Links are not a question: every one opened is recorded, none is expected in advance.
+  void OpenUrl(QWidget *parent, const QUrl &url) override;
+  const std::vector<QUrl> &OpenedUrls() const { return FOpenedUrls; }
 
 private:
   struct TAnswer {
@@ -104,4 +110,5 @@ private:
 
   std::vector<TDialogRequest> FRequests;
   std::deque<TAnswer> FAnswers;
+  std::vector<QUrl> FOpenedUrls;
 };

@@ -1,6 +1,7 @@
-// Markdown highlighting speed: the scanner alone over 5 MiB of Markdown (MiB/s), and showing the
-// same text in the editor with the highlighter attached against the editor without it.
+// Markdown highlighting speed: the scanner alone over 5 MiB of Markdown (MiB/s). Showing the same
+// text in the window, highlighted and plain, is measured with the window (bench/gui).
 #include "core/markdown/usynhighlightermarkdown.h"
+#include "markdown/markdowngen.h"
 #include "support/benchmain.h"
 
 #include <benchmark/benchmark.h>
@@ -12,47 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#ifdef HUSHLEAF_BENCH_EDITOR
-#include "gui/editor/usynedit.h"
-#include <QApplication>
-#endif
-
 namespace {
 
-constexpr std::size_t TextBytes = 5u << 20;
-
-// A fixed mix of the constructs the scanner knows, with non-ASCII text; the same bytes every run.
-std::string MakeMarkdown() {
-  static const char *const lines[] = {
-      "# Überschrift mit Umlauten äöü",
-      "",
-      "Some **bold** and *italic* text with `inline code` and a snake_case_name here.",
-      "Plain prose that goes on for a while without any markers at all, as most notes do.",
-      "- List item with *emphasis* and “quotes” — 😀",
-      "12. Numbered item: 2 * 3 = 6, costs 5 €",
-      "> A blockquote with **bold** that stays one token",
-      // A fenced block comes whole, as in a note: the highlighter carries its state between lines.
-      "```cpp\nint main() { return x * y; } // code between fences\n```",
-      "\tIndented line with a tab and `code` and __strong__ text.",
-      "  Zwei Leerzeichen, dann Text mit *Kursiv* und **Fett** und Ünïcödé ✓.",
-      "**unclosed bold runs to the end of the line",
-      "## Second level header",
-      "* bullet with trailing spaces   ",
-  };
-  std::string text;
-  text.reserve(TextBytes + 256);
-  std::uint32_t seed = 12345;
-  while (text.size() < TextBytes) {
-    seed = seed * 1103515245u + 12345u;
-    text += lines[(seed >> 16) % std::size(lines)];
-    text += '\n';
-  }
-  text.resize(TextBytes);
-  return text;
-}
-
 const std::string &Markdown() {
-  static const std::string text = MakeMarkdown();
+  static const std::string text = MakeBenchMarkdown(5u << 20);
   return text;
 }
 
@@ -90,43 +54,10 @@ TBenchOp MarkdownScan() {
           {}};
 }
 
-#ifdef HUSHLEAF_BENCH_EDITOR
-// Sets the whole text into a visible editor and paints it once; clearing it again is not timed.
-TBenchOp ShowText(bool highlighted) {
-  struct TShow {
-    QString Text = QString::fromStdString(Markdown());
-    TSynMarkdownSyn Syn;
-    THushleafEditor Editor;
-  };
-  auto show = std::make_shared<TShow>();
-  show->Editor.resize(900, 700);
-  show->Editor.show();
-  if (highlighted)
-    show->Editor.SetHighlighter(&show->Syn);
-  return {[show] {
-            show->Editor.SetTextClearingMarkers(show->Text);
-            show->Editor.viewport()->repaint();
-            QCoreApplication::processEvents();
-          },
-          [show] {
-            show->Editor.SetTextClearingMarkers(QString());
-            QCoreApplication::processEvents();
-          }};
-}
-#endif
-
 } // namespace
 
 int main(int argc, char **argv) {
   AddThroughput("markdown_scan_mib_s", static_cast<double>(Markdown().size()) / (1 << 20),
                 MarkdownScan);
-#ifdef HUSHLEAF_BENCH_EDITOR
-  if (!std::getenv("QT_QPA_PLATFORM"))
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  AddRatio(
-      "highlight_show_5mib", [] { return ShowText(true); }, [] { return ShowText(false); },
-      {.Rounds = 15});
-#endif
   return RunBenchmarks(argc, argv);
 }

@@ -1,8 +1,10 @@
 // Loading and saving the large notebook, each beside a reference pipeline of well-known libraries
 // (OpenSSL for PBKDF2, Base64 and AES-256-GCM; pugixml for the XML) on the same data, and the peak
-// memory of a load as a multiple of the file size.
+// memory of a load as a multiple of the file size. Load and save run once more with every freed
+// block wiped, as in the program (the wiping allocator front is linked, switched on only there).
 #include "core/crypto/usecret.h"
 #include "core/notebook/notebookgen.h"
+#include "core/security/usecurity.h"
 #include "support/benchmain.h"
 
 #include <benchmark/benchmark.h>
@@ -148,8 +150,33 @@ TBenchOp SaveOurs() {
   return {[model, password] { model->SaveToFile(Folder + "/ours.hushleaf", *password); }, {}};
 }
 
+// The same with every freed block wiped, as HardenProcess sets it up in the program.
+TBenchOp Wiping(TBenchOp op) {
+  return {[run = std::move(op.Run)] {
+            SetWipeFreedMemory(true);
+            run();
+            SetWipeFreedMemory(false);
+          },
+          std::move(op.Reset)};
+}
+
+TBenchOp LoadOursWiping() {
+  return Wiping(LoadOurs());
+}
+
+TBenchOp SaveOursWiping() {
+  return Wiping(SaveOurs());
+}
+
 TBenchOp SaveReference() {
   return {[] { ReferenceSave(Folder + "/reference.hushleaf", XmlText); }, {}};
+}
+
+// Reading a deep notebook without titles must cost about what reading a flat one of the same size
+// does, although each entry of the deep one takes its title from the innermost.
+TBenchOp LoadUntitled(bool deep) {
+  auto xml = std::make_shared<const std::string>(UntitledNotebookXml(100000, deep));
+  return {[xml] { benchmark::DoNotOptimize(NotebookFromXml(*xml)); }, {}};
 }
 
 long MaxRssKiB() {
@@ -205,6 +232,12 @@ int main(int argc, char **argv) {
   // swings most on a shared machine, so it gets more rounds.
   AddRatio("notebook_load_50mb", LoadOurs, LoadReference, {.Rounds = 15});
   AddRatio("notebook_save_50mb", SaveOurs, SaveReference, {.Rounds = 31});
+  // What wiping freed memory costs the program: the same work with it on over with it off.
+  AddRatio("notebook_load_50mb_wiping_freed", LoadOursWiping, LoadOurs, {.Rounds = 15});
+  AddRatio("notebook_save_50mb_wiping_freed", SaveOursWiping, SaveOurs, {.Rounds = 31});
+  AddRatio(
+      "notebook_load_deep_untitled", [] { return LoadUntitled(true); },
+      [] { return LoadUntitled(false); });
   const int status = RunBenchmarks(argc, argv);
   ReportFigure("memory", "notebook_load_50mb", multiple);
   std::filesystem::remove_all(Folder);

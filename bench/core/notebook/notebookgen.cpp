@@ -74,15 +74,16 @@ std::string Words(TRandom &random, std::size_t bytes, bool withQuery) {
 
 } // namespace
 
-void GenerateLargeNotebook(TDataModel &model) {
+void GenerateLargeNotebook(TDataModel &model, int entries) {
   TRandom random(0x48757368u);
   model.Clear();
   std::vector<TEntryTreeNode *> recent;
   TEntryTreeNode *deep = nullptr;
   int depth = 0;
-  for (int i = 0; i < 10000; ++i) {
+  const int branchFrom = entries / 2;
+  for (int i = 0; i < entries; ++i) {
     TEntryTreeNode *parent = nullptr;
-    if (i >= 5000 && depth < 300) { // one long branch
+    if (i >= branchFrom && depth < 300) { // one long branch
       parent = deep;
       ++depth;
     } else if (!recent.empty() && random.Below(3) != 0) {
@@ -93,10 +94,31 @@ void GenerateLargeNotebook(TDataModel &model) {
         (parent ? parent : model.Root())->AddChild(std::make_unique<TEntryTreeNode>(title));
     // 500 to 9,500 bytes, 5,000 on average: 50 MB over the notebook.
     entry->Content = Words(random, 500 + random.Below(9000), random.Below(50) == 0);
-    if (i >= 5000 && depth <= 300)
+    if (i >= branchFrom && depth <= 300)
       deep = entry;
     recent.push_back(entry);
     if (recent.size() > 200)
       recent.erase(recent.begin());
   }
+}
+
+std::string UntitledNotebookXml(int count, bool deep) {
+  TRandom random(0x556E7469u);
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xml>\n  <entries>\n    <entry>\n";
+  for (int i = 0; i < count; ++i) {
+    xml += "<entry>";
+    if (i == count - 1)
+      xml += "<title>last</title>";
+    xml += "<content type=\"text\">";
+    for (const char c : Words(random, 20 + random.Below(40), false))
+      xml += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : std::string(1, c);
+    xml += "</content>";
+    if (!deep)
+      xml += "</entry>";
+  }
+  if (deep)
+    for (int i = 0; i < count; ++i)
+      xml += "</entry>";
+  xml += "\n    </entry>\n  </entries>\n</xml>\n";
+  return xml;
 }

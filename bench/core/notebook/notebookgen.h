@@ -10,4 +10,9 @@ inline constexpr const char *kBenchPassword = "correct horse battery staple";
 inline constexpr const char *kBenchQuery = "Bericht";
 
 // Replaces the model's tree by the test notebook (saved with kBenchPassword by the benchmarks).
-void GenerateLargeNotebook(TDataModel &model);
+// Fewer entries give a smaller notebook of the same kind (the long branch starts halfway).
+void GenerateLargeNotebook(TDataModel &model, int entries = 10000);
+// The XML text of a notebook of count entries without titles of their own, each with a short body,
+// the last one titled: nested each in the one before when deep, else all side by side. Both forms
+// have the same bytes in a different order.
+std::string UntitledNotebookXml(int count, bool deep);

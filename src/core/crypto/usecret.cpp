@@ -1,4 +1,5 @@
 #include "core/crypto/usecret.h"
+#include "core/security/usecurity.h"
 
 #include <cstring>
 #include <string.h>
@@ -7,16 +8,21 @@ namespace {
 
 TSecretWipeHook WipeHook = nullptr;
 
-// Every buffer of a secret comes from here and goes back through ReleaseBytes: the one place
-// where such memory could also be locked against swapping.
+// Every buffer of a secret comes from here and goes back through ReleaseBytes, locked against
+// swapping meanwhile as far as the limit allows.
 char *AllocateBytes(std::size_t size) {
-  return size == 0 ? nullptr : new char[size];
+  if (size == 0)
+    return nullptr;
+  char *data = new char[size];
+  LockMemory(data, size);
+  return data;
 }
 
 void ReleaseBytes(char *data, std::size_t size) noexcept {
   if (!data)
     return;
   ::explicit_bzero(data, size);
+  UnlockMemory(data, size);
   if (WipeHook)
     WipeHook(data, size);
   delete[] data;

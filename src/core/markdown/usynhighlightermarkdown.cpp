@@ -1,5 +1,7 @@
 #include "core/markdown/usynhighlightermarkdown.h"
 
+#include <string.h>
+
 #include <cstring>
 
 #ifdef __SSE2__
@@ -206,6 +208,9 @@ TSynMarkdownSyn::TSynMarkdownSyn() {
 
 void TSynMarkdownSyn::SetLine(std::string_view line, int lineNumber) {
   TSynCustomHighlighter::SetLine(line, lineNumber);
+  // The line is the user's text: a shorter one must not leave the end of the last in the buffer.
+  if (line.size() < FLine.size())
+    ::explicit_bzero(FLine.data() + line.size(), FLine.size() - line.size());
   FLine.assign(line);
   FRun = 0;
   FLineNumber = lineNumber;

@@ -1,6 +1,7 @@
 #include "core/notebook/udatamodel.h"
 
 #include "core/i18n/umessages.h"
+#include "core/notebook/udatamodel_buffers.h"
 
 TDataModel::TDataModel() {
   CreateRootNode();
@@ -34,6 +35,8 @@ void TDataModel::RenameNode(TEntryTreeNode *node, const std::string &title) {
 }
 
 void TDataModel::SetNodeContent(TEntryTreeNode *node, const std::string &content) {
+  // The old body goes without a trace: a shorter new one would leave its end in the buffer.
+  WipeStringBuffer(node->Content);
   node->Content = content;
 }
 
@@ -43,8 +46,9 @@ bool TDataModel::Contains(const TEntryTreeNode *node) const {
   return node == FRoot.get();
 }
 
-bool TDataModel::MoveNode(TEntryTreeNode *entry, TEntryTreeNode *newParent, int index) {
-  TEntryTreeNode *parent = newParent ? newParent : FRoot.get();
+bool TDataModel::CanMoveNode(const TEntryTreeNode *entry, const TEntryTreeNode *newParent,
+                             int index) const {
+  const TEntryTreeNode *parent = newParent ? newParent : FRoot.get();
   if (!entry || !entry->Parent() || !Contains(entry))
     return false;
   // One walk up from the new parent: it must reach the root without passing entry.
@@ -55,10 +59,15 @@ bool TDataModel::MoveNode(TEntryTreeNode *entry, TEntryTreeNode *newParent, int 
   if (p != FRoot.get())
     return false;
   const int countAfter = parent->ChildCount() - (entry->Parent() == parent ? 1 : 0);
-  if (index == MoveToEnd)
-    index = countAfter;
-  if (index < 0 || index > countAfter)
+  return index == MoveToEnd || (index >= 0 && index <= countAfter);
+}
+
+bool TDataModel::MoveNode(TEntryTreeNode *entry, TEntryTreeNode *newParent, int index) {
+  if (!CanMoveNode(entry, newParent, index))
     return false;
+  TEntryTreeNode *parent = newParent ? newParent : FRoot.get();
+  if (index == MoveToEnd)
+    index = parent->ChildCount() - (entry->Parent() == parent ? 1 : 0);
   TEntryTreeNode *oldParent = entry->Parent();
   const int oldIndex = oldParent->IndexOfChild(entry);
   std::unique_ptr<TEntryTreeNode> taken = oldParent->RemoveChild(entry);

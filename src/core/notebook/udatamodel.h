@@ -38,6 +38,8 @@ public:
   // place it already has is a move (true).
   static constexpr int MoveToEnd = std::numeric_limits<int>::max();
   bool MoveNode(TEntryTreeNode *entry, TEntryTreeNode *newParent, int index);
+  // Whether MoveNode with these arguments would move; changes nothing.
+  bool CanMoveNode(const TEntryTreeNode *entry, const TEntryTreeNode *newParent, int index) const;
   // A fresh root without children.
   void Clear();
 
@@ -59,6 +61,12 @@ private:
   std::unique_ptr<TEntryTreeNode> FRoot;
 };
 
+// Writes a notebook file's armored text as it is, with the same safe replacement as SaveToFile
+// (read back and compared before the rename) but without the proof that it decrypts: for a locked
+// notebook, whose password is not in memory. Raises as SaveToFile.
+void SaveArmoredNotebook(const std::string &fileName, const std::string &armored,
+                         TFileIdentity *identity = nullptr);
+
 // ---- The notebook's XML form ----
 
 // The XML text of a notebook whose root entry is root, byte for byte as it is stored: the root's
@@ -69,6 +77,10 @@ std::string NotebookToXml(const TEntryTreeNode &root);
 
 // The entries below the first "entry" element of a notebook's XML text, as detached top-level
 // entries that carry their subtrees; that first element's own title and content are not read.
+// An entry's title is the text of its first descendant named "title" in document order, which may
+// lie in a child entry when it has none of its own; its content likewise. Character references to
+// characters XML does not allow (NUL, other controls, surrogates, U+FFFE, U+FFFF, beyond U+10FFFF)
+// are dropped and the text around them kept. Takes linear time at any depth of nesting.
 // The text is parsed in place. Raises ELoadError (DamagedStructure) with the parser's message when
 // the text is not well-formed XML.
 std::vector<std::unique_ptr<TEntryTreeNode>> NotebookFromXml(std::string xml);

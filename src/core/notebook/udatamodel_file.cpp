@@ -18,8 +18,9 @@
 namespace {
 
 // Writes armored in place of fileName once it is on disk, reads back as written, and proves to open
-// with password to this notebook's xml.
-void ReplaceNotebookFile(const std::string &fileName, std::string &&armored, const std::string &xml,
+// with password to this notebook's xml. Without xml (a locked notebook's text, which nothing here
+// can decrypt) the file is only read back and compared.
+void ReplaceNotebookFile(const std::string &fileName, std::string &&armored, const std::string *xml,
                          std::string_view password) {
   TReplaceOptions options;
   options.ErrorLabel = "Cannot write " + fileName;
@@ -27,9 +28,10 @@ void ReplaceNotebookFile(const std::string &fileName, std::string &&armored, con
     if (const int error = CompareFileWith(fd, armored))
       throw EFileError(error, options.ErrorLabel);
     // The proof works inside the armored text's buffer, which the replace no longer needs.
-    bool opens = false;
+    bool opens = !xml;
     try {
-      opens = ArmoredOpensTo(std::move(armored), password, xml);
+      if (xml)
+        opens = ArmoredOpensTo(std::move(armored), password, *xml);
     } catch (const EHushleafCrypto &) {
     }
     if (!opens)
@@ -53,9 +55,23 @@ void TDataModel::SaveToFile(const std::string &fileName, const TSecret &password
   std::string copy;
   if (written)
     copy = armored;
-  ReplaceNotebookFile(fileName, std::move(armored), xml, password.View());
+  ReplaceNotebookFile(fileName, std::move(armored), &xml, password.View());
   if (written)
     *written = std::move(copy);
+  if (identity) {
+    struct stat info {};
+    if (::stat(fileName.c_str(), &info) != 0)
+      throw EFileError(errno, "Cannot write " + fileName);
+    *identity = FileIdentityOf(info, hash);
+  }
+}
+
+void SaveArmoredNotebook(const std::string &fileName, const std::string &armored,
+                         TFileIdentity *identity) {
+  TSHA256Digest hash{};
+  if (identity)
+    SHA256_Hash(hash, armored.data(), armored.size());
+  ReplaceNotebookFile(fileName, std::string(armored), nullptr, {});
   if (identity) {
     struct stat info {};
     if (::stat(fileName.c_str(), &info) != 0)

@@ -7,6 +7,8 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
@@ -252,18 +254,81 @@ pugi::xml_node FirstDescendant(pugi::xml_node top, const char *name) {
   return {};
 }
 
-// The value of the first child node of the first descendant named name; empty when either is
-// missing (an element as first child has no value either).
-std::string_view ChildText(pugi::xml_node element, const char *name) {
-  const pugi::xml_node found = FirstDescendant(element, name);
-  if (!found)
-    return {};
-  return found.first_child().value();
+// The characters XML 1.0 allows.
+constexpr bool IsXmlChar(uint32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+         (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-struct TReadFrame {
-  pugi::xml_node Next;
-  TEntryTreeNode *Parent; // nullptr: the top level, collected in the result
+int DigitValue(char c, bool hex) {
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (hex && c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (hex && c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  return -1;
+}
+
+// Decodes the reference at text[at] (an '&') onto out and returns the length it took, or 0 when
+// the text there is no reference and stands for itself. A character reference to something XML
+// does not allow (NUL, other controls, surrogates, U+FFFE, beyond U+10FFFF) takes its length but
+// adds nothing: the character is dropped and the text around it kept, as the writer would have.
+std::size_t DecodeReference(std::string_view text, std::size_t at, std::string &out) {
+  const std::string_view rest = text.substr(at);
+  static constexpr struct {
+    std::string_view Name;
+    char Character;
+  } named[] = {{"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''}};
+  for (const auto &n : named)
+    if (rest.starts_with(n.Name)) {
+      out += n.Character;
+      return n.Name.size();
+    }
+  if (!rest.starts_with("&#"))
+    return 0;
+  const bool hex = rest.size() > 2 && rest[2] == 'x';
+  std::size_t i = hex ? 3 : 2;
+  const std::size_t digits = i;
+  uint32_t value = 0;
+  for (int d; i < rest.size() && (d = DigitValue(rest[i], hex)) >= 0; ++i)
+    value = std::min<uint32_t>(value * (hex ? 16 : 10) + static_cast<uint32_t>(d), 0x110000);
+  if (i == digits || i >= rest.size() || rest[i] != ';')
+    return 0;
+  if (IsXmlChar(value))
+    AppendCodePoint(out, static_cast<char32_t>(value));
+  return i + 1;
+}
+
+// The text of an element as the reader takes it: the value of its first child node with references
+// decoded (CDATA as it stands); empty when there is no child or the first child is an element.
+std::string ElementText(pugi::xml_node element) {
+  const pugi::xml_node first = element.first_child();
+  const std::string_view value = first.value();
+  if (first.type() != pugi::node_pcdata)
+    return std::string(value);
+  std::string out;
+  out.reserve(value.size());
+  std::size_t from = 0;
+  while (from < value.size()) {
+    std::size_t amp = value.find('&', from);
+    if (amp == std::string_view::npos)
+      amp = value.size();
+    out.append(value, from, amp - from);
+    if (amp == value.size())
+      break;
+    const std::size_t taken = DecodeReference(value, amp, out);
+    if (taken == 0)
+      out += '&';
+    from = amp + (taken ? taken : 1);
+  }
+  return out;
+}
+
+// An entry element being read, with the model entry made for it.
+struct TOpenEntry {
+  pugi::xml_node Element;
+  TEntryTreeNode *Entry; // nullptr for the root entry, whose text is not read
 };
 
 } // namespace
@@ -319,8 +384,9 @@ std::vector<std::unique_ptr<TEntryTreeNode>> NotebookFromXml(std::string xml) {
   pugi::xml_document doc;
   // Whitespace-only text is kept where it is an element's only child, so a title or content made
   // of blanks and line breaks reads back as it was; the indentation between elements is dropped.
-  const unsigned options =
-      pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol | pugi::parse_ws_pcdata_single;
+  // References are decoded by ElementText, not by pugixml, which would write a referenced NUL
+  // into the text and so cut it there.
+  const unsigned options = pugi::parse_cdata | pugi::parse_eol | pugi::parse_ws_pcdata_single;
   const pugi::xml_parse_result parsed =
       doc.load_buffer_inplace(xml.data(), xml.size(), options, pugi::encoding_auto);
   if (!parsed)
@@ -329,31 +395,70 @@ std::vector<std::unique_ptr<TEntryTreeNode>> NotebookFromXml(std::string xml) {
                                                            std::to_string(parsed.offset) + ")");
 
   std::vector<std::unique_ptr<TEntryTreeNode>> result;
-  const pugi::xml_node first = FirstDescendant(doc.document_element(), "entry");
-  if (!first)
+  const pugi::xml_node rootEntry = FirstDescendant(doc.document_element(), "entry");
+  if (!rootEntry)
     return result;
-  // Depth first without recursion; every parent receives its children in document order.
-  std::vector<TReadFrame> stack{{first.first_child(), nullptr}};
-  while (!stack.empty()) {
-    TReadFrame &top = stack.back();
-    const pugi::xml_node node = top.Next;
-    if (!node) {
-      stack.pop_back();
+  // An entry's title is its first descendant named "title" in document order, which may lie in a
+  // child entry; the same for "content". Searching each entry's subtree would take quadratic time
+  // in a deep notebook whose entries lack their own, so one walk in document order, without
+  // recursion, hands each "title" to every entry still open without one. Those are always the
+  // innermost open entries, so they wait on a stack and each is served once.
+  std::vector<TOpenEntry> open{{rootEntry, nullptr}};
+  std::vector<TEntryTreeNode *> wantTitle, wantContent;
+  const auto leave = [&](pugi::xml_node node) {
+    if (node != open.back().Element)
+      return;
+    TEntryTreeNode *entry = open.back().Entry;
+    if (!wantTitle.empty() && wantTitle.back() == entry)
+      wantTitle.pop_back();
+    if (!wantContent.empty() && wantContent.back() == entry)
+      wantContent.pop_back();
+    open.pop_back();
+  };
+  const auto serve = [](std::vector<TEntryTreeNode *> &waiting, pugi::xml_node element,
+                        std::string TEntryTreeNode::*field) {
+    if (waiting.empty())
+      return;
+    const std::string text = ElementText(element);
+    for (TEntryTreeNode *entry : waiting)
+      entry->*field = text;
+    waiting.clear();
+  };
+
+  pugi::xml_node node = rootEntry.first_child();
+  while (node) {
+    if (node.type() == pugi::node_element) {
+      const char *name = node.name();
+      if (std::strcmp(name, "entry") == 0 && node.parent() == open.back().Element) {
+        // A child entry of an entry being read (entries elsewhere are only searched for text).
+        auto entry = std::make_unique<TEntryTreeNode>(std::string());
+        TEntryTreeNode *added = entry.get();
+        if (TEntryTreeNode *parent = open.back().Entry)
+          parent->AddChild(std::move(entry));
+        else
+          result.push_back(std::move(entry));
+        open.push_back({node, added});
+        wantTitle.push_back(added);
+        wantContent.push_back(added);
+      } else if (std::strcmp(name, "title") == 0) {
+        serve(wantTitle, node, &TEntryTreeNode::Title);
+      } else if (std::strcmp(name, "content") == 0) {
+        serve(wantContent, node, &TEntryTreeNode::Content);
+      }
+    }
+    if (node.first_child()) {
+      node = node.first_child();
       continue;
     }
-    top.Next = node.next_sibling();
-    TEntryTreeNode *parent = top.Parent;
-    if (node.type() != pugi::node_element || std::strcmp(node.name(), "entry") != 0)
-      continue;
-    auto entry = std::make_unique<TEntryTreeNode>(std::string(ChildText(node, "title")));
-    entry->Content = ChildText(node, "content");
-    TEntryTreeNode *added = entry.get();
-    if (parent)
-      parent->AddChild(std::move(entry));
-    else
-      result.push_back(std::move(entry));
-    if (node.first_child())
-      stack.push_back({node.first_child(), added});
+    // Leave every element whose last descendant this was.
+    while (node != rootEntry && !node.next_sibling()) {
+      leave(node);
+      node = node.parent();
+    }
+    if (node == rootEntry)
+      break;
+    leave(node);
+    node = node.next_sibling();
   }
   return result;
 }

@@ -1,6 +1,18 @@
 #include "core/notebook/uentrytreenode.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <string.h>
+
+namespace {
+
+// A title and a body are the user's secrets: overwritten before their memory goes.
+void WipeTexts(TEntryTreeNode &node) {
+  ::explicit_bzero(node.Title.data(), node.Title.capacity());
+  ::explicit_bzero(node.Content.data(), node.Content.capacity());
+}
+
+} // namespace
 
 TEntryTreeNode::TEntryTreeNode(std::string title) : Title(std::move(title)) {}
 
@@ -13,7 +25,9 @@ TEntryTreeNode::~TEntryTreeNode() {
     for (auto &child : node->FChildren)
       pending.push_back(std::move(child));
     node->FChildren.clear();
+    WipeTexts(*node);
   }
+  WipeTexts(*this);
 }
 
 TEntryTreeNode *TEntryTreeNode::GetChild(int index) const {
@@ -52,4 +66,26 @@ int TEntryTreeNode::IndexOfChild(const TEntryTreeNode *node) const {
     if (FChildren[i].get() == node)
       return static_cast<int>(i);
   return -1;
+}
+
+int SubtreeHeight(const TEntryTreeNode &entry, int stopAfter) {
+  int height = 0;
+  std::vector<std::pair<const TEntryTreeNode *, int>> pending{{&entry, 0}};
+  while (!pending.empty()) {
+    const auto [node, level] = pending.back();
+    pending.pop_back();
+    height = std::max(height, level);
+    if (height > stopAfter)
+      break;
+    for (int i = 0; i < node->ChildCount(); ++i)
+      pending.emplace_back(node->GetChild(i), level + 1);
+  }
+  return height;
+}
+
+int EntryLevel(const TEntryTreeNode &entry) {
+  int level = 0;
+  for (const TEntryTreeNode *p = entry.Parent(); p; p = p->Parent())
+    ++level;
+  return level;
 }

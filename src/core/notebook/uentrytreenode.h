@@ -1,9 +1,16 @@
 #pragma once
 // One entry of a notebook: a title, a body and its ordered children, which it owns.
 
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
+
+// The deepest nesting the program works with: a top-level entry lies at level 1, its children at
+// level 2, and no entry deeper than this. The window refuses to open a deeper notebook and refuses
+// a command that would make one; hushleaf-cli refuses to list, search or export one. Such files
+// are still read and written whole (verify, passwd), since the file format sets no limit.
+inline constexpr int KMaxEntryDepth = 1000;
 
 class TEntryTreeNode {
 public:
@@ -38,3 +45,10 @@ private:
   TEntryTreeNode *FParent = nullptr;
   std::vector<std::unique_ptr<TEntryTreeNode>> FChildren;
 };
+
+// How many levels the subtree below entry reaches: 0 for an entry without children, 1 when its
+// children have none, and so on. Without recursion; counting stops once it passes stopAfter.
+int SubtreeHeight(const TEntryTreeNode &entry, int stopAfter = INT_MAX);
+// The number of steps from entry up to the topmost entry above it: 0 for the root, 1 for a
+// top-level entry.
+int EntryLevel(const TEntryTreeNode &entry);

@@ -1,7 +1,9 @@
 #include "core/notebook/unotebookdocument.h"
 
+#include "core/crypto/uhushleafcrypto.h"
 #include "core/io/ufileio.h"
 #include "core/notebook/udatamodel.h"
+#include "core/notebook/udatamodel_buffers.h"
 #include "core/notebook/uloaderror.h"
 #include "core/notebook/unotebookcopies.h"
 #include "core/notebook/unotebookmerge.h"
@@ -35,8 +37,23 @@ void TNotebookDocument::SetFileName(const std::string &fileName) {
   FFileName = fileName;
 }
 
+void TNotebookDocument::FlushEdits() const {
+  // While locked the window holds no text of the notebook, and the model is an empty stand-in.
+  if (!FEditFlusher || FFlushing || FLocked)
+    return;
+  struct TGuard {
+    bool &Flag;
+    explicit TGuard(bool &flag) : Flag(flag) { Flag = true; }
+    ~TGuard() { Flag = false; }
+  } guard(FFlushing);
+  FEditFlusher();
+}
+
 std::unique_ptr<TDataModel> TNotebookDocument::New() {
+  FlushEdits();
   auto fresh = std::make_unique<TDataModel>();
+  FLocked = false;
+  FLockedText.clear();
   FFileName.clear();
   FModified = false;
   FPassword.Clear();
@@ -47,30 +64,50 @@ std::unique_ptr<TDataModel> TNotebookDocument::New() {
 }
 
 std::unique_ptr<TDataModel> TNotebookDocument::Open(const std::string &fileName, TSecret password) {
-  std::string name = fileName;
-  auto loaded = std::make_unique<TDataModel>();
-  TFileIdentity identity;
-  std::string base;
-  loaded->LoadFromFile(name, password, &identity, &base);
-  // Nothing below can fail.
-  FFileName = std::move(name);
-  FModified = false;
-  FPassword = std::move(password);
-  FIdentity = identity;
-  FBase = std::move(base);
-  std::swap(FModel, loaded);
+  return Adopt(Load(fileName, std::move(password)));
+}
+
+TLoadedNotebook TNotebookDocument::Load(const std::string &fileName, TSecret password) {
+  TLoadedNotebook loaded;
+  loaded.FileName = fileName;
+  loaded.Model = std::make_unique<TDataModel>();
+  loaded.Model->LoadFromFile(loaded.FileName, password, &loaded.Identity, &loaded.Base);
+  if (SubtreeHeight(*loaded.Model->Root(), KMaxEntryDepth) > KMaxEntryDepth)
+    throw ENotebookTooDeep(loaded.FileName + ": entries are nested more than " +
+                           std::to_string(KMaxEntryDepth) + " levels deep");
+  loaded.Password = std::move(password);
   return loaded;
 }
 
+std::unique_ptr<TDataModel> TNotebookDocument::Adopt(TLoadedNotebook loaded) {
+  FlushEdits();
+  // Nothing below can fail.
+  FFileName = std::move(loaded.FileName);
+  FModified = false;
+  FPassword = std::move(loaded.Password);
+  FIdentity = loaded.Identity;
+  FBase = std::move(loaded.Base);
+  FLocked = false;
+  FLockedText.clear();
+  std::swap(FModel, loaded.Model);
+  return std::move(loaded.Model);
+}
+
 void TNotebookDocument::SaveAs(const std::string &fileName) {
-  if (FPassword.Empty())
+  FlushEdits();
+  if (!FLocked && FPassword.Empty())
     throw std::logic_error("TNotebookDocument::SaveAs: the notebook has no password");
   std::string name = fileName;
   if (FBackupKeep > 0 && !FBackupFolder.empty())
     KeepBackupOf(name);
   TFileIdentity identity;
   std::string written;
-  FModel->SaveToFile(name, FPassword, &identity, &written);
+  if (FLocked) {
+    SaveArmoredNotebook(name, FLockedText, &identity);
+    written = FLockedText;
+  } else {
+    FModel->SaveToFile(name, FPassword, &identity, &written);
+  }
   FFileName = std::move(name);
   FModified = false;
   FIdentity = identity;
@@ -139,6 +176,10 @@ void TNotebookDocument::TakeFileAsBase(const TFileIdentity &identity, std::strin
 }
 
 std::unique_ptr<TDataModel> TNotebookDocument::ReplaceModel(std::unique_ptr<TDataModel> model) {
+  if (FLocked)
+    throw std::logic_error("TNotebookDocument::ReplaceModel: the notebook is locked");
+  // Typed text lands in the notebook it was typed into before that one is replaced.
+  FlushEdits();
   std::swap(FModel, model);
   FModified = true;
   return model;
@@ -146,6 +187,9 @@ std::unique_ptr<TDataModel> TNotebookDocument::ReplaceModel(std::unique_ptr<TDat
 
 TNotebookDocument::TFileMerge TNotebookDocument::MergeFileChanges(const std::string &theirsTitle,
                                                                   const TSecret &theirsPassword) {
+  if (FLocked)
+    throw std::logic_error("TNotebookDocument::MergeFileChanges: the notebook is locked");
+  FlushEdits();
   const TSecret &password = theirsPassword.Empty() ? FPassword : theirsPassword;
   TDataModel theirs;
   TFileIdentity identity;
@@ -186,7 +230,46 @@ void TNotebookDocument::Save() {
 TCloseDecision TNotebookDocument::CloseDecision() const {
   if (!FModified)
     return TCloseDecision::Close;
-  if (!FFileName.empty() && !FPassword.Empty())
+  if (!FFileName.empty() && (FLocked || !FPassword.Empty()))
     return TCloseDecision::SaveAutomatically;
   return TCloseDecision::AskToSave;
+}
+
+std::unique_ptr<TDataModel> TNotebookDocument::Lock() {
+  if (FLocked)
+    throw std::logic_error("TNotebookDocument::Lock: the notebook is locked already");
+  // What was typed and not yet copied into the model is encrypted with the rest.
+  FlushEdits();
+  if (FPassword.Empty())
+    throw std::logic_error("TNotebookDocument::Lock: the notebook has no password");
+  std::string locked;
+  {
+    std::string xml = NotebookToXml(*FModel->Root());
+    TWipeText wipeXml(xml);
+    locked = EncryptArmoredFile(xml, FPassword.View());
+  }
+  // Nothing below can fail.
+  auto empty = std::make_unique<TDataModel>();
+  empty->Clear();
+  FLockedText = std::move(locked);
+  FLocked = true;
+  FPassword.Clear();
+  std::swap(FModel, empty);
+  return empty;
+}
+
+std::unique_ptr<TDataModel> TNotebookDocument::Unlock(TSecret password) {
+  if (!FLocked)
+    throw std::logic_error("TNotebookDocument::Unlock: the notebook is not locked");
+  // A copy: a failed attempt leaves the text it decrypts in damaged.
+  auto entries = NotebookFromXml(OpenArmored(std::string(FLockedText), password.View()));
+  auto restored = std::make_unique<TDataModel>();
+  restored->Clear();
+  for (auto &entry : entries)
+    restored->Root()->AddChild(std::move(entry));
+  FLockedText.clear();
+  FLocked = false;
+  FPassword = std::move(password);
+  std::swap(FModel, restored);
+  return restored;
 }

@@ -6,10 +6,22 @@
 //
 // Whoever changes the model through Model() says so with SetModified(); the document does not
 // watch the tree.
+//
+// Edits not yet in the model. A view may hold changes that it copies into the model only when
+// someone needs them (the main window's editor keeps the body being typed and copies it in on
+// demand). Such a view registers a flusher with SetEditFlusher; the document runs it before every
+// read or write of its model: Model() (both forms), Save, SaveAs, New and Open (so the edits land
+// in the notebook they belong to before it is replaced). A reader therefore never sees stale text
+// as long as it reaches the model through Model() each time it starts to read, and does not keep a
+// TDataModel reference across user input. Code that adds a reader (a merge, a lock, a recovery
+// copy, an export) needs nothing more; code that reads the model some other way calls FlushEdits()
+// first.
 
 #include "core/crypto/usecret.h"
 #include "core/notebook/ufileidentity.h"
+#include "core/notebook/uloaderror.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +35,24 @@ enum class TDiskState {
   Changed,    // other bytes: another program wrote the file
   Missing,    // no file there any more: deleted or moved away
   Unreadable, // it is there but cannot be read
+};
+
+// A notebook whose entries lie more than KMaxEntryDepth levels deep (uentrytreenode.h): the
+// program does not open it. Its kind is DamagedStructure, so whoever goes by the kind reports it
+// once, as any notebook that cannot be used.
+class ENotebookTooDeep : public ELoadError {
+public:
+  explicit ENotebookTooDeep(const std::string &message)
+      : ELoadError(TLoadErrorKind::DamagedStructure, message) {}
+};
+
+// A notebook read from its file and not yet shown: the first half of TNotebookDocument::Open.
+struct TLoadedNotebook {
+  std::unique_ptr<TDataModel> Model;
+  std::string FileName;
+  TSecret Password;
+  TFileIdentity Identity;
+  std::string Base; // the file's bytes as read: the base of a later merge
 };
 
 // What closing the program must do about the open notebook.
@@ -40,8 +70,15 @@ public:
   TNotebookDocument(const TNotebookDocument &) = delete;
   TNotebookDocument &operator=(const TNotebookDocument &) = delete;
 
-  TDataModel &Model() { return *FModel; }
-  const TDataModel &Model() const { return *FModel; }
+  // Both run the flusher first (see above).
+  TDataModel &Model() {
+    FlushEdits();
+    return *FModel;
+  }
+  const TDataModel &Model() const {
+    FlushEdits();
+    return *FModel;
+  }
   // The notebook's file as a local path; empty while untitled.
   const std::string &FileName() const { return FFileName; }
   bool Modified() const { return FModified; }
@@ -52,6 +89,14 @@ public:
 
   // The model was changed.
   void SetModified() { FModified = true; }
+  // The notebook is back to what its file holds (its changes were undone).
+  void SetUnmodified() { FModified = false; }
+
+  // Registers the one flusher (an empty function removes it). It runs on the thread that reads
+  // the model; a flusher that reads the model itself gets it without running again.
+  void SetEditFlusher(std::function<void()> flusher) { FEditFlusher = std::move(flusher); }
+  // Runs the flusher, if there is one and it is not already running.
+  void FlushEdits() const;
   // The password the next save encrypts with. Changes nothing else.
   void SetPassword(TSecret password) { FPassword = std::move(password); }
   // Names the file the next save writes, without writing it. The identity is forgotten: nothing
@@ -65,6 +110,11 @@ public:
   // name and password and the file's identity, unmodified, and returns the replaced model (as
   // New does). On failure it raises ELoadError and nothing has changed.
   [[nodiscard]] std::unique_ptr<TDataModel> Open(const std::string &fileName, TSecret password);
+  // Open in two halves, so that the reading can run on another thread while a window stays
+  // responsive. Load touches no document and raises as Open does (also ENotebookTooDeep);
+  // Adopt takes what Load read, cannot fail, and returns the replaced model as Open does.
+  [[nodiscard]] static TLoadedNotebook Load(const std::string &fileName, TSecret password);
+  [[nodiscard]] std::unique_ptr<TDataModel> Adopt(TLoadedNotebook loaded);
   // Writes the notebook to fileName with the password. On success fileName becomes the
   // document's file, the identity is the written file's, and the notebook is unmodified. On
   // failure it raises (std::system_error, std::runtime_error) and nothing has changed; the old
@@ -74,7 +124,8 @@ public:
   // SaveAs(FileName()); raises std::logic_error while untitled.
   void Save();
 
-  // The close check: close at once, save without asking, or ask the save question.
+  // The close check: close at once, save without asking, or ask the save question. A locked
+  // notebook counts as having its password.
   TCloseDecision CloseDecision() const;
 
   // Compares the file at FileName() with the identity as loaded or saved here. The file is read
@@ -110,6 +161,21 @@ public:
   // them (WriteBackup in unotebookcopies.h). keep <= 0 or an empty folder: no backups.
   void SetBackups(std::string folder, int keep);
 
+  // ---- Locking ----
+  // While locked, the notebook exists only encrypted: the armored text of its file, under its
+  // password, in memory. The model is empty and the password forgotten; the file name, the
+  // identity and the modified flag stay. Save and SaveAs write the encrypted text as it is.
+  bool Locked() const { return FLocked; }
+  // Encrypts the notebook as it is into memory, forgets the password and replaces the model with
+  // an empty one. Returns the model it replaced, for the caller to free once its views let go
+  // (freeing wipes the entries). Raises std::logic_error without a password or when locked; the
+  // crypto's errors pass and leave the document as it was.
+  [[nodiscard]] std::unique_ptr<TDataModel> Lock();
+  // Opens the locked notebook with password: on success the notebook is back as it was locked,
+  // with that password, and the empty model is returned. A wrong password raises ELoadError (of
+  // the kind WrongPassword) and the document stays locked. Raises std::logic_error when not locked.
+  [[nodiscard]] std::unique_ptr<TDataModel> Unlock(TSecret password);
+
 private:
   void KeepBackupOf(const std::string &fileName);
 
@@ -121,4 +187,8 @@ private:
   std::string FBase;
   std::string FBackupFolder;
   int FBackupKeep = 0;
+  bool FLocked = false;
+  std::string FLockedText; // the armored notebook while locked
+  std::function<void()> FEditFlusher;
+  mutable bool FFlushing = false;
 };

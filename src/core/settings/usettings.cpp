@@ -39,23 +39,19 @@ bool SameKey(const std::string &line, const std::string &key) {
   return true;
 }
 
-std::string *FindValueLine(const std::string &key) {
-  for (std::string &line : Store().Lines)
+std::string *FindValueLine(std::vector<std::string> &lines, const std::string &key) {
+  for (std::string &line : lines)
     if (SameKey(line, key))
       return &line;
   return nullptr;
 }
 
 std::string GetValue(const std::string &key) {
-  const std::string *line = FindValueLine(key);
-  return line ? line->substr(line->find('=') + 1) : std::string();
+  return SettingsValue(Store().Lines, key);
 }
 
 void PutValue(const std::string &key, const std::string &value) {
-  if (std::string *line = FindValueLine(key))
-    *line = line->substr(0, line->find('=') + 1) + value;
-  else
-    Store().Lines.push_back(key + "=" + value);
+  PutSettingsValue(Store().Lines, key, value);
 }
 
 void SetDefaultSettings() {
@@ -67,10 +63,7 @@ void SetDefaultSettings() {
 // settings file kept as a link (dotfile managers do that) stays a link. New files are the user's
 // alone: the recent files name private paths.
 void SaveSettings() {
-  std::string text;
-  for (const std::string &line : Store().Lines)
-    text += line + "\n";
-  ReplaceFileAtomically(GetSettingsFileName(), text);
+  ReplaceFileAtomically(GetSettingsFileName(), SettingsText(Store().Lines));
 }
 
 bool IsExistingFile(const std::string &path) {
@@ -124,17 +117,7 @@ void EnsureSettingsLoaded() {
       SetDefaultSettings();
       return;
     }
-    std::size_t from = 0;
-    while (from < text.size()) {
-      std::size_t end = text.find('\n', from);
-      if (end == std::string::npos)
-        end = text.size();
-      std::string line = text.substr(from, end - from);
-      if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-      store.Lines.push_back(line);
-      from = end + 1;
-    }
+    store.Lines = ParseSettingsText(text);
     return;
   }
   SetDefaultSettings();
@@ -168,25 +151,74 @@ void SetBackupCount(int count) {
   SaveSettings();
 }
 
+std::string GetStoredValue(const std::string &key) {
+  EnsureSettingsLoaded();
+  return GetValue(key);
+}
+
+void SetStoredValues(const std::vector<std::pair<std::string, std::string>> &values) {
+  EnsureSettingsLoaded();
+  bool changed = false;
+  for (const auto &[key, value] : values) {
+    if (FindValueLine(Store().Lines, key) && GetValue(key) == value)
+      continue;
+    PutValue(key, value);
+    changed = true;
+  }
+  // Unchanged values cost no write: the main window stores its place at every close.
+  if (changed)
+    SaveSettings();
+}
+
+namespace {
+
+// A stored whole number from 0 to max; fallback for anything else.
+int GetNumber(const std::string &key, int fallback, int max) {
+  EnsureSettingsLoaded();
+  const std::string value(TrimBlanks(GetValue(key)));
+  if (value.empty() || value.size() > 9 ||
+      value.find_first_not_of("0123456789") != std::string::npos)
+    return fallback;
+  const int number = std::stoi(value);
+  return number <= max ? number : fallback;
+}
+
+void SetNumber(const std::string &key, int value) {
+  EnsureSettingsLoaded();
+  PutValue(key, std::to_string(value));
+  SaveSettings();
+}
+
+} // namespace
+
+int GetClipboardClearSeconds() {
+  return GetNumber("clipboard.clear.seconds", DefaultClipboardClearSeconds,
+                   MaxClipboardClearSeconds);
+}
+
+void SetClipboardClearSeconds(int seconds) {
+  SetNumber("clipboard.clear.seconds", seconds);
+}
+
+int GetLockIdleMinutes() {
+  return GetNumber("lock.idle.minutes", DefaultLockIdleMinutes, MaxLockIdleMinutes);
+}
+
+void SetLockIdleMinutes(int minutes) {
+  SetNumber("lock.idle.minutes", minutes);
+}
+
 std::vector<std::string> GetRecentFiles() {
   EnsureSettingsLoaded();
   const std::string stored = GetValue("recent.files");
   std::vector<std::string> result;
   if (stored.empty())
     return result;
-  std::size_t pieces = 0, from = 0;
-  while (true) {
-    const std::size_t bar = stored.find('|', from);
-    const std::string piece(TrimBlanks(std::string_view(stored).substr(
-        from, bar == std::string::npos ? std::string::npos : bar - from)));
-    ++pieces;
+  const std::vector<std::string> pieces = SplitRecentFiles(stored);
+  for (const std::string &piece : pieces)
     if (!piece.empty() && IsExistingFile(piece))
       result.push_back(piece);
-    if (bar == std::string::npos)
-      break;
-    from = bar + 1;
-  }
-  if (result.size() < pieces) {
+  if (result.size() < pieces.size()) {
     PutValue("recent.files", JoinRecentFiles(result));
     SaveSettings();
   }
@@ -215,4 +247,57 @@ void ClearRecentFiles() {
 void ResetSettingsStore() {
   Store().Lines.clear();
   Store().Loaded = false;
+}
+
+std::vector<std::string> ParseSettingsText(const std::string &text) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    std::size_t end = text.find('\n', from);
+    if (end == std::string::npos)
+      end = text.size();
+    // Every CR at the end goes, not only the one of a CR LF: the file is written with LF alone,
+    // so a line read as "de\r" would come back as "de" after the next save.
+    std::size_t last = end;
+    while (last > from && text[last - 1] == '\r')
+      --last;
+    lines.push_back(text.substr(from, last - from));
+    from = end + 1;
+  }
+  return lines;
+}
+
+std::string SettingsText(const std::vector<std::string> &lines) {
+  std::string text;
+  for (const std::string &line : lines)
+    text.append(line).append(1, '\n');
+  return text;
+}
+
+std::string SettingsValue(const std::vector<std::string> &lines, const std::string &key) {
+  for (const std::string &line : lines)
+    if (SameKey(line, key))
+      return line.substr(key.size() + 1);
+  return {};
+}
+
+void PutSettingsValue(std::vector<std::string> &lines, const std::string &key,
+                      const std::string &value) {
+  if (std::string *line = FindValueLine(lines, key))
+    *line = line->substr(0, key.size() + 1) + value;
+  else
+    lines.push_back(key + "=" + value);
+}
+
+std::vector<std::string> SplitRecentFiles(const std::string &value) {
+  std::vector<std::string> pieces;
+  std::size_t from = 0;
+  while (true) {
+    const std::size_t bar = value.find('|', from);
+    pieces.emplace_back(TrimBlanks(std::string_view(value).substr(
+        from, bar == std::string::npos ? std::string::npos : bar - from)));
+    if (bar == std::string::npos)
+      return pieces;
+    from = bar + 1;
+  }
 }

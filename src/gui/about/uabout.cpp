@@ -6,6 +6,7 @@
 
 #include <QDesktopServices>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -51,6 +52,13 @@ TFormAbout::TFormAbout(QWidget *owner)
   FUi->ImageAbout->setPixmap(AboutPicture());
   FUi->Label3->setText(QString::fromLatin1(WebsiteAddress));
   FUi->Label3->installEventFilter(this);
+  // The address looks like a link: underlined (form) in the desktop's link colour. It also takes
+  // the focus with Tab and opens with Enter or Space.
+  QPalette linkPalette = FUi->Label3->palette();
+  linkPalette.setColor(QPalette::WindowText, linkPalette.color(QPalette::Link));
+  FUi->Label3->setPalette(linkPalette);
+  FUi->Label3->setFocusPolicy(Qt::TabFocus);
+  FUi->Label3->setAccessibleDescription(TranslateQ("access.about.link.description"));
   connect(FUi->Button1, &QPushButton::clicked, this, &TFormAbout::Button1Click);
   FormCreate();
 }
@@ -58,7 +66,7 @@ TFormAbout::TFormAbout(QWidget *owner)
 TFormAbout::~TFormAbout() = default;
 
 void TFormAbout::FormCreate() {
-  FUi->Label1->setText(QStringLiteral("Version 1.2.0"));
+  FUi->Label1->setText(TranslateFmtQ("about.version", QStringLiteral("1.2.0")));
 }
 
 void TFormAbout::Button1Click() {
@@ -75,6 +83,13 @@ bool TFormAbout::eventFilter(QObject *watched, QEvent *event) {
       static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
     Label3Click();
     return true;
+  }
+  if (watched == FUi->Label3 && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+      Label3Click();
+      return true;
+    }
   }
   return QDialog::eventFilter(watched, event);
 }

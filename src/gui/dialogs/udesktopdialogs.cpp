@@ -1,9 +1,15 @@
 #include "gui/dialogs/udesktopdialogs.h"
 
+#include <QDesktopServices>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -56,7 +62,10 @@ bool RunFileDialog(QWidget *parent, const TFileDialogOptions &options, bool save
 } // namespace
 
 void TDesktopDialogSeam::SetUpMessageBox(QMessageBox &box, TMsgKind kind, const QString &title,
-                                         const QString &text, TMsgButtons buttons) {
+                                         const QString &text, TMsgButtons buttons,
+                                         TMsgDefault defaultButton) {
+  const QMessageBox::StandardButton yesOrNo =
+      defaultButton == TMsgDefault::No ? QMessageBox::No : QMessageBox::Yes;
   box.setIcon(IconOf(kind));
   // An empty title leaves Qt's own caption (the application's name).
   box.setWindowTitle(title);
@@ -68,19 +77,22 @@ void TDesktopDialogSeam::SetUpMessageBox(QMessageBox &box, TMsgKind kind, const 
     break;
   case TMsgButtons::YesNo:
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    box.setDefaultButton(QMessageBox::Yes);
+    box.setDefaultButton(yesOrNo);
+    box.setEscapeButton(QMessageBox::No);
     break;
   case TMsgButtons::YesNoCancel:
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    box.setDefaultButton(QMessageBox::Yes);
+    box.setDefaultButton(yesOrNo);
+    box.setEscapeButton(QMessageBox::Cancel);
     break;
   }
 }
 
 TMsgAnswer TDesktopDialogSeam::MessageBox(QWidget *parent, TMsgKind kind, const QString &title,
-                                          const QString &text, TMsgButtons buttons) {
+                                          const QString &text, TMsgButtons buttons,
+                                          TMsgDefault defaultButton) {
   QMessageBox box(parent);
-  SetUpMessageBox(box, kind, title, text, buttons);
+  SetUpMessageBox(box, kind, title, text, buttons, defaultButton);
   const int result = box.exec();
   // Closing a Yes/No box from the title bar counts as No; a box with OK can only say OK.
   if (result != QMessageBox::Yes && result != QMessageBox::No && result != QMessageBox::Ok) {
@@ -95,14 +107,37 @@ TMsgAnswer TDesktopDialogSeam::MessageBox(QWidget *parent, TMsgKind kind, const 
 bool TDesktopDialogSeam::AskText(QWidget *parent, const QString &caption, const QString &prompt,
                                  const QString &defaultText, QString &text) {
   QInputDialog dialog(parent);
-  dialog.setInputMode(QInputDialog::TextInput);
-  dialog.setWindowTitle(caption);
-  dialog.setLabelText(prompt);
-  dialog.setTextValue(defaultText);
+  SetUpInputBox(dialog, caption, prompt, defaultText);
   if (dialog.exec() != QDialog::Accepted)
     return false;
   text = dialog.textValue();
   return true;
+}
+
+void TDesktopDialogSeam::SetUpInputBox(QInputDialog &dialog, const QString &caption,
+                                       const QString &prompt, const QString &defaultText) {
+  dialog.setInputMode(QInputDialog::TextInput);
+  dialog.setWindowTitle(caption);
+  dialog.setLabelText(prompt);
+  dialog.setTextValue(defaultText);
+  // Qt sizes the box by its contents alone, which cuts a long caption in the title bar; window
+  // managers set titles in a bolder face and put their buttons beside them. The field takes a
+  // long entry title whole.
+  QFont titleFont = dialog.font();
+  titleFont.setBold(true);
+  const QFontMetrics title(titleFont), text(dialog.font());
+  const int width =
+      std::max({title.horizontalAdvance(caption) * 5 / 4 + 160,
+                text.horizontalAdvance(defaultText) + 80, text.averageCharWidth() * 64});
+  // The box's layout sets its own minimum size when it shows: the field carries the width.
+  dialog.setMinimumWidth(width);
+  if (auto *field = dialog.findChild<QLineEdit *>())
+    field->setMinimumWidth(width - 40);
+}
+
+void TDesktopDialogSeam::OpenUrl(QWidget *, const QUrl &url) {
+  // A failure to start the browser is the desktop's to report.
+  QDesktopServices::openUrl(url);
 }
 
 bool TDesktopDialogSeam::OpenFileName(QWidget *parent, const TFileDialogOptions &options,

@@ -9,6 +9,7 @@
 #include "gui/dialogs/udialogseam.h"
 
 class QAbstractButton;
+class QInputDialog;
 class QMessageBox;
 
 #include <QList>
@@ -16,7 +17,7 @@ class QMessageBox;
 class TDesktopDialogSeam : public IDialogSeam {
 public:
   TMsgAnswer MessageBox(QWidget *parent, TMsgKind kind, const QString &title, const QString &text,
-                        TMsgButtons buttons) override;
+                        TMsgButtons buttons, TMsgDefault defaultButton = TMsgDefault::Yes) override;
   bool AskText(QWidget *parent, const QString &caption, const QString &prompt,
                const QString &defaultText, QString &text) override;
   bool OpenFileName(QWidget *parent, const TFileDialogOptions &options, QString &fileName) override;
@@ -25,13 +26,18 @@ public:
                 const QStringList &buttons, int defaultButton, int escapeButton) override;
   bool ChooseItem(QWidget *parent, const QString &title, const QString &prompt,
                   const QStringList &items, int &index) override;
+  void OpenUrl(QWidget *parent, const QUrl &url) override;
 
   // Builds the box MessageBox shows (not yet shown); for tests and callers that need the object.
   static void SetUpMessageBox(QMessageBox &box, TMsgKind kind, const QString &title,
-                              const QString &text, TMsgButtons buttons);
+                              const QString &text, TMsgButtons buttons,
+                              TMsgDefault defaultButton = TMsgDefault::Yes);
   // Builds the box AskChoice shows; its buttons are in the order given.
   static QList<QAbstractButton *> SetUpChoiceBox(QMessageBox &box, TMsgKind kind,
                                                  const QString &title, const QString &text,
                                                  const QStringList &buttons, int defaultButton,
                                                  int escapeButton);
+  // Builds the input box AskText shows, wide enough for its caption and a long entry title.
+  static void SetUpInputBox(QInputDialog &dialog, const QString &caption, const QString &prompt,
+                            const QString &defaultText);
 };

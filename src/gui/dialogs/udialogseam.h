@@ -6,11 +6,16 @@
 #include <QString>
 #include <QStringList>
 
+class QUrl;
 class QWidget;
 
 enum class TMsgKind { Error, Warning, Information, Confirmation };
 enum class TMsgButtons { OK, YesNo, YesNoCancel };
 enum class TMsgAnswer { OK, Yes, No, Cancel };
+// The button Enter presses. A question whose Yes throws work away (discard changes, delete an
+// entry) says No, so that one hasty Enter keeps the work. Escape always means No (Cancel where the
+// box has one), whatever the default.
+enum class TMsgDefault { Yes, No };
 
 struct TFileDialogOptions {
   QString Title;            // empty: the toolkit's default caption
@@ -23,9 +28,11 @@ class IDialogSeam {
 public:
   virtual ~IDialogSeam() = default;
 
-  // An empty title means the toolkit's standard caption for the kind.
+  // An empty title means the toolkit's standard caption for the kind. defaultButton matters for
+  // boxes with Yes and No; every implementation declares the same default for it.
   virtual TMsgAnswer MessageBox(QWidget *parent, TMsgKind kind, const QString &title,
-                                const QString &text, TMsgButtons buttons) = 0;
+                                const QString &text, TMsgButtons buttons,
+                                TMsgDefault defaultButton = TMsgDefault::Yes) = 0;
   // The one-line input box; true when confirmed, with the text exactly as typed.
   virtual bool AskText(QWidget *parent, const QString &caption, const QString &prompt,
                        const QString &defaultText, QString &text) = 0;
@@ -48,4 +55,6 @@ public:
   // A list to pick one line from; true with index set when confirmed, false when cancelled.
   virtual bool ChooseItem(QWidget *parent, const QString &title, const QString &prompt,
                           const QStringList &items, int &index) = 0;
+  // Opens a link the user clicked in the default browser (or the desktop's program for it).
+  virtual void OpenUrl(QWidget *parent, const QUrl &url) = 0;
 };

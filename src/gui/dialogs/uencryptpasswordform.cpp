@@ -4,26 +4,75 @@
 #include "gui/dialogs/upasswordpromptform.h"
 #include "gui/i18n/umessagesqt.h"
 #include "gui/platform/ucapslock.h"
+#include "gui/platform/uwipetext.h"
 #include "ui_uencryptpasswordform.h"
 
 #include <QMessageBox>
 
+#include <string_view>
+
+QString PasswordStrengthText(TPasswordStrength level) {
+  switch (level) {
+  case TPasswordStrength::VeryWeak:
+    return TranslateQ("password.strength.veryweak");
+  case TPasswordStrength::Weak:
+    return TranslateQ("password.strength.weak");
+  case TPasswordStrength::Fair:
+    return TranslateQ("password.strength.fair");
+  case TPasswordStrength::Strong:
+    return TranslateQ("password.strength.strong");
+  case TPasswordStrength::VeryStrong:
+    return TranslateQ("password.strength.verystrong");
+  }
+  return QString();
+}
+
 TEncryptPasswordForm::TEncryptPasswordForm(QWidget *owner, IDialogSeam *seam)
     : QDialog(owner), FUi(std::make_unique<Ui::TEncryptPasswordForm>()), FSeam(seam) {
   FUi->setupUi(this);
-  setFixedSize(360, 170);
+  setFixedSize(360, 215);
   FCapsLock = new TCapsLockWatch(this, FUi->LabelCapsLock);
   FCapsLock->Watch(FUi->EditPassword1);
   FCapsLock->Watch(FUi->EditPassword2);
+  FUi->CheckShowPassword->setText(TranslateQ("password.encrypt.show"));
+  EditPassword1Change();
   connect(FUi->ButtonOK, &QPushButton::clicked, this, &TEncryptPasswordForm::ButtonOKClick);
   connect(FUi->ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(FUi->EditPassword1, &QLineEdit::textChanged, this,
+          &TEncryptPasswordForm::EditPassword1Change);
+  connect(FUi->CheckShowPassword, &QCheckBox::toggled, this,
+          &TEncryptPasswordForm::CheckShowPasswordClick);
 }
 
-TEncryptPasswordForm::~TEncryptPasswordForm() = default;
+TEncryptPasswordForm::~TEncryptPasswordForm() {
+  // Whoever needed the password has taken a copy of its own by now.
+  FUi->EditPassword1->blockSignals(true);
+  WipeLineEdit(FUi->EditPassword1);
+  WipeLineEdit(FUi->EditPassword2);
+}
 
 void TEncryptPasswordForm::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
   FCapsLock->Refresh();
+}
+
+void TEncryptPasswordForm::EditPassword1Change() {
+  QByteArray utf8 = FUi->EditPassword1->text().toUtf8();
+  const TStrengthEstimate estimate =
+      EstimatePasswordStrength(std::string_view(utf8.constData(), utf8.size()));
+  WipeText(utf8);
+  FStrength = estimate.Level;
+  const bool empty = FUi->EditPassword1->text().isEmpty();
+  FUi->BarStrength->setValue(empty ? 0 : static_cast<int>(FStrength) + 1);
+  FUi->LabelStrength->setText(
+      TranslateQ("password.strength.label") +
+      (empty ? QString() : QLatin1Char(' ') + PasswordStrengthText(FStrength)));
+}
+
+void TEncryptPasswordForm::CheckShowPasswordClick() {
+  const auto mode = FUi->CheckShowPassword->isChecked() ? QLineEdit::Normal : QLineEdit::Password;
+  FUi->EditPassword1->setEchoMode(mode);
+  FUi->EditPassword2->setEchoMode(mode);
 }
 
 void TEncryptPasswordForm::ButtonOKClick() {
@@ -33,19 +82,29 @@ void TEncryptPasswordForm::ButtonOKClick() {
     errorKey = "password.encrypt.empty";
   else if (FUi->EditPassword2->text() != FUi->EditPassword1->text())
     errorKey = "password.encrypt.nomatch";
-  if (!errorKey) {
-    accept();
+  // The fields keep their text so the user can correct them.
+  if (errorKey) {
+    if (FSeam)
+      FSeam->MessageBox(this, TMsgKind::Error, QString(), TranslateQ(errorKey), TMsgButtons::OK);
+    else
+      QMessageBox::critical(this, QString(), TranslateQ(errorKey));
     return;
   }
-  // The fields keep their text so the user can correct them.
-  if (FSeam)
-    FSeam->MessageBox(this, TMsgKind::Error, QString(), TranslateQ(errorKey), TMsgButtons::OK);
-  else
-    QMessageBox::critical(this, QString(), TranslateQ(errorKey));
+  if (IsWeakPassword(FStrength)) {
+    const QString text = TranslateQ("password.encrypt.weak");
+    const bool useIt =
+        FSeam ? FSeam->MessageBox(this, TMsgKind::Warning, QString(), text, TMsgButtons::YesNo) ==
+                    TMsgAnswer::Yes
+              : QMessageBox::warning(this, QString(), text, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
+    if (!useIt)
+      return;
+  }
+  accept();
 }
 
 bool AskNewPassword(QWidget *owner, const QString &title, QString &password) {
-  password.clear();
+  WipeText(password);
   TEncryptPasswordForm form(owner);
   form.setWindowTitle(title);
   form.FUi->LabelPrompt1->setText(TranslateQ("password.encrypt.label1"));
@@ -55,6 +114,7 @@ bool AskNewPassword(QWidget *owner, const QString &title, QString &password) {
   CentreOnScreen(&form);
   if (form.exec() != QDialog::Accepted)
     return false;
-  password = form.FUi->EditPassword1->text();
+  // A buffer of its own: the form wipes the field's when it goes.
+  password = DetachedCopy(form.FUi->EditPassword1->text());
   return true;
 }

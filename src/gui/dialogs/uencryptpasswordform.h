@@ -1,6 +1,10 @@
 #pragma once
-// The set-password dialog: asks twice for a new password and closes on OK only when both fields
-// hold the same non-empty text.
+// The set-password dialog: asks twice for a new password, shows how strong it is while it is
+// typed, and closes on OK only when both fields hold the same non-empty text and, for a weak
+// password, the user has confirmed the warning. The typed text is wiped from the fields when the
+// dialog goes.
+
+#include "core/passwordgen/upasswordstrength.h"
 
 #include <QDialog>
 
@@ -16,11 +20,18 @@ class TEncryptPasswordForm : public QDialog {
   Q_OBJECT
 
 public:
-  // seam: where the error boxes go (nullptr: plain Qt message boxes).
+  // seam: where the error boxes and the weak-password question go (nullptr: plain Qt message
+  // boxes).
   explicit TEncryptPasswordForm(QWidget *owner, IDialogSeam *seam = nullptr);
   ~TEncryptPasswordForm() override;
 
   void ButtonOKClick();
+  // Estimates the first field's password and shows the result in the bar and the word beside it.
+  void EditPassword1Change();
+  // Shows the typed characters in both fields, or hides them again.
+  void CheckShowPasswordClick();
+
+  TPasswordStrength Strength() const { return FStrength; }
 
 protected:
   void showEvent(QShowEvent *event) override;
@@ -30,9 +41,14 @@ private:
   std::unique_ptr<Ui::TEncryptPasswordForm> FUi;
   IDialogSeam *FSeam;
   TCapsLockWatch *FCapsLock;
+  TPasswordStrength FStrength = TPasswordStrength::VeryWeak;
 };
 
+// The catalogue text of a strength ("weak", "strong", ...).
+QString PasswordStrengthText(TPasswordStrength level);
+
 // Shows the dialog modally; true when it was confirmed with two equal, non-empty fields, whose
-// text is then in password. Otherwise password is empty. Its error boxes are the desktop's own, so
-// the desktop dialog seam can hand its AskNewPassword straight to this.
+// text is then in password (a string of its own, for the caller to wipe). Otherwise password is
+// empty. Its boxes are the desktop's own, so the desktop dialog seam can hand its AskNewPassword
+// straight to this.
 bool AskNewPassword(QWidget *owner, const QString &title, QString &password);

@@ -2,6 +2,7 @@
 
 #include "gui/i18n/umessagesqt.h"
 #include "gui/platform/ucapslock.h"
+#include "gui/platform/uwipetext.h"
 #include "ui_upasswordpromptform.h"
 
 #include <QGuiApplication>
@@ -17,7 +18,10 @@ TPasswordPromptForm::TPasswordPromptForm(QWidget *owner)
   connect(FUi->ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TPasswordPromptForm::~TPasswordPromptForm() = default;
+TPasswordPromptForm::~TPasswordPromptForm() {
+  // Whoever needed the password has taken a copy of its own by now.
+  WipeLineEdit(FUi->EditPassword);
+}
 
 void TPasswordPromptForm::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
@@ -52,7 +56,7 @@ void TPasswordPromptForm::ShowContext(const QString &fileName, const QString &fa
 
 bool AskPassword(QWidget *owner, const QString &title, const QString &prompt, QString &password,
                  const QString &fileName, const QString &failure) {
-  password.clear();
+  WipeText(password);
   TPasswordPromptForm form(owner);
   form.ShowContext(fileName, failure);
   form.setWindowTitle(title);
@@ -62,7 +66,8 @@ bool AskPassword(QWidget *owner, const QString &title, const QString &prompt, QS
   CentreOnScreen(&form);
   if (form.exec() != QDialog::Accepted)
     return false;
-  password = form.FUi->EditPassword->text();
+  // A buffer of its own: the form wipes the field's when it goes.
+  password = DetachedCopy(form.FUi->EditPassword->text());
   return !password.isEmpty();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The password prompt: asks once for the password that opens existing encrypted data.
+// The password prompt: asks once for the password that opens existing encrypted data. The typed
+// text is wiped from the field when the prompt goes.
 
 #include <QDialog>
 
@@ -30,8 +31,9 @@ private:
 };
 
 // Shows the prompt modally; true only when it was confirmed with a non-empty password, which is
-// then in password exactly as typed. Otherwise password is empty. fileName (when not empty) is
-// named above the prompt; failure (when not empty) says that the previous attempt failed.
+// then in password exactly as typed (a string of its own, for the caller to wipe). Otherwise
+// password is empty. fileName (when not empty) is named above the prompt; failure (when not empty)
+// says that the previous attempt failed.
 bool AskPassword(QWidget *owner, const QString &title, const QString &prompt, QString &password,
                  const QString &fileName = QString(), const QString &failure = QString());
 

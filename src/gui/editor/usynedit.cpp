@@ -5,6 +5,7 @@
 
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextBlock>
 
@@ -95,6 +96,10 @@ THushleafEditor::THushleafEditor(QWidget *parent) : QPlainTextEdit(parent) {
   connect(this, &QPlainTextEdit::cursorPositionChanged, this,
           &THushleafEditor::UpdateBracketHighlight);
   connect(this, &QPlainTextEdit::textChanged, this, &THushleafEditor::UpdateBracketHighlight);
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+    if (FBridge)
+      FBridge->VisibleAreaChanged();
+  });
   UpdateGutterWidth();
 }
 
@@ -147,10 +152,13 @@ THushleafEditor::TLineChange THushleafEditor::LineChange(int line) const {
 
 void THushleafEditor::SetHighlighter(TSynCustomHighlighter *highlighter) {
   if (!highlighter) {
-    // Taking the colours off is no edit either.
-    const QSignalBlocker quiet(document());
-    delete FBridge;
-    FBridge = nullptr;
+    if (FBridge) {
+      // Taking the colours off is no edit either.
+      const QSignalBlocker quiet(document());
+      FBridge->SetHighlighter(nullptr);
+      delete FBridge;
+      FBridge = nullptr;
+    }
     return;
   }
   if (FBridge) {
@@ -158,11 +166,27 @@ void THushleafEditor::SetHighlighter(TSynCustomHighlighter *highlighter) {
   } else {
     FBridge = new THighlighterBridge(highlighter, document());
     FBridge->setParent(this);
+    // The blocks on screen: from the first visible one, as many as lines fit (a block has one
+    // line at least).
+    FBridge->SetVisibleBlocks([this] {
+      const int first = firstVisibleBlock().blockNumber();
+      const int lines = viewport()->height() / std::max(1, fontMetrics().height()) + 1;
+      return std::make_pair(std::max(0, first), std::max(0, first) + lines);
+    });
   }
 }
 
 TSynCustomHighlighter *THushleafEditor::Highlighter() const {
   return FBridge ? FBridge->Highlighter() : nullptr;
+}
+
+bool THushleafEditor::HighlightPending() const {
+  return FBridge && FBridge->Pending();
+}
+
+void THushleafEditor::FinishHighlighting() {
+  if (FBridge)
+    FBridge->Finish();
 }
 
 void THushleafEditor::SetTabWidth(int width) {
@@ -199,6 +223,8 @@ void THushleafEditor::resizeEvent(QResizeEvent *event) {
   QPlainTextEdit::resizeEvent(event);
   const QRect area = contentsRect();
   FGutter->setGeometry(QRect(area.left(), area.top(), GutterWidth(), area.height()));
+  if (FBridge)
+    FBridge->VisibleAreaChanged();
 }
 
 void THushleafEditor::changeEvent(QEvent *event) {

@@ -33,6 +33,10 @@ public:
   // freed before the editor; colouring then stops.
   void SetHighlighter(TSynCustomHighlighter *highlighter);
   TSynCustomHighlighter *Highlighter() const;
+  // A large text is coloured in slices from the event loop (usynhighlighterbridge.h): whether
+  // some of it still waits, and colouring all of it now.
+  bool HighlightPending() const;
+  void FinishHighlighting();
 
   int TabWidth() const { return FTabWidth; }
   void SetTabWidth(int width);

@@ -1,29 +1,24 @@
 #include "gui/editor/usynhighlighterbridge.h"
 
-#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSignalBlocker>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
 
 THighlighterBridge::THighlighterBridge(TSynCustomHighlighter *highlighter, QTextDocument *document)
-    : QSyntaxHighlighter(static_cast<QObject *>(nullptr)) {
-  // Attach the highlighter before the document so the first pass already colours.
-  SetHighlighter(highlighter);
-  setDocument(document);
-  // setDocument only queues the first full pass, and until that has run Qt ignores edits to the
-  // document; run it now so the document is coloured from the start, with or without an event loop.
+    : QObject(nullptr), FDocument(document) {
+  FSlice.setSingleShot(true);
+  FSlice.setInterval(0);
+  connect(&FSlice, &QTimer::timeout, this, &THighlighterBridge::RunSlice);
   if (document) {
-    const QSignalBlocker quiet(document);
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    FBlockCount = document->blockCount();
+    FChangeConnection = connect(document, &QTextDocument::contentsChange, this,
+                                &THighlighterBridge::ContentsChange);
   }
-}
-
-// Qt reports repainted blocks as a content change; colouring is not an edit, so nobody listening
-// for text changes (the modified flag, change markers) may hear of it.
-void THighlighterBridge::RehighlightQuietly() {
-  if (!document())
-    return;
-  const QSignalBlocker quiet(document());
-  rehighlight();
+  SetHighlighter(highlighter);
 }
 
 THighlighterBridge::~THighlighterBridge() {
@@ -41,14 +36,63 @@ void THighlighterBridge::SetHighlighter(TSynCustomHighlighter *highlighter) {
     FListenerId = FHighlighter->AddChangeListener(
         [this] {
           FFormats.clear();
-          RehighlightQuietly();
+          Rehighlight();
         },
         [this] {
           // The highlighter's owner may free it before the editor; the text then stays as painted.
           FHighlighter = nullptr;
           FFormats.clear();
+          FDirty = FBlockCount;
+          FSlice.stop();
         });
-  RehighlightQuietly();
+  if (FHighlighter) {
+    Rehighlight();
+  } else {
+    // The colours go with the highlighter, all of them at once.
+    FDirty = 0;
+    Finish();
+  }
+}
+
+void THighlighterBridge::SetVisibleBlocks(std::function<std::pair<int, int>()> visibleBlocks) {
+  FVisibleBlocks = std::move(visibleBlocks);
+}
+
+bool THighlighterBridge::Pending() const {
+  return FDocument && FDirty < FBlockCount;
+}
+
+void THighlighterBridge::Finish() {
+  FSlice.stop();
+  while (Pending())
+    ColourForward(0);
+}
+
+void THighlighterBridge::Rehighlight() {
+  FDirty = 0;
+  FProvisional = {-1, -1};
+  if (!FDocument || !FHighlighter)
+    return;
+  ColourForward(ImmediateChars);
+  Schedule();
+}
+
+void THighlighterBridge::Schedule() {
+  if (Pending() && !FSlice.isActive())
+    FSlice.start();
+}
+
+void THighlighterBridge::RunSlice() {
+  if (!FDocument || !FHighlighter)
+    return;
+  ColourVisible();
+  ColourForward(-1);
+  Schedule();
+}
+
+void THighlighterBridge::VisibleAreaChanged() {
+  if (Pending() && FHighlighter)
+    ColourVisible();
 }
 
 QTextCharFormat THighlighterBridge::FormatOf(const TSynHighlighterAttributes &attribute) {
@@ -88,41 +132,171 @@ int THighlighterBridge::Utf16Length(const char *utf8, int bytes) {
   return units;
 }
 
-void THighlighterBridge::highlightBlock(const QString &text) {
-  if (!FHighlighter)
-    return;
-  const int previous = previousBlockState();
-  if (previous < 0)
-    FHighlighter->ResetRange();
-  else
-    FHighlighter->SetRange(previous);
-
-  FLineBytes = text.toUtf8();
-  FHighlighter->SetLine(std::string_view(FLineBytes.constData(), FLineBytes.size()),
-                        currentBlock().blockNumber());
-  // Tokens come left to right, so the byte-to-character mapping walks the line once.
-  const char *line = FLineBytes.constData();
-  int mappedBytes = 0, mappedChars = 0;
-  while (!FHighlighter->GetEol()) {
-    const char *start = nullptr;
-    int length = 0;
-    FHighlighter->GetTokenEx(start, length);
-    const TSynHighlighterAttributes *attribute = FHighlighter->GetTokenAttribute();
-    if (attribute && !attribute->IsPlain() && length > 0) {
-      const int pos = FHighlighter->GetTokenPos();
-      if (pos >= mappedBytes) {
-        mappedChars += Utf16Length(line + mappedBytes, pos - mappedBytes);
-        mappedBytes = pos;
-      } else {
-        mappedChars = Utf16Length(line, pos);
-        mappedBytes = pos;
+bool THighlighterBridge::ColourBlock(QTextBlock &block, int number, int previous) {
+  QList<QTextLayout::FormatRange> ranges;
+  int state = -1;
+  if (FHighlighter) {
+    if (previous < 0)
+      FHighlighter->ResetRange();
+    else
+      FHighlighter->SetRange(previous);
+    FLineBytes = block.text().toUtf8();
+    FHighlighter->SetLine(std::string_view(FLineBytes.constData(), FLineBytes.size()), number);
+    // Tokens come left to right, so the byte-to-character mapping walks the line once.
+    const char *line = FLineBytes.constData();
+    int mappedBytes = 0, mappedChars = 0;
+    while (!FHighlighter->GetEol()) {
+      const char *start = nullptr;
+      int length = 0;
+      FHighlighter->GetTokenEx(start, length);
+      const TSynHighlighterAttributes *attribute = FHighlighter->GetTokenAttribute();
+      if (attribute && !attribute->IsPlain() && length > 0) {
+        const int pos = FHighlighter->GetTokenPos();
+        if (pos >= mappedBytes) {
+          mappedChars += Utf16Length(line + mappedBytes, pos - mappedBytes);
+          mappedBytes = pos;
+        } else {
+          mappedChars = Utf16Length(line, pos);
+          mappedBytes = pos;
+        }
+        const int chars = Utf16Length(start, length);
+        const QTextCharFormat &format = CachedFormat(attribute);
+        // Neighbours in the same format make one range.
+        if (!ranges.isEmpty() && ranges.last().start + ranges.last().length == mappedChars &&
+            ranges.last().format == format)
+          ranges.last().length += chars;
+        else
+          ranges.append({mappedChars, chars, format});
+        mappedChars += chars;
+        mappedBytes += length;
       }
-      const int chars = Utf16Length(start, length);
-      setFormat(mappedChars, chars, CachedFormat(attribute));
-      mappedChars += chars;
-      mappedBytes += length;
+      FHighlighter->Next();
     }
-    FHighlighter->Next();
+    state = FHighlighter->GetRange();
   }
-  setCurrentBlockState(FHighlighter->GetRange());
+  block.setUserState(state);
+  QTextLayout *layout = block.layout();
+  if (layout->formats() == ranges)
+    return false;
+  layout->setFormats(ranges);
+  return true;
+}
+
+void THighlighterBridge::ColourForward(int charBudget) {
+  QTextDocument *document = FDocument;
+  if (!document)
+    return;
+  QElapsedTimer clock;
+  clock.start();
+  QTextBlock block = document->findBlockByNumber(FDirty);
+  const QTextBlock before = block.previous();
+  int previous = before.isValid() ? before.userState() : -1;
+  int changedFrom = -1, changedTo = -1;
+  int spent = 0, done = 0;
+  while (block.isValid()) {
+    if (ColourBlock(block, FDirty + done, previous)) {
+      if (changedFrom < 0)
+        changedFrom = block.position();
+      changedTo = block.position() + block.length();
+    }
+    previous = block.userState();
+    spent += block.length();
+    ++done;
+    block = block.next();
+    if (charBudget > 0 && spent >= charBudget)
+      break;
+    if (charBudget < 0 && done % 32 == 0 && clock.elapsed() >= SliceMilliseconds)
+      break;
+  }
+  FDirty = block.isValid() ? FDirty + done : FBlockCount;
+  if (changedFrom >= 0) {
+    const QSignalBlocker quiet(document);
+    document->markContentsDirty(changedFrom, changedTo - changedFrom);
+  }
+}
+
+void THighlighterBridge::ColourVisible() {
+  QTextDocument *document = FDocument;
+  if (!document || !FVisibleBlocks)
+    return;
+  auto [first, last] = FVisibleBlocks();
+  first = std::max(first, FDirty);
+  last = std::min(last, FBlockCount - 1);
+  if (first > last || FProvisional == std::make_pair(first, last))
+    return;
+  FProvisional = {first, last};
+  QTextBlock block = document->findBlockByNumber(first);
+  // The line above may not have its final state yet: the best guess until the slices get there.
+  const QTextBlock before = block.previous();
+  int previous = before.isValid() ? before.userState() : -1;
+  int changedFrom = -1, changedTo = -1;
+  for (int n = first; n <= last && block.isValid(); ++n, block = block.next()) {
+    if (ColourBlock(block, n, previous)) {
+      if (changedFrom < 0)
+        changedFrom = block.position();
+      changedTo = block.position() + block.length();
+    }
+    previous = block.userState();
+  }
+  if (changedFrom >= 0) {
+    const QSignalBlocker quiet(document);
+    document->markContentsDirty(changedFrom, changedTo - changedFrom);
+  }
+}
+
+void THighlighterBridge::ContentsChange(int position, int charsRemoved, int charsAdded) {
+  (void)charsRemoved;
+  QTextDocument *document = FDocument;
+  if (!document)
+    return;
+  const int count = document->blockCount();
+  const int delta = count - FBlockCount;
+  FBlockCount = count;
+  FProvisional = {-1, -1};
+  if (!FHighlighter) {
+    FDirty = count;
+    return;
+  }
+  const int first = document->findBlock(position).blockNumber();
+  const QTextBlock lastBlock = document->findBlock(position + charsAdded);
+  const int last = lastBlock.isValid() ? lastBlock.blockNumber() : count - 1;
+  // Blocks after the edited ones keep their colours; the waiting ones move with the text.
+  if (FDirty > first)
+    FDirty = FDirty > last - delta ? FDirty + delta : first;
+  FDirty = std::clamp(FDirty, 0, count);
+  if (first >= FDirty) {
+    Schedule();
+    return;
+  }
+  // The edited blocks at once, and the ones after while the state they start in changes; where
+  // it stops changing, the old colours hold again (up to FDirty). Past the budget, the rest waits
+  // for the slices.
+  const int cleanUpTo = FDirty;
+  QTextBlock block = document->findBlockByNumber(first);
+  const QTextBlock before = block.previous();
+  const int from = block.position();
+  int previous = before.isValid() ? before.userState() : -1;
+  int colouredEnd = from, spent = 0;
+  int next = first; // the first block not coloured here
+  bool settled = false;
+  while (block.isValid()) {
+    const int oldState = block.userState();
+    ColourBlock(block, next, previous);
+    previous = block.userState();
+    spent += block.length();
+    colouredEnd = block.position() + block.length();
+    ++next;
+    block = block.next();
+    if (next > last && next < cleanUpTo && previous == oldState) {
+      settled = true;
+      break;
+    }
+    if (spent >= ImmediateChars)
+      break;
+  }
+  // The layout hears of the coloured blocks with the edit itself.
+  document->markContentsDirty(from, colouredEnd - from);
+  if (!settled)
+    FDirty = block.isValid() ? next : count;
+  Schedule();
 }

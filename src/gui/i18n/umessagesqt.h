@@ -13,3 +13,18 @@ inline QString TranslateQ(const char *key) {
 inline QString TranslateFmtQ(const char *key, const QString &value) {
   return QString::fromStdString(TranslateFmt(key, {value.toStdString()}));
 }
+
+// A caption as plain text (for hints and screen readers): without its accelerator marker ("&"
+// before a letter; "&&" stands for "&") and without a trailing ellipsis.
+inline QString WithoutAccelerator(const QString &caption) {
+  QString text;
+  text.reserve(caption.size());
+  for (qsizetype i = 0; i < caption.size(); ++i) {
+    if (caption[i] == u'&' && i + 1 < caption.size())
+      ++i;
+    text += caption[i];
+  }
+  if (text.endsWith(QStringLiteral("...")))
+    text.chop(3);
+  return text;
+}

@@ -143,6 +143,31 @@ void Leaf(QPainter &p) {
   p.drawLine(QPointF(8.5, 7.5), QPointF(11.5, 7.5));
 }
 
+// A line curving back to the left with its head there (Undo); mirrored, it goes on (Redo).
+void TurnArrow(QPainter &p, bool back) {
+  p.save();
+  if (!back) {
+    p.translate(16, 0);
+    p.scale(-1, 1);
+  }
+  QPainterPath curve;
+  curve.moveTo(5, 6.5);
+  curve.cubicTo(8, 4.5, 13.5, 5, 13.5, 9.5);
+  curve.cubicTo(13.5, 12.5, 11, 14, 8, 13.5);
+  p.setPen(OutlinePen(Blue.darker(130), 2.2));
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(curve);
+  QPainterPath head;
+  head.moveTo(1.5, 7.5);
+  head.lineTo(7, 2.5);
+  head.lineTo(7.5, 10);
+  head.closeSubpath();
+  p.setPen(OutlinePen(Blue.darker(130)));
+  p.setBrush(Blue);
+  p.drawPath(head);
+  p.restore();
+}
+
 // The lock over a page: closed for Encrypt, its shackle lifted out of the body for Decrypt.
 void Padlock(QPainter &p, bool open) {
   p.setPen(OutlinePen(Outline, 1.4));
@@ -241,6 +266,12 @@ void DrawImage(QPainter &p, int index) {
   case imgLeaf:
     Page(p, QRectF(2.5, 1.5, 11, 13));
     TextLines(p, 4.5, 11.5, 6, 4);
+    break;
+  case imgUndo:
+    TurnArrow(p, true);
+    break;
+  case imgRedo:
+    TurnArrow(p, false);
     break;
   case imgMoveDown:
     Arrow(p, false);

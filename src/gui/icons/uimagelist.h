@@ -13,14 +13,14 @@ enum TToolImage : int {
   imgAddChild = 4,
   imgDelete = 5,
   imgTextEncryption = 6,
-  imgUnused7 = 7,
+  imgUndo = 7,
   imgCopy = 8,
   imgCut = 9,
   imgExit = 10,
   imgFolderClosed = 11, // entry with children, collapsed
   imgFolderOpen = 12,   // entry with children, expanded
   imgLeaf = 13,         // entry without children
-  imgUnused14 = 14,
+  imgRedo = 14,
   imgMoveDown = 15,
   imgMoveUp = 16,
   imgPaste = 17,
@@ -33,8 +33,8 @@ enum TToolImage : int {
 
 constexpr int ToolImageCount = 23;
 
-// All 23 icons, index = TToolImage. The indexes no window uses (7, 14, 18) hold a neutral icon;
-// none is null.
+// All 23 icons, index = TToolImage. The index no window uses (18) holds a neutral icon; none is
+// null.
 QList<QIcon> CreateToolImages();
 // One icon of the list.
 QIcon ToolImage(int index);

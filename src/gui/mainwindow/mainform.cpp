@@ -11,31 +11,37 @@
 #include "gui/i18n/umessagesqt.h"
 #include "gui/i18n/uqttranslations.h"
 #include "gui/icons/uimagelist.h"
+#include "gui/mainwindow/uentrytreemodel.h"
 #include "gui/platform/ucorebridge.h"
+#include "gui/platform/uwipetext.h"
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QScreen>
-#include <QTreeWidgetItemIterator>
+#include <QUndoStack>
 
 #include <exception>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 std::string ResolveLanguage(const std::string &setting) {
   return setting == "system" ? std::string("en") : setting;
 }
 
 // ---------------------------------------------------------------------------------------------
-// TEntryTreeItem, TEntryTreeView
+// TEntryTreeView
 
-TEntryTreeItem::TEntryTreeItem(TEntryTreeNode *entry) : QTreeWidgetItem(ItemType), Entry(entry) {
-  setText(0, QString::fromStdString(entry->Title));
+TEntryTreeView::TEntryTreeView(QWidget *parent) : QTreeView(parent) {
   // Titles change only through the Rename command.
-  setFlags(flags() & ~Qt::ItemIsEditable);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Every row is one line of text beside a 16-pixel icon: the view need not measure each.
+  setUniformRowHeights(true);
 }
-
-TEntryTreeView::TEntryTreeView(QWidget *parent) : QTreeWidget(parent) {}
 
 void TEntryTreeView::dragEnterEvent(QDragEnterEvent *event) {
   // Only our own nodes may be dragged here; Qt's item move is never used.
@@ -72,7 +78,7 @@ void TEntryTreeView::mousePressEvent(QMouseEvent *event) {
     event->accept();
     return;
   }
-  QTreeWidget::mousePressEvent(event);
+  QTreeView::mousePressEvent(event);
 }
 
 void TEntryTreeView::mouseReleaseEvent(QMouseEvent *event) {
@@ -80,7 +86,7 @@ void TEntryTreeView::mouseReleaseEvent(QMouseEvent *event) {
     event->accept();
     return;
   }
-  QTreeWidget::mouseReleaseEvent(event);
+  QTreeView::mouseReleaseEvent(event);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -98,6 +104,11 @@ TMainForm::TMainForm(IDialogSeam *seam, const QStringList &arguments, QWidget *p
   ui->FSplitter->setSizes({320, 1100 - 320 - ui->FSplitter->handleWidth()});
   resize(1100, 850 + ui->MainMenu1->sizeHint().height());
   ui->FTreeView->SetForm(this);
+  FTreeModel = new TEntryTreeModel(FToolImages, this);
+  FTreeModel->SetExpandedQuery(
+      [view = ui->FTreeView](const QModelIndex &node) { return view->isExpanded(node); });
+  ui->FTreeView->setModel(FTreeModel);
+  FUndoStack = new QUndoStack(this);
 
   // 2. The language comes first, so that the default entry and every caption use it. A settings
   // file that cannot be created must not stop the program: it runs in English and says so below.
@@ -113,6 +124,8 @@ TMainForm::TMainForm(IDialogSeam *seam, const QStringList &arguments, QWidget *p
 
   // 3. A new notebook.
   FDocument = std::make_unique<TNotebookDocument>();
+  FDocument->SetEditFlusher([this] { CommitEditor(); });
+  FTreeModel->SetModel(&FDocument->Model());
   FCurrentEntry = nullptr;
   FLoadingEntry = false;
 
@@ -122,21 +135,28 @@ TMainForm::TMainForm(IDialogSeam *seam, const QStringList &arguments, QWidget *p
   ui->FEditor->SetHighlighter(FHighlighter.get());
   ui->FEditor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
 
-  connect(ui->FTreeView, &QTreeWidget::itemSelectionChanged, this,
-          &TMainForm::TreeSelectionChanged);
-  connect(ui->FTreeView, &QTreeWidget::itemExpanded, this, &TMainForm::TreeExpanded);
-  connect(ui->FTreeView, &QTreeWidget::itemCollapsed, this, &TMainForm::TreeCollapsed);
+  connect(ui->FTreeView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    if (!FSelecting)
+      TreeSelectionChanged();
+  });
+  connect(ui->FTreeView, &QTreeView::expanded, this, &TMainForm::TreeExpanded);
+  connect(ui->FTreeView, &QTreeView::collapsed, this, &TMainForm::TreeCollapsed);
   connect(ui->FEditor, &QPlainTextEdit::textChanged, this, &TMainForm::EditorChange);
   if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
     connect(app, &QGuiApplication::commitDataRequest, this, &TMainForm::CommitDataRequest);
 
   SetUpActions();
   SetUpMenus();
+  SetUpUndo();
+  SetUpPreview();
+  SetUpKeys();
   SetUpFileWatch();
   SetUpRecovery();
   ApplyBackupSettings();
   // 7. and 8.
   ApplyCaptions();
+  SetUpAccessibility();
+  SetUpLock();
   try {
     BuildRecentMenu();
   } catch (const std::exception &e) {
@@ -147,6 +167,7 @@ TMainForm::TMainForm(IDialogSeam *seam, const QStringList &arguments, QWidget *p
   BuildTree();
   SelectFirstEntry(false);
   UpdateTitle();
+  RestoreWindowPlacement();
 
   if (!settingsError.isEmpty())
     ReportSettingsError(settingsError);
@@ -161,11 +182,17 @@ TMainForm::TMainForm(IDialogSeam *seam, const QStringList &arguments, QWidget *p
 
 TMainForm::~TMainForm() {
   // The widgets outlive this object's fields: stop their signals reaching us, and detach the
-  // highlighter before it goes.
+  // highlighter before it goes. The history's steps hold entries; they go before the document.
+  FDocument->SetEditFlusher({});
+  // Closing the window in QWidget's destructor moves the focus, after ui and the history are gone.
+  disconnect(qApp, &QApplication::focusChanged, this, nullptr);
   ui->FTreeView->SetForm(nullptr);
   ui->FTreeView->blockSignals(true);
+  ui->FTreeView->selectionModel()->blockSignals(true);
   ui->FEditor->blockSignals(true);
   ui->FEditor->SetHighlighter(nullptr);
+  FUndoStack->clear();
+  FTreeModel->SetModel(nullptr);
 }
 
 void TMainForm::showEvent(QShowEvent *event) {
@@ -173,8 +200,15 @@ void TMainForm::showEvent(QShowEvent *event) {
   if (!FCentred) {
     FCentred = true;
     if (QScreen *s = screen()) {
+      // On a screen smaller than the window, the window shrinks to fit rather than hide its menu
+      // bar above the screen's edge.
+      const QRect available = s->availableGeometry();
+      const QSize decoration = frameGeometry().size() - size();
+      const QSize fitting = size().boundedTo(available.size() - decoration);
+      if (fitting != size())
+        resize(fitting);
       QRect frame = frameGeometry();
-      frame.moveCenter(s->availableGeometry().center());
+      frame.moveCenter(available.center());
       move(frame.topLeft());
     }
   }
@@ -222,6 +256,9 @@ void TMainForm::UpdateTitle() {
 
 void TMainForm::SetModified() {
   ScheduleRecoveryCopy();
+  // A change outside the history of node commands: undoing those no longer reaches the saved
+  // notebook.
+  FUndoStack->resetClean();
   if (FDocument->Modified())
     return;
   FDocument->SetModified();
@@ -232,126 +269,126 @@ void TMainForm::SetModified() {
 // Tree and editor
 
 void TMainForm::ShowEntry(TEntryTreeNode *entry) {
+  // What was typed into the entry shown so far goes into it first.
+  CommitEditor();
   // Filling the editor is never an edit; the flag is reset also when filling fails.
-  struct TLoadingGuard {
-    bool &Flag;
-    explicit TLoadingGuard(bool &flag) : Flag(flag) { Flag = true; }
-    ~TLoadingGuard() { Flag = false; }
-  } guard(FLoadingEntry);
+  const QScopedValueRollback loading(FLoadingEntry, true);
+  FEditorEntry = entry;
+  FEditorDirty = false;
   ui->FEditor->SetTextClearingMarkers(entry ? QString::fromStdString(entry->Content) : QString());
   ui->FEditor->setEnabled(entry != nullptr);
 }
 
 void TMainForm::TreeSelectionChanged() {
-  const QList<QTreeWidgetItem *> selected = ui->FTreeView->selectedItems();
+  const QModelIndexList selected = ui->FTreeView->selectionModel()->selectedIndexes();
   FCurrentEntry = selected.isEmpty() ? nullptr : NodeToEntry(selected.first());
   ShowEntry(FCurrentEntry);
 }
 
 void TMainForm::EditorChange() {
-  if (FLoadingEntry || !FCurrentEntry)
+  if (FLoadingEntry || !FEditorEntry)
     return;
-  Model()->SetNodeContent(FCurrentEntry, ui->FEditor->LinesText().toStdString());
+  // The body is copied into the entry when someone reads the model, not on every key.
+  FEditorDirty = true;
   SetModified();
 }
 
+void TMainForm::CommitEditor() {
+  if (!FEditorDirty || !FEditorEntry)
+    return;
+  FEditorDirty = false;
+  FDocument->Model().SetNodeContent(FEditorEntry, ui->FEditor->LinesText().toStdString());
+}
+
 void TMainForm::BuildTree() {
-  // Clearing resets the view's model without a selection signal; report the empty selection
-  // ourselves so the editor never shows an entry that has no node.
-  ui->FTreeView->clear();
+  // The history's steps refer to entries of the tree as it was; the modified mark stays.
+  FUndoStack->clear();
+  if (FDocument->Modified())
+    FUndoStack->resetClean();
+  UpdateUndoActions();
+  // A reset clears the view's selection without a signal; report the empty selection ourselves
+  // so the editor never shows an entry that has no node.
+  FTreeModel->SetModel(&FDocument->Model());
   TreeSelectionChanged();
-  TEntryTreeNode *root = Model()->Root();
-  for (int i = 0; i < root->ChildCount(); ++i)
-    AddTreeNodes(nullptr, root->GetChild(i));
-  if (QTreeWidgetItem *first = ui->FTreeView->topLevelItem(0))
-    ExpandWithDescendants(first);
-  UpdateNodeImages(ui->FTreeView->topLevelItem(0));
-}
-
-void TMainForm::AddTreeNodes(QTreeWidgetItem *parentNode, TEntryTreeNode *entry) {
-  auto *node = new TEntryTreeItem(entry);
-  if (parentNode)
-    parentNode->addChild(node);
-  else
-    ui->FTreeView->addTopLevelItem(node);
-  for (int i = 0; i < entry->ChildCount(); ++i)
-    AddTreeNodes(node, entry->GetChild(i));
-}
-
-void TMainForm::SetNodeImage(QTreeWidgetItem *node, int index) {
-  if (node->type() == TEntryTreeItem::ItemType) {
-    auto *item = static_cast<TEntryTreeItem *>(node);
-    item->ImageIndex = index;
-    item->SelectedIndex = index;
-  }
-  // The same picture selected or not.
-  const QIcon &source = FToolImages.at(index);
-  QIcon icon;
-  for (const QSize &size : {QSize(16, 16), QSize(32, 32)}) {
-    const QPixmap pixmap = source.pixmap(size);
-    icon.addPixmap(pixmap, QIcon::Normal);
-    icon.addPixmap(pixmap, QIcon::Selected);
-  }
-  node->setIcon(0, icon);
-}
-
-void TMainForm::UpdateNodeImages(QTreeWidgetItem *node) {
-  if (!node)
-    return;
-  QTreeWidgetItem *parent = node->parent();
-  const int count = parent ? parent->childCount() : ui->FTreeView->topLevelItemCount();
-  const int start = parent ? parent->indexOfChild(node) : ui->FTreeView->indexOfTopLevelItem(node);
-  for (int i = start; i < count; ++i) {
-    QTreeWidgetItem *item = parent ? parent->child(i) : ui->FTreeView->topLevelItem(i);
-    if (item->childCount() == 0)
-      SetNodeImage(item, imgLeaf);
-    else
-      SetNodeImage(item, item->isExpanded() ? imgFolderOpen : imgFolderClosed);
-    UpdateNodeImages(item->child(0));
+  FToggled.clear();
+  FChangedSubtrees.clear();
+  FChangedParents.clear();
+  FRulePath.clear();
+  FRuleSelected = nullptr;
+  TEntryTreeNode *root = FTreeModel->Model()->Root();
+  FRuleFirst = root->ChildCount() > 0 ? root->GetChild(0) : nullptr;
+  if (FRuleFirst) {
+    const QScopedValueRollback applying(FApplyingRule, true);
+    ExpandWithDescendants(FindTreeNode(FRuleFirst));
   }
 }
 
-void TMainForm::TreeExpanded(QTreeWidgetItem *node) {
-  if (node)
-    SetNodeImage(node, imgFolderOpen);
+void TMainForm::SetExpanded(const QModelIndex &node, bool expanded) {
+  if (ui->FTreeView->isExpanded(node) != expanded)
+    ui->FTreeView->setExpanded(node, expanded);
 }
 
-void TMainForm::TreeCollapsed(QTreeWidgetItem *node) {
-  if (node)
-    SetNodeImage(node, imgFolderClosed);
+void TMainForm::ExpandWithDescendants(const QModelIndex &node) {
+  // Without recursion: a branch may be as deep as a notebook may be.
+  std::vector<QModelIndex> toExpand;
+  std::vector<QModelIndex> pending{node};
+  while (!pending.empty()) {
+    const QModelIndex index = pending.back();
+    pending.pop_back();
+    const int rows = FTreeModel->rowCount(index);
+    if (rows == 0)
+      continue;
+    if (!ui->FTreeView->isExpanded(index))
+      toExpand.push_back(index);
+    for (int row = 0; row < rows; ++row)
+      pending.push_back(FTreeModel->index(row, 0, index));
+  }
+  if (toExpand.size() > 1)
+    ui->FTreeView->LayOutLater();
+  for (const QModelIndex &index : toExpand)
+    ui->FTreeView->expand(index);
 }
 
-TEntryTreeNode *TMainForm::NodeToEntry(QTreeWidgetItem *node) const {
-  if (!node || node->type() != TEntryTreeItem::ItemType)
-    return nullptr;
-  return static_cast<TEntryTreeItem *>(node)->Entry;
+void TMainForm::TreeExpanded(const QModelIndex &node) {
+  FTreeModel->IconChanged(node);
+  if (!FApplyingRule)
+    FToggled.append(QPersistentModelIndex(node));
 }
 
-QTreeWidgetItem *TMainForm::FindTreeNode(const TEntryTreeNode *entry) const {
-  for (QTreeWidgetItemIterator it(ui->FTreeView); *it; ++it)
-    if (NodeToEntry(*it) == entry)
-      return *it;
-  return nullptr;
+void TMainForm::TreeCollapsed(const QModelIndex &node) {
+  FTreeModel->IconChanged(node);
+  if (!FApplyingRule)
+    FToggled.append(QPersistentModelIndex(node));
 }
 
-void TMainForm::ExpandWithDescendants(QTreeWidgetItem *node) {
-  if (node->childCount() == 0)
-    return;
-  node->setExpanded(true);
-  for (int i = 0; i < node->childCount(); ++i)
-    ExpandWithDescendants(node->child(i));
+TEntryTreeNode *TMainForm::NodeToEntry(const QModelIndex &node) const {
+  return FTreeModel->EntryOf(node);
+}
+
+QModelIndex TMainForm::FindTreeNode(const TEntryTreeNode *entry) const {
+  return FTreeModel->IndexOf(entry);
 }
 
 void TMainForm::SelectEntry(TEntryTreeNode *entry, bool focusEditor) {
-  QTreeWidgetItem *node = FindTreeNode(entry);
-  if (!node)
+  const QModelIndex node = FindTreeNode(entry);
+  if (!node.isValid())
     return;
-  for (QTreeWidgetItem *p = node->parent(); p; p = p->parent())
-    p->setExpanded(true);
+  // Its ancestors, then the node with its descendants; laid out once when there are several.
+  std::vector<QModelIndex> ancestors;
+  for (QModelIndex p = node.parent(); p.isValid(); p = p.parent())
+    if (!ui->FTreeView->isExpanded(p))
+      ancestors.push_back(p);
+  if (ancestors.size() > 1)
+    ui->FTreeView->LayOutLater();
+  for (auto p = ancestors.rbegin(); p != ancestors.rend(); ++p)
+    ui->FTreeView->expand(*p);
   ExpandWithDescendants(node);
-  UpdateNodeImages(ui->FTreeView->topLevelItem(0));
-  ui->FTreeView->setCurrentItem(node);
-  ui->FTreeView->scrollToItem(node);
+  {
+    // The selection signal would show the entry; step 6 shows it once.
+    const QScopedValueRollback selecting(FSelecting, true);
+    ui->FTreeView->setCurrentIndex(node);
+  }
+  ui->FTreeView->scrollTo(node);
   TreeSelectionChanged();
   if (focusEditor && isVisible() && ui->FEditor->isEnabled() &&
       ui->FEditor->focusPolicy() != Qt::NoFocus)
@@ -364,4 +401,152 @@ void TMainForm::SelectFirstEntry(bool focusEditor) {
     ShowEntry(nullptr);
   else
     SelectEntry(root->GetChild(0), focusEditor);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The tree after a change: what a rebuild followed by the selection shows
+
+TEntryTreeNode *TMainForm::InsertEntry(TEntryTreeNode *parent, int index,
+                                       std::unique_ptr<TEntryTreeNode> entry) {
+  TEntryTreeNode *added = FTreeModel->InsertEntry(parent, index, std::move(entry));
+  FChangedSubtrees.push_back(added);
+  FChangedParents.push_back(added->Parent());
+  return added;
+}
+
+std::unique_ptr<TEntryTreeNode> TMainForm::TakeEntry(TEntryTreeNode *entry) {
+  // The entry keeps what was typed into it, for an undo to bring back.
+  CommitEditor();
+  // Without a selection inside it, the view does not pick a neighbour to select meanwhile.
+  const TEntryTreeNode *selected = NodeToEntry(ui->FTreeView->currentIndex());
+  for (const TEntryTreeNode *p = selected; p; p = p->Parent())
+    if (p == entry) {
+      ui->FTreeView->selectionModel()->clear();
+      break;
+    }
+  TEntryTreeNode *parent = entry->Parent();
+  std::unique_ptr<TEntryTreeNode> taken = FTreeModel->TakeEntry(entry);
+  FChangedParents.push_back(parent);
+  return taken;
+}
+
+void TMainForm::MoveEntry(TEntryTreeNode *entry, TEntryTreeNode *parent, int index) {
+  FChangedParents.push_back(entry->Parent());
+  FTreeModel->MoveEntry(entry, parent, index);
+  FChangedSubtrees.push_back(entry);
+  FChangedParents.push_back(entry->Parent());
+}
+
+void TMainForm::RenameEntry(TEntryTreeNode *entry, const std::string &title) {
+  FTreeModel->RenameEntry(entry, title);
+}
+
+void TMainForm::ShowTreeChange(TEntryTreeNode *entry, bool focusEditor) {
+  const QScopedValueRollback applying(FApplyingRule, true);
+  if (!FTreeModel->Shows(entry))
+    entry = nullptr;
+  RestoreRebuildExpansion(entry);
+  if (entry) {
+    SelectEntry(entry, focusEditor);
+    return;
+  }
+  {
+    const QScopedValueRollback selecting(FSelecting, true);
+    ui->FTreeView->selectionModel()->clear();
+  }
+  TreeSelectionChanged();
+}
+
+void TMainForm::RestoreRebuildExpansion(TEntryTreeNode *selected) {
+  TEntryTreeNode *root = FTreeModel->Model()->Root();
+  TEntryTreeNode *first = root->ChildCount() > 0 ? root->GetChild(0) : nullptr;
+
+  // The nodes whose state can differ from a rebuild's: every other node is as the rule left it.
+  std::vector<TEntryTreeNode *> candidates;
+  auto addSubtree = [&candidates](TEntryTreeNode *top) {
+    std::vector<TEntryTreeNode *> pending{top};
+    while (!pending.empty()) {
+      TEntryTreeNode *node = pending.back();
+      pending.pop_back();
+      if (node->ChildCount() == 0)
+        continue;
+      candidates.push_back(node);
+      for (int i = 0; i < node->ChildCount(); ++i)
+        pending.push_back(node->GetChild(i));
+    }
+  };
+  for (const QPersistentModelIndex &node : std::as_const(FToggled))
+    if (TEntryTreeNode *entry = NodeToEntry(node))
+      candidates.push_back(entry);
+  candidates.insert(candidates.end(), FRulePath.begin(), FRulePath.end());
+  candidates.insert(candidates.end(), FChangedParents.begin(), FChangedParents.end());
+  if (FRuleSelected)
+    addSubtree(FRuleSelected);
+  for (TEntryTreeNode *subtree : FChangedSubtrees)
+    addSubtree(subtree);
+  if (first != FRuleFirst) {
+    if (FRuleFirst)
+      addSubtree(FRuleFirst);
+    if (first)
+      addSubtree(first);
+  }
+
+  // Where a node stands: below the first top-level entry or the selected one (In), elsewhere in
+  // the tree (Out), or outside it (Detached, taken out by a command). Remembered along each walk.
+  enum TPlace : signed char { In, Out, Detached };
+  std::unordered_map<const TEntryTreeNode *, TPlace> places;
+  std::vector<const TEntryTreeNode *> walked;
+  auto placeOf = [&](const TEntryTreeNode *node) {
+    walked.clear();
+    TPlace place = Detached;
+    for (const TEntryTreeNode *p = node; p; p = p->Parent()) {
+      if (p == first || p == selected) {
+        place = In;
+        break;
+      }
+      if (p == root) {
+        place = Out;
+        break;
+      }
+      if (auto known = places.find(p); known != places.end()) {
+        place = known->second;
+        break;
+      }
+      walked.push_back(p);
+    }
+    for (const TEntryTreeNode *p : walked)
+      places.emplace(p, place);
+    return place;
+  };
+  std::vector<TEntryTreeNode *> path;
+  if (selected)
+    for (TEntryTreeNode *p = selected->Parent(); p && p != root; p = p->Parent())
+      path.push_back(p);
+  const std::unordered_set<const TEntryTreeNode *> onPath(path.begin(), path.end());
+
+  std::vector<std::pair<QModelIndex, bool>> changes;
+  std::unordered_set<const TEntryTreeNode *> seen;
+  for (TEntryTreeNode *node : candidates) {
+    // The root has no node of its own.
+    if (node == root || !seen.insert(node).second)
+      continue;
+    const TPlace place = placeOf(node);
+    if (place == Detached)
+      continue;
+    const bool expand = node->ChildCount() > 0 && (place == In || onPath.count(node) > 0);
+    const QModelIndex index = FTreeModel->IndexOfShown(node);
+    if (ui->FTreeView->isExpanded(index) != expand)
+      changes.emplace_back(index, expand);
+  }
+  if (changes.size() > 1)
+    ui->FTreeView->LayOutLater();
+  for (const auto &[index, expand] : changes)
+    ui->FTreeView->setExpanded(index, expand);
+
+  FToggled.clear();
+  FChangedSubtrees.clear();
+  FChangedParents.clear();
+  FRuleFirst = first;
+  FRuleSelected = selected;
+  FRulePath = std::move(path);
 }

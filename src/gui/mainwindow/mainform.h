@@ -5,20 +5,43 @@
 // user and shows the result.
 // Sources by concern: mainform.cpp (start-up, tree, editor binding), mainform_commands.cpp
 // (actions, captions, menus, tool bar), mainform_nodes.cpp (node commands, drag and drop),
-// mainform_documents.cpp (New/Open/Save, save question, close check), mainform_recent.cpp
-// (recent-files menu), mainform_tools.cpp (tool windows), mainform_sync.cpp (the file changed
-// elsewhere), mainform_backups.cpp (backups), mainform_recovery.cpp (recovery after a crash).
+// mainform_undo.cpp (the history of node commands, Undo and Redo), mainform_documents.cpp
+// (New/Open/Save, save question, close check), mainform_recent.cpp (recent-files menu),
+// mainform_tools.cpp (tool windows), mainform_lock.cpp (Lock, the automatic lock and unlocking),
+// mainform_sync.cpp (the file changed elsewhere), mainform_backups.cpp (backups),
+// mainform_recovery.cpp (recovery after a crash).
+//
+// The tree view shows the document's model through TEntryTreeModel (uentrytreemodel.h), which
+// tells the view of each change as it happens. After every change the view shows what a full
+// rebuild followed by selecting the affected entry would show: expanded are the first top-level
+// entry with all its descendants, the ancestors of the selected entry, and the selected entry
+// with all its descendants; every other node is collapsed. The window brings the view there by
+// changing only the nodes that can differ (those the user expanded or collapsed since, those of
+// the last and the new selection, and those the change moved), so a command costs the same in a
+// notebook of ten entries and of ten thousand.
+//
+// Reading the model: the editor keeps the body being typed and copies it into the entry only when
+// someone reads the model. The document runs CommitEditor before any read (see "Edits not yet in
+// the model" in unotebookdocument.h), so a new reader needs nothing but Document() or Model().
+//
+// Changing the tree: node commands go through the undo history (unodecommands.h). Code that
+// changes the entry tree in any other way (replacing or merging the model: a reload, a merge with
+// the file, a restored backup or recovery copy) calls BuildTree (or ShowReplacedModel)
+// afterwards, which also forgets the history, whose steps refer to entries.
 
 #include "core/crypto/usecret.h"
 #include "gui/dialogs/udialogseam.h"
+#include "gui/mainwindow/unodecommands.h"
 
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
+#include <QPersistentModelIndex>
 #include <QStringList>
-#include <QTreeWidget>
+#include <QTreeView>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,12 +53,21 @@ class QTimer;
 class TRecoveryWriter;
 class QMenu;
 class QSessionManager;
+class QUndoStack;
 class TDataModel;
+class TEntryTreeModel;
 class TEntryTreeNode;
 class TFormAbout;
+class TLockWidget;
+class TScreenLockWatch;
+class QTimer;
+struct TLoadedNotebook;
 class TMainForm;
 class TNotebookDocument;
+class TSecret;
 class TSynMarkdownSyn;
+class TMarkdownPreview;
+class QTimer;
 
 namespace Ui {
 class TMainForm;
@@ -48,11 +80,14 @@ QString UpdaterPath();
 
 // The tree view of the main window. Drags and drops go to the window's TreeDragOver/TreeDragDrop
 // instead of Qt's own item move, and a right click opens the popup menu without selecting.
-class TEntryTreeView : public QTreeWidget {
+class TEntryTreeView : public QTreeView {
   Q_OBJECT
 public:
   explicit TEntryTreeView(QWidget *parent = nullptr);
   void SetForm(TMainForm *form) { FForm = form; }
+  // Many nodes are about to be expanded or collapsed: lay the rows out once afterwards instead of
+  // after each.
+  void LayOutLater() { scheduleDelayedItemsLayout(); }
 
 protected:
   void dragEnterEvent(QDragEnterEvent *event) override;
@@ -65,17 +100,7 @@ private:
   TMainForm *FForm = nullptr;
 };
 
-// One node of the tree view: the entry it shows (not owned) and its icon indexes.
-class TEntryTreeItem : public QTreeWidgetItem {
-public:
-  static constexpr int ItemType = QTreeWidgetItem::UserType + 1;
-  explicit TEntryTreeItem(TEntryTreeNode *entry);
-  TEntryTreeNode *Entry;
-  int ImageIndex = -1;
-  int SelectedIndex = -1;
-};
-
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, private INodeCommandTarget {
   Q_OBJECT
 public:
   // seam: asks the user everything (not owned). arguments: the command line without the program.
@@ -88,15 +113,21 @@ public:
   void ShowEntry(TEntryTreeNode *entry);
   void TreeSelectionChanged();
   void EditorChange();
+  // Shows the model afresh: the first top-level entry expanded with its descendants, nothing
+  // selected. Forgets the history of node commands.
   void BuildTree();
-  void AddTreeNodes(QTreeWidgetItem *parentNode, TEntryTreeNode *entry);
-  void UpdateNodeImages(QTreeWidgetItem *node);
-  TEntryTreeNode *NodeToEntry(QTreeWidgetItem *node) const;
-  QTreeWidgetItem *FindTreeNode(const TEntryTreeNode *entry) const;
+  // A node of the tree view is an index of its model (TEntryTreeModel); ImageIndexRole gives its
+  // icon. NodeToEntry is null for an invalid or foreign index, FindTreeNode invalid for an entry
+  // the tree does not show.
+  TEntryTreeNode *NodeToEntry(const QModelIndex &node) const;
+  QModelIndex FindTreeNode(const TEntryTreeNode *entry) const;
   void SelectEntry(TEntryTreeNode *entry, bool focusEditor);
   void SelectFirstEntry(bool focusEditor);
-  void TreeExpanded(QTreeWidgetItem *node);
-  void TreeCollapsed(QTreeWidgetItem *node);
+  void TreeExpanded(const QModelIndex &node);
+  void TreeCollapsed(const QModelIndex &node);
+  // Copies the editor's text into the entry it shows, when it changed since. The document runs
+  // this before anyone reads its model.
+  void CommitEditor();
 
   // --- captions (mainform_commands.cpp) ---
   void ApplyCaptions();
@@ -114,6 +145,17 @@ public:
 
   // The About window, created once by the program after this window (not owned).
   void SetAboutForm(TFormAbout *about) { FAboutForm = about; }
+
+  // --- lock (mainform_lock.cpp) ---
+  // Whether the window shows the lock in place of the notebook.
+  bool IsLocked() const { return FLocked; }
+  // Locks as the automatic lock does: encrypted when the notebook has a password, otherwise
+  // only hidden. Modal windows open over this one are closed first.
+  void AutoLock();
+  // The time without input after which AutoLock runs; zero or less turns it off. Set from the
+  // settings at start and after the Settings command.
+  void SetAutoLockInterval(std::chrono::milliseconds interval);
+  std::chrono::milliseconds AutoLockInterval() const;
 
   // Read access for the tool windows and tests.
   const TNotebookDocument &Document() const { return *FDocument; }
@@ -134,6 +176,9 @@ private slots:
   void ActionCopyExecute();
   void ActionPasteExecute();
   void ActionExitExecute();
+  // mainform_undo.cpp
+  void ActionUndoExecute();
+  void ActionRedoExecute();
   // mainform_nodes.cpp
   void ActionAddSiblingExecute();
   void ActionNewSiblingExecute();
@@ -160,6 +205,9 @@ private slots:
   void ActionTextEncryptionExecute();
   void ActionCheckUpdatesExecute();
   void ActionAboutExecute();
+  // mainform_lock.cpp
+  void ActionLockExecute();
+  void UnlockRequested();
 
 private:
   // Tests run the commands through their actions; this reaches the few handlers that no action
@@ -169,14 +217,15 @@ private:
   struct TActionDef;
   static const std::vector<TActionDef> &ActionDefs();
   void SetUpActions();
+  // Every command but Exit (the lock leaves only that one).
+  void EnableCommands(bool enabled);
   void SetUpMenus();
   void BindItem(QAction *item, QAction *action);
-  void ExpandWithDescendants(QTreeWidgetItem *node);
-  void SetNodeImage(QTreeWidgetItem *node, int index);
+  // Expands node and every node below it that has children.
+  void ExpandWithDescendants(const QModelIndex &node);
+  void SetExpanded(const QModelIndex &node, bool expanded);
   // Shows the document's model after it replaced old, which is freed once the tree has let go.
   void ShowReplacedModel(std::unique_ptr<TDataModel> old);
-  // A node command changed the tree: the notebook is modified, the tree rebuilt, entry selected.
-  void TreeChanged(TEntryTreeNode *entry);
   void CommitDataRequest(QSessionManager &manager);
   TFileDialogOptions NotebookFileOptions() const;
   void OpenFile(const QString &fileName);
@@ -184,6 +233,8 @@ private:
   // that kind) brings the prompt back saying so; any other error of attempt passes on. False when
   // the user cancels.
   bool WithPassword(const QString &fileName, const std::function<void(TSecret)> &attempt);
+  // TNotebookDocument::Load on another thread, while this thread keeps the window painted.
+  TLoadedNotebook LoadNotebook(const std::string &fileName, TSecret password);
   bool SaveDocumentTo(const QString &fileName);
   // Yes whose save does not take place comes back as Cancel.
   TMsgAnswer ConfirmSave();
@@ -192,6 +243,44 @@ private:
   // manager: the desktop session asking before it ends, or null for an ordinary close.
   bool CloseCheck(QSessionManager *manager);
   void ReportSettingsError(const QString &reason);
+  // mainform_lock.cpp
+  void SetUpLock();
+  void ApplyLockSettings();
+  // encrypt: the notebook is encrypted into memory (it has a password); otherwise only hidden.
+  void LockWindow(bool encrypt);
+  void ShowUnlocked();
+
+  // --- the tree after a change (mainform.cpp) and the node commands' steps (mainform_undo.cpp) ---
+  TEntryTreeNode *InsertEntry(TEntryTreeNode *parent, int index,
+                              std::unique_ptr<TEntryTreeNode> entry) override;
+  std::unique_ptr<TEntryTreeNode> TakeEntry(TEntryTreeNode *entry) override;
+  void MoveEntry(TEntryTreeNode *entry, TEntryTreeNode *parent, int index) override;
+  void RenameEntry(TEntryTreeNode *entry, const std::string &title) override;
+  void ShowTreeChange(TEntryTreeNode *entry, bool focusEditor) override;
+  // Brings the expanded nodes to a rebuild's, with selected as the entry about to be selected.
+  void RestoreRebuildExpansion(TEntryTreeNode *selected);
+  // Runs a node command's step and keeps the modified mark in line with the history.
+  void PushNodeCommand(TNodeCommand *command);
+  // The modified mark after the history moved: clear exactly when it is at the saved state.
+  void HistoryMoved();
+  // A node command may not put entries deeper than KMaxEntryDepth; says so when it would.
+  bool RefuseTooDeep(int deepestLevel);
+  void SetUpUndo();
+  void UpdateUndoActions();
+  // Undo (back) or Redo: the editor's text when it has the focus, else the tree's history.
+  void StepHistory(bool back);
+  // --- keys beside the menus', the window's place kept between starts (mainform_keys.cpp),
+  // screen reader texts (mainform_access.cpp), the Markdown preview (mainform_preview.cpp) ---
+  void SetUpKeys();
+  void ShowTreePopupMenu(); // Shift+F10: the popup menu at the current node
+  void LeaveEditor(bool forward);
+  void RestoreWindowPlacement();
+  void SaveWindowPlacement();
+  void SetUpAccessibility();
+  void SetUpPreview();
+  void ActionPreviewExecute();
+  void SchedulePreview();
+  void UpdatePreview();
 
   // --- a notebook changed elsewhere (mainform_sync.cpp) ---
   void SetUpFileWatch();
@@ -226,14 +315,41 @@ private:
   IDialogSeam *FSeam;
   QList<QIcon> FToolImages;
   QMenu *TreePopupMenu = nullptr;
+  TEntryTreeModel *FTreeModel = nullptr;
+  QUndoStack *FUndoStack = nullptr;
 
   std::unique_ptr<TNotebookDocument> FDocument;
   TEntryTreeNode *FCurrentEntry = nullptr;
   bool FLoadingEntry = false;
+  // The entry whose body the editor shows, and whether it was edited since it was copied in.
+  TEntryTreeNode *FEditorEntry = nullptr;
+  bool FEditorDirty = false;
+  // What the expanded nodes follow (see the top of this file): the first top-level entry and the
+  // selected entry with its ancestors when the rule was last applied; the nodes the user expanded
+  // or collapsed since; the subtrees and parents that node commands changed since.
+  TEntryTreeNode *FRuleFirst = nullptr;
+  TEntryTreeNode *FRuleSelected = nullptr;
+  std::vector<TEntryTreeNode *> FRulePath;
+  QList<QPersistentModelIndex> FToggled;
+  std::vector<TEntryTreeNode *> FChangedSubtrees;
+  std::vector<TEntryTreeNode *> FChangedParents;
+  bool FApplyingRule = false;
+  bool FSelecting = false; // SelectEntry shows the entry itself
+  bool FLoading = false;   // a notebook is being read on another thread
   std::unique_ptr<TSynMarkdownSyn> FHighlighter;
   bool FCentred = false;
   TFormAbout *FAboutForm = nullptr;
-  bool FSettingsUnavailable = false; // the user has been told that settings cannot be stored
+  bool FSettingsUnavailable = false;    // the user has been told that settings cannot be stored
+  TMarkdownPreview *FPreview = nullptr; // owned by the splitter
+  QAction *ActionPreview = nullptr;
+  QTimer *FPreviewTimer = nullptr;
+
+  // mainform_lock.cpp
+  bool FLocked = false;               // the lock shows in place of the notebook
+  std::vector<int> FLockedSelection;  // the selected entry, as child indexes from the root
+  TLockWidget *FLockWidget = nullptr; // owned by the window
+  QTimer *FIdleTimer = nullptr;       // the automatic lock
+  TScreenLockWatch *FScreenLock = nullptr;
 
   QFileSystemWatcher *FWatcher = nullptr;
   QTimer *FWatchDelay = nullptr;

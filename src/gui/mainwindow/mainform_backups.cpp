@@ -51,16 +51,17 @@ void TMainForm::ActionRestoreBackupExecute() {
     return;
   const std::string path = backups[static_cast<std::size_t>(index)].Path;
 
-  auto restored = std::make_unique<TDataModel>();
+  std::unique_ptr<TDataModel> restored;
   try {
     // Most backups open with the notebook's password; one from before a password change asks.
     try {
-      restored->LoadFromFile(path, FDocument->Password());
+      restored = LoadNotebook(path, TSecret(FDocument->Password().View())).Model;
     } catch (const ELoadError &e) {
       if (e.Kind() != TLoadErrorKind::WrongPassword || FDocument->Password().Empty())
         throw;
-      if (!WithPassword(FileNameFromLocal(path),
-                        [&](TSecret password) { restored->LoadFromFile(path, password); }))
+      if (!WithPassword(FileNameFromLocal(path), [&](TSecret password) {
+            restored = LoadNotebook(path, std::move(password)).Model;
+          }))
         return;
     }
   } catch (const std::exception &e) {

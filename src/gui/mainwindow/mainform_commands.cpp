@@ -5,6 +5,7 @@
 
 #include "gui/editor/usynedit.h"
 #include "gui/i18n/umessagesqt.h"
+#include "gui/icons/uimagelist.h"
 
 #include <QEvent>
 #include <QMenu>
@@ -16,7 +17,7 @@ struct TMainForm::TActionDef {
   QAction *Ui::TMainForm::*Action;
   const char *CaptionKey;
   const char *HintKey;  // nullptr: no hint
-  const char *Shortcut; // nullptr: none set here (Ctrl+F comes with the form)
+  const char *Shortcut; // nullptr: none set here (Ctrl+F comes with the form); "; " between two
   int Icon;             // -1: none
   void (TMainForm::*Handler)();
 };
@@ -40,8 +41,14 @@ const std::vector<TMainForm::TActionDef> &TMainForm::ActionDefs() {
        &TMainForm::ActionSaveAsExecute},
       {&Ui::TMainForm::ActionRestoreBackup, "menu.file.restorebackup", nullptr, nullptr, NoIcon,
        &TMainForm::ActionRestoreBackupExecute},
+      {&Ui::TMainForm::ActionLock, "menu.file.lock", "tooltip.lock", "Ctrl+L", NoIcon,
+       &TMainForm::ActionLockExecute},
       {&Ui::TMainForm::ActionExit, "menu.file.exit", nullptr, nullptr, 10,
        &TMainForm::ActionExitExecute},
+      {&Ui::TMainForm::ActionUndo, "menu.edit.undo", "tooltip.undo", "Ctrl+Z", imgUndo,
+       &TMainForm::ActionUndoExecute},
+      {&Ui::TMainForm::ActionRedo, "menu.edit.redo", "tooltip.redo", "Ctrl+Shift+Z; Ctrl+Y",
+       imgRedo, &TMainForm::ActionRedoExecute},
       {&Ui::TMainForm::ActionCut, "menu.edit.cut", "tooltip.cut", "Ctrl+X", 9,
        &TMainForm::ActionCutExecute},
       {&Ui::TMainForm::ActionCopy, "menu.edit.copy", "tooltip.copy", "Ctrl+C", 8,
@@ -105,6 +112,15 @@ void TMainForm::SetUpActions() {
     action->setShortcutContext(Qt::WindowShortcut);
     addAction(action);
   }
+  // Lock is wanted from the text and search windows too, not only where the notebook is shown.
+  ui->ActionLock->setShortcutContext(Qt::ApplicationShortcut);
+}
+
+void TMainForm::EnableCommands(bool enabled) {
+  for (const TActionDef &def : ActionDefs())
+    if (def.Action != &Ui::TMainForm::ActionExit)
+      ((*ui).*(def.Action))->setEnabled(enabled);
+  ui->MenuFileRecent->setEnabled(enabled);
 }
 
 // A menu item shows its action's caption, hint, icon and shortcut and runs the action; it has no
@@ -123,7 +139,10 @@ void TMainForm::SetUpMenus() {
       {ui->MenuFileSave, ui->ActionSave},
       {ui->MenuFileSaveAs, ui->ActionSaveAs},
       {ui->MenuFileRestoreBackup, ui->ActionRestoreBackup},
+      {ui->MenuFileLock, ui->ActionLock},
       {ui->MenuFileExit, ui->ActionExit},
+      {ui->MenuEditUndo, ui->ActionUndo},
+      {ui->MenuEditRedo, ui->ActionRedo},
       {ui->MenuEditCut, ui->ActionCut},
       {ui->MenuEditCopy, ui->ActionCopy},
       {ui->MenuEditPaste, ui->ActionPaste},
@@ -198,12 +217,13 @@ void TMainForm::ApplyCaptions() {
       return withProduct ? TranslateFmtQ(key, ProductName) : TranslateQ(key);
     };
     action->setText(text(def.CaptionKey));
-    const QString hint = def.HintKey ? text(def.HintKey) : QString();
+    // Two commands take their hint from their caption: a hint shows no accelerator marker.
+    const QString hint = def.HintKey ? WithoutAccelerator(text(def.HintKey)) : QString();
     action->setToolTip(hint);
     action->setStatusTip(hint);
     if (def.Shortcut)
-      action->setShortcut(
-          QKeySequence::fromString(QString::fromLatin1(def.Shortcut), QKeySequence::PortableText));
+      action->setShortcuts(QKeySequence::listFromString(QString::fromLatin1(def.Shortcut),
+                                                        QKeySequence::PortableText));
   }
 }
 

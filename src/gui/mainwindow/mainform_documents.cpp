@@ -12,22 +12,32 @@
 #include "gui/editor/usynedit.h"
 #include "gui/i18n/umessagesqt.h"
 #include "gui/platform/ucorebridge.h"
+#include "gui/platform/uwipetext.h"
 #include "gui/textcrypt/uencryptiondialog.h"
 
-#include <QCloseEvent>
-#include <QSessionManager>
+#include <QApplication>
 
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QScopedValueRollback>
+#include <QSessionManager>
+#include <QUndoStack>
+
+#include <cstring>
 #include <exception>
+#include <optional>
+#include <thread>
 
 TFileDialogOptions TMainForm::NotebookFileOptions() const {
   TFileDialogOptions options;
   options.DefaultExtension = QStringLiteral("hushleaf");
-  options.Filter = QStringLiteral("Hushleaf Files (*.hushleaf);;All Files (*)");
+  options.Filter = TranslateQ("filter.notebook") + QStringLiteral(";;") + TranslateQ("filter.all");
   return options;
 }
 
 void TMainForm::ShowReplacedModel(std::unique_ptr<TDataModel> old) {
   FCurrentEntry = nullptr;
+  // Also forgets the history of node commands, whose steps hold entries of the old model.
   BuildTree();
   // Only now that no node of the tree refers to its entries.
   old.reset();
@@ -57,6 +67,7 @@ bool TMainForm::WithPassword(const QString &fileName, const std::function<void(T
   QString failure;
   for (;;) {
     QString password;
+    TWipeTextOnExit wipePassword(password);
     if (!FSeam->AskPassword(this, TranslateQ("password.decrypt.title"),
                             TranslateQ("password.decrypt.label"), password, fileName, failure) ||
         password.isEmpty())
@@ -78,9 +89,14 @@ void TMainForm::OpenFile(const QString &fileName) {
   std::unique_ptr<TDataModel> old;
   try {
     if (!WithPassword(fileName, [&](TSecret password) {
-          old = FDocument->Open(LocalPath(fileName), std::move(password));
+          old = FDocument->Adopt(LoadNotebook(LocalPath(fileName), std::move(password)));
         }))
       return;
+  } catch (const ENotebookTooDeep &) {
+    FSeam->MessageBox(this, TMsgKind::Error, QString(),
+                      TranslateFmtQ("dialog.error.toodeep", QString::number(KMaxEntryDepth)),
+                      TMsgButtons::OK);
+    return;
   } catch (const std::exception &e) {
     // A damaged or unreadable file gets this box once; the open notebook stays exactly as it
     // was.
@@ -108,13 +124,53 @@ void TMainForm::OpenFile(const QString &fileName) {
   OfferRecoveryCopy();
 }
 
+namespace {
+
+// The reader's stack holds pieces of the decrypted text its parser worked on, and a finished
+// thread's stack is kept for the next thread: overwritten before the thread ends.
+[[gnu::noinline]] void WipeUsedStack() {
+  unsigned char scratch[512 * 1024];
+  explicit_bzero(scratch, sizeof scratch);
+  asm volatile("" : : "r"(scratch) : "memory");
+}
+
+} // namespace
+
+TLoadedNotebook TMainForm::LoadNotebook(const std::string &fileName, TSecret password) {
+  // Reading, decrypting and parsing a large notebook takes longer than a user-interface thread
+  // may stand still; it runs on a thread of its own that touches nothing of this window, while
+  // this one keeps painting. Input waits (the window is busy) and closing is put off.
+  const QScopedValueRollback loading(FLoading, true);
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  std::optional<TLoadedNotebook> loaded;
+  std::exception_ptr error;
+  QEventLoop waiting;
+  std::thread reader([&] {
+    try {
+      loaded.emplace(TNotebookDocument::Load(fileName, std::move(password)));
+    } catch (...) {
+      error = std::current_exception();
+    }
+    WipeUsedStack();
+    QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  waiting.exec(QEventLoop::ExcludeUserInputEvents);
+  reader.join();
+  QApplication::restoreOverrideCursor();
+  if (error)
+    std::rethrow_exception(error);
+  return std::move(*loaded);
+}
+
 void TMainForm::ActionSaveExecute() {
   if (FDocument->FileName().empty()) {
     ActionSaveAsExecute();
     return;
   }
-  if (FDocument->Password().Empty()) {
+  // A locked notebook is written as it is held: encrypted under its password.
+  if (!FDocument->Locked() && FDocument->Password().Empty()) {
     QString password;
+    TWipeTextOnExit wipePassword(password);
     if (!FSeam->AskNewPassword(this, TranslateQ("password.encrypt.title"), password))
       return;
     FDocument->SetPassword(SecretFromText(password));
@@ -126,16 +182,21 @@ void TMainForm::ActionSaveAsExecute() {
   QString fileName;
   if (!FSeam->SaveFileName(this, NotebookFileOptions(), fileName))
     return;
-  QString password;
-  if (!FSeam->AskNewPassword(this, TranslateQ("password.encrypt.title"), password))
-    return;
-  // The new password stays, also when the write fails.
-  FDocument->SetPassword(SecretFromText(password));
+  // Locked (the close check's save question), it is written encrypted as it is held.
+  if (!FDocument->Locked()) {
+    QString password;
+    TWipeTextOnExit wipePassword(password);
+    if (!FSeam->AskNewPassword(this, TranslateQ("password.encrypt.title"), password))
+      return;
+    // The new password stays, also when the write fails.
+    FDocument->SetPassword(SecretFromText(password));
+  }
   SaveDocumentTo(fileName);
 }
 
 void TMainForm::ActionSetPasswordExecute() {
   QString password;
+  TWipeTextOnExit wipePassword(password);
   if (!FSeam->AskNewPassword(this, TranslateQ("password.encrypt.title"), password))
     return;
   FDocument->SetPassword(SecretFromText(password));
@@ -172,6 +233,8 @@ bool TMainForm::SaveDocumentTo(const QString &fileName) {
     if (recreated)
       ShowStatus(TranslateQ("status.file.recreated"));
     ui->FEditor->MarkSaved();
+    // Undoing back to here clears the modified mark again.
+    FUndoStack->setClean();
     try {
       AddRecentFile(FDocument->FileName());
       BuildRecentMenu();
@@ -214,7 +277,9 @@ bool TMainForm::CloseCheck(QSessionManager *manager) {
     return true;
   case TCloseDecision::SaveAutomatically:
     // Changed elsewhere: never written over. Without leave to ask, the recovery copy keeps our
-    // changes for the next start; otherwise the user decides and the window stays.
+    // changes for the next start (a locked notebook's was written when it locked); otherwise the
+    // user decides and the window stays.
+    FDocument->FlushEdits();
     if (FDocument->CheckFile() == TDiskState::Changed) {
       if (!mayAsk()) {
         WriteRecoveryCopyNow();
@@ -230,6 +295,9 @@ bool TMainForm::CloseCheck(QSessionManager *manager) {
       // that cannot be written stops this save like any other failure.
       FDocument->Save();
       DropRecoveryCopy(FDocument->FileName());
+      // The closing may still be called off (a text window keeps its text): undoing back to here
+      // must then clear the mark.
+      FUndoStack->setClean();
       return true;
     } catch (const std::exception &e) {
       if (!mayAsk()) {
@@ -240,9 +308,10 @@ bool TMainForm::CloseCheck(QSessionManager *manager) {
       }
       FSeam->MessageBox(this, TMsgKind::Error, TranslateQ("dialog.error.title"),
                         TranslateFmtQ("dialog.error.autosave", ErrorText(e)), TMsgButtons::OK);
+      // Yes throws the changes away: Enter and Escape keep them.
       if (FSeam->MessageBox(this, TMsgKind::Warning, TranslateQ("dialog.confirmexit.title"),
-                            TranslateQ("dialog.confirmexit.message"),
-                            TMsgButtons::YesNo) != TMsgAnswer::Yes)
+                            TranslateQ("dialog.confirmexit.message"), TMsgButtons::YesNo,
+                            TMsgDefault::No) != TMsgAnswer::Yes)
         return false;
       // Quitting without saving, on purpose.
       DropRecoveryCopy(FDocument->FileName());
@@ -264,11 +333,18 @@ bool TMainForm::FormCloseQuery() {
 }
 
 void TMainForm::closeEvent(QCloseEvent *event) {
-  // The text encryption windows end with this one: each first asks about its unsaved text.
-  if (FormCloseQuery() && CloseTextEncryptionWindows(this))
-    event->accept();
-  else
+  // While a notebook is being read, the window waits for it before anything else.
+  if (FLoading) {
     event->ignore();
+    return;
+  }
+  // The text encryption windows end with this one: each first asks about its unsaved text.
+  if (FormCloseQuery() && CloseTextEncryptionWindows(this)) {
+    SaveWindowPlacement();
+    event->accept();
+  } else {
+    event->ignore();
+  }
 }
 
 void TMainForm::CommitDataRequest(QSessionManager &manager) {

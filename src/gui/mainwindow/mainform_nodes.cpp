@@ -1,6 +1,6 @@
-// TMainForm: the node commands and drag and drop in the tree view. Each command changes the model
-// through its operations, marks the notebook modified, rebuilds the tree and selects the entry it
-// worked on.
+// TMainForm: the node commands and drag and drop in the tree view. Each command is a step of the
+// undo history (unodecommands.h): it changes the tree, marks the notebook modified, and shows the
+// tree as a rebuild would with the entry it worked on selected.
 #include "gui/mainwindow/mainform.h"
 #include "ui_mainform.h"
 
@@ -28,17 +28,22 @@ bool AskNewTitle(TMainForm &form, const char *captionKey, const QString &default
 
 } // namespace
 
-void TMainForm::TreeChanged(TEntryTreeNode *entry) {
-  SetModified();
-  BuildTree();
-  SelectEntry(entry, true);
+bool TMainForm::RefuseTooDeep(int deepestLevel) {
+  if (deepestLevel <= KMaxEntryDepth)
+    return false;
+  FSeam->MessageBox(this, TMsgKind::Warning, QString(),
+                    TranslateFmtQ("dialog.toodeep.message", QString::number(KMaxEntryDepth)),
+                    TMsgButtons::OK);
+  return true;
 }
 
 void TMainForm::ActionAddSiblingExecute() {
   std::string title;
   if (!AskNewTitle(*this, "nodetitle.new.title", QString(), title))
     return;
-  TreeChanged(Model()->AddNode(nullptr, title));
+  TEntryTreeNode *root = Model()->Root();
+  PushNodeCommand(
+      new TAddEntryCommand(*this, root, root->ChildCount(), std::move(title), FCurrentEntry));
 }
 
 void TMainForm::ActionNewSiblingExecute() {
@@ -50,8 +55,10 @@ void TMainForm::ActionNewSiblingExecute() {
   std::string title;
   if (!AskNewTitle(*this, "nodetitle.new.title", QString(), title))
     return;
-  // The top level's parent is the root, where AddNode puts a new entry as well.
-  TreeChanged(Model()->AddNode(FCurrentEntry->Parent(), title));
+  // The top level's parent is the root, where a new entry goes as well.
+  TEntryTreeNode *parent = FCurrentEntry->Parent();
+  PushNodeCommand(
+      new TAddEntryCommand(*this, parent, parent->ChildCount(), std::move(title), FCurrentEntry));
 }
 
 void TMainForm::ActionAddChildExecute() {
@@ -59,10 +66,13 @@ void TMainForm::ActionAddChildExecute() {
     ActionAddSiblingExecute();
     return;
   }
+  if (RefuseTooDeep(EntryLevel(*FCurrentEntry) + 1))
+    return;
   std::string title;
   if (!AskNewTitle(*this, "nodetitle.new.title", QString(), title))
     return;
-  TreeChanged(Model()->AddNode(FCurrentEntry, title));
+  PushNodeCommand(new TAddEntryCommand(*this, FCurrentEntry, FCurrentEntry->ChildCount(),
+                                       std::move(title), FCurrentEntry));
 }
 
 void TMainForm::ActionRenameExecute() {
@@ -72,58 +82,55 @@ void TMainForm::ActionRenameExecute() {
   if (!AskNewTitle(*this, "nodetitle.edit.title", QString::fromStdString(FCurrentEntry->Title),
                    title))
     return;
-  Model()->RenameNode(FCurrentEntry, title);
-  SetModified();
   // The renamed entry is not selected again: the editor stays empty until the user picks one.
-  BuildTree();
+  PushNodeCommand(new TRenameEntryCommand(*this, FCurrentEntry, std::move(title)));
 }
 
 void TMainForm::ActionDeleteExecute() {
   if (!FCurrentEntry)
     return;
+  // Yes throws the entry away: Enter and Escape keep it.
   if (FSeam->MessageBox(this, TMsgKind::Confirmation, QString(),
-                        TranslateQ("dialog.deletenode.message"),
-                        TMsgButtons::YesNo) != TMsgAnswer::Yes)
+                        TranslateQ("dialog.deletenode.message"), TMsgButtons::YesNo,
+                        TMsgDefault::No) != TMsgAnswer::Yes)
     return;
-  TEntryTreeNode *entry = FCurrentEntry;
-  // The tree still refers to the entry: let go of it before the entry is freed.
-  FCurrentEntry = nullptr;
-  ui->FTreeView->clear();
-  ShowEntry(nullptr);
-  Model()->DeleteNode(entry);
-  SetModified();
-  BuildTree();
-  ShowEntry(nullptr);
+  PushNodeCommand(new TDeleteEntryCommand(*this, FCurrentEntry));
 }
 
-// Move Up and Move Down stay among the siblings; the model refuses a move past either end.
+// Move Up and Move Down stay among the siblings; nothing happens past either end.
 void TMainForm::ActionMoveUpExecute() {
   TEntryTreeNode *entry = FCurrentEntry;
   TEntryTreeNode *parent = entry ? entry->Parent() : nullptr;
-  if (parent && Model()->MoveNode(entry, parent, parent->IndexOfChild(entry) - 1))
-    TreeChanged(entry);
+  const int index = parent ? parent->IndexOfChild(entry) - 1 : -1;
+  if (parent && Model()->CanMoveNode(entry, parent, index))
+    PushNodeCommand(new TMoveEntryCommand(*this, entry, parent, index));
 }
 
 void TMainForm::ActionMoveDownExecute() {
   TEntryTreeNode *entry = FCurrentEntry;
   TEntryTreeNode *parent = entry ? entry->Parent() : nullptr;
-  if (parent && Model()->MoveNode(entry, parent, parent->IndexOfChild(entry) + 1))
-    TreeChanged(entry);
+  const int index = parent ? parent->IndexOfChild(entry) + 1 : -1;
+  if (parent && Model()->CanMoveNode(entry, parent, index))
+    PushNodeCommand(new TMoveEntryCommand(*this, entry, parent, index));
 }
 
 bool TMainForm::TreeDragOver(QObject *source, int x, int y) {
-  return source == ui->FTreeView && ui->FTreeView->itemAt(x, y) != nullptr;
+  return source == ui->FTreeView && ui->FTreeView->indexAt(QPoint(x, y)).isValid();
 }
 
 void TMainForm::TreeDragDrop(QObject *source, int x, int y) {
   (void)source;
-  QTreeWidgetItem *targetNode = ui->FTreeView->itemAt(x, y);
-  if (!targetNode)
+  const QModelIndex targetNode = ui->FTreeView->indexAt(QPoint(x, y));
+  if (!targetNode.isValid())
     return;
   // The drag starts from the node the mouse press selected. The dragged entry becomes the
-  // target's last child; the model refuses a drop onto the entry itself or into its subtree.
+  // target's last child; a drop onto the entry itself or into its subtree is refused.
   TEntryTreeNode *moved = FCurrentEntry;
   TEntryTreeNode *target = NodeToEntry(targetNode);
-  if (moved && target && Model()->MoveNode(moved, target, TDataModel::MoveToEnd))
-    TreeChanged(moved);
+  if (!moved || !target || !Model()->CanMoveNode(moved, target, TDataModel::MoveToEnd))
+    return;
+  if (RefuseTooDeep(EntryLevel(*target) + 1 + SubtreeHeight(*moved, KMaxEntryDepth)))
+    return;
+  const int index = target->ChildCount() - (moved->Parent() == target ? 1 : 0);
+  PushNodeCommand(new TMoveEntryCommand(*this, moved, target, index));
 }

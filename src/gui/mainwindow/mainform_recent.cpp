@@ -21,6 +21,9 @@ QString FileNamePart(const QString &path) {
 
 void TMainForm::BuildRecentMenu() {
   QMenu *menu = ui->MenuFileRecent;
+  // Two files of the same name are told apart by the full path in their tool tips, which a Qt
+  // menu hides unless told to show them.
+  menu->setToolTipsVisible(true);
   // The clicked item may be the one asking for the rebuild: free the old items later.
   for (QAction *item : menu->actions()) {
     menu->removeAction(item);

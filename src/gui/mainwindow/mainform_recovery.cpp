@@ -90,15 +90,16 @@ void TMainForm::OfferRecoveryCopy() {
     FRecovery->Remove(FDocument->FileName());
     return;
   }
-  auto restored = std::make_unique<TDataModel>();
+  std::unique_ptr<TDataModel> restored;
   try {
     try {
-      restored->LoadFromFile(*copy, FDocument->Password());
+      restored = LoadNotebook(*copy, TSecret(FDocument->Password().View())).Model;
     } catch (const ELoadError &e) {
       if (e.Kind() != TLoadErrorKind::WrongPassword)
         throw;
-      if (!WithPassword(FileNameFromLocal(*copy),
-                        [&](TSecret password) { restored->LoadFromFile(*copy, password); }))
+      if (!WithPassword(FileNameFromLocal(*copy), [&](TSecret password) {
+            restored = LoadNotebook(*copy, std::move(password)).Model;
+          }))
         return; // the copy stays for another time
     }
   } catch (const std::exception &e) {

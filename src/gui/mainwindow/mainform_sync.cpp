@@ -97,8 +97,12 @@ void TMainForm::CheckFileOnDisk() {
     FWatcher->addPath(fileName);
   if (FCheckingDisk)
     return;
-  // Never in the middle of a question the user is answering; look again afterwards.
-  if (QApplication::activeModalWidget()) {
+  // While locked the notebook is not on screen (and may be encrypted): the check waits for the
+  // unlock. Never in the middle of a question the user is answering, nor while a notebook is being
+  // read; look again afterwards.
+  if (FLocked)
+    return;
+  if (FLoading || QApplication::activeModalWidget()) {
     FWatchDelay->start();
     return;
   }
@@ -133,13 +137,14 @@ bool TMainForm::ReloadFromDisk() {
   std::unique_ptr<TDataModel> old;
   try {
     try {
-      old = FDocument->Open(FDocument->FileName(), TSecret(FDocument->Password().View()));
+      old = FDocument->Adopt(
+          LoadNotebook(FDocument->FileName(), TSecret(FDocument->Password().View())));
     } catch (const ELoadError &e) {
       if (e.Kind() != TLoadErrorKind::WrongPassword)
         throw;
       // The password was changed elsewhere.
       if (!WithPassword(fileName, [&](TSecret password) {
-            old = FDocument->Open(FDocument->FileName(), std::move(password));
+            old = FDocument->Adopt(LoadNotebook(FDocument->FileName(), std::move(password)));
           }))
         return false;
     }
@@ -159,6 +164,8 @@ bool TMainForm::ReloadFromDisk() {
 }
 
 bool TMainForm::ReadyToSave() {
+  // What was typed counts: it decides between reloading and asking, and a merge takes it along.
+  FDocument->FlushEdits();
   switch (FDocument->CheckFile()) {
   case TDiskState::NotKnown:
   case TDiskState::Unchanged:
@@ -175,17 +182,21 @@ bool TMainForm::ReadyToSave() {
     ReloadFromDisk();
     return false;
   }
-  // Merge is the default; no answer writes over the other program's version.
+  // Merge is the default; no answer writes over the other program's version. A locked notebook
+  // (closing while locked) has no password to merge with: Save As or Cancel.
   const QString name = FileName().mid(FileName().lastIndexOf(u'/') + 1);
-  const int answer =
-      FSeam->AskChoice(this, TMsgKind::Warning, TranslateQ("dialog.changed.title"),
-                       TranslateFmtQ("dialog.changed.message", name),
-                       {TranslateQ("dialog.changed.merge"), TranslateQ("dialog.changed.saveas"),
-                        TranslateQ("button.cancel")},
-                       0, 2);
-  if (answer == 0)
+  QStringList buttons = {TranslateQ("dialog.changed.merge"), TranslateQ("dialog.changed.saveas"),
+                         TranslateQ("button.cancel")};
+  const bool canMerge = !FDocument->Locked();
+  if (!canMerge)
+    buttons.removeFirst();
+  const int answer = FSeam->AskChoice(this, TMsgKind::Warning, TranslateQ("dialog.changed.title"),
+                                      TranslateFmtQ("dialog.changed.message", name), buttons, 0,
+                                      static_cast<int>(buttons.size()) - 1);
+  const int merge = canMerge ? 0 : -1;
+  if (answer == merge)
     MergeFromDisk();
-  else if (answer == 1)
+  else if (answer == merge + 1)
     ActionSaveAsExecute();
   return false;
 }

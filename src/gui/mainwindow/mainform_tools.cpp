@@ -39,6 +39,7 @@ void TMainForm::ActionSettingsExecute() {
   try {
     ShowSettingsDialog(this, FSeam);
     ApplyBackupSettings();
+    ApplyLockSettings();
   } catch (const std::exception &e) {
     FSeam->MessageBox(this, TMsgKind::Error, TranslateQ("dialog.error.title"),
                       TranslateFmtQ("dialog.error.settings", ErrorText(e)), TMsgButtons::OK);

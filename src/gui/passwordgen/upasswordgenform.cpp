@@ -1,16 +1,19 @@
 #include "gui/passwordgen/upasswordgenform.h"
 
+#include "core/settings/usettings.h"
 #include "gui/dialogs/udialogseam.h"
+#include "gui/editor/ufixedfont.h"
+#include "gui/i18n/uaccessibletexts.h"
 #include "gui/i18n/umessagesqt.h"
 #include "gui/platform/ucorebridge.h"
+#include "gui/platform/usecretclipboard.h"
 #include "ui_upasswordgenform.h"
 
-#include <QClipboard>
 #include <QGuiApplication>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QScreen>
 
+#include <chrono>
 #include <exception>
 
 namespace {
@@ -41,6 +44,11 @@ TPasswordGenForm::TPasswordGenForm(QWidget *owner, IDialogSeam *seam,
   FUi->CheckSpecial->setText(TranslateQ("passwordgen.specialchars"));
   FUi->ButtonGenerate->setText(TranslateQ("passwordgen.generate"));
   FUi->ButtonCopy->setText(TranslateQ("passwordgen.copy"));
+  // Characters such as l, 1 and I must be told apart.
+  FUi->EditResult->setFont(FixedPitchFont());
+  SetAccessibleTexts(FUi->EditResult, "access.passwordgen.result.name", nullptr);
+  FUi->LabelLength->setBuddy(FUi->SpinLength);
+  FUi->SpinLength->setAccessibleDescription(TranslateQ("access.passwordgen.length.description"));
 
   connect(FUi->ButtonGenerate, &QPushButton::clicked, this, &TPasswordGenForm::ButtonGenerateClick);
   connect(FUi->ButtonCopy, &QPushButton::clicked, this, &TPasswordGenForm::ButtonCopyClick);
@@ -75,12 +83,16 @@ void TPasswordGenForm::ButtonGenerateClick() {
 }
 
 void TPasswordGenForm::ButtonCopyClick() {
-  auto *mime = new QMimeData;
-  mime->setText(FUi->EditResult->text());
-  // Tells clipboard managers (Klipper and others) not to keep the password in their history.
-  mime->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
-  QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
-  ShowBox(FSeam, this, TMsgKind::Information, TranslateQ("passwordgen.success.copied"));
+  // A settings file that cannot be read or written must not keep the password on the clipboard.
+  int seconds = DefaultClipboardClearSeconds;
+  try {
+    seconds = GetClipboardClearSeconds();
+  } catch (const std::exception &) {
+  }
+  TSecretClipboard::Instance().Copy(FUi->EditResult->text(), std::chrono::seconds(seconds));
+  ShowBox(FSeam, this, TMsgKind::Information,
+          seconds > 0 ? TranslateFmtQ("passwordgen.success.copied.clears", QString::number(seconds))
+                      : TranslateQ("passwordgen.success.copied"));
 }
 
 void ShowPasswordGenerator(QWidget *owner, IDialogSeam *seam) {

@@ -15,7 +15,8 @@
 std::string LocalPath(const QString &fileName);
 QString FileNameFromLocal(const std::string &path);
 
-// An error's message as a message box shows it (inside the catalogue text of the box).
+// An error's message as a message box shows it (inside the catalogue text of the box), in the
+// interface language: the English catalogue gives the core's own text.
 QString ErrorText(const std::exception &error);
 
 // A password typed into a Qt field, as the core takes it: UTF-8, the temporary bytes wiped.

@@ -1,6 +1,7 @@
 #include "gui/search/usearchform.h"
 
 #include "core/text/uutf8.h"
+#include "gui/i18n/uaccessibletexts.h"
 #include "gui/i18n/umessagesqt.h"
 #include "ui_usearchform.h"
 
@@ -34,6 +35,9 @@ TSearchForm::TSearchForm(QWidget *owner, TDataModel *model)
   connect(FUi->ButtonClose, &QPushButton::clicked, this, &QDialog::reject);
   // Enter must reach our handlers before the field and the list pass it on to the dialog.
   FUi->EditSearch->installEventFilter(this);
+  SetAccessibleTexts(FUi->EditSearch, "access.search.field.name",
+                     "access.search.field.description");
+  SetAccessibleTexts(FUi->ListResults, "access.search.list.name", "access.search.list.description");
   FUi->ListResults->installEventFilter(this);
   FUi->EditSearch->setFocus();
 }
@@ -76,6 +80,15 @@ void TSearchForm::SelectResult(int index) {
 }
 
 bool TSearchForm::EditSearchKeyDown(QKeyEvent *event) {
+  // Down moves into the list, on its first line, as in a search field with suggestions.
+  if (event->key() == Qt::Key_Down && event->modifiers() == Qt::NoModifier) {
+    if (!FResults || FResults->empty())
+      return false;
+    FUi->ListResults->setFocus();
+    if (SelectedIndex() < 0)
+      FUi->ListResults->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
+    return true;
+  }
   if (!IsEnter(event))
     return false;
   int index = SelectedIndex();
@@ -92,7 +105,14 @@ void TSearchForm::ListResultsDblClick() {
 bool TSearchForm::ListResultsKeyDown(QKeyEvent *event) {
   if (!IsEnter(event))
     return false;
-  SelectResult(SelectedIndex());
+  // The line with the keyboard focus counts as chosen even before Space selects it; a single hit
+  // is the obvious choice.
+  int index = SelectedIndex();
+  if (index < 0)
+    index = FUi->ListResults->currentRow();
+  if (index < 0 && FResults && FResults->size() == 1)
+    index = 0;
+  SelectResult(index);
   return true;
 }
 

@@ -14,13 +14,17 @@
 TSettingsForm::TSettingsForm(QWidget *owner)
     : QDialog(owner), FUi(std::make_unique<Ui::TSettingsForm>()) {
   FUi->setupUi(this);
-  setFixedSize(360, 150);
+  setFixedSize(360, 252);
   setWindowTitle(TranslateQ("settings.title"));
   FUi->LabelLanguage->setText(TranslateQ("settings.language"));
   FUi->ComboLanguage->clear();
   FUi->ComboLanguage->addItem(TranslateQ("settings.language.system"));
   FUi->ComboLanguage->addItem(TranslateQ("settings.language.english"));
   FUi->ComboLanguage->addItem(TranslateQ("settings.language.german"));
+  FUi->LabelClipboard->setText(TranslateQ("settings.clipboard.clear"));
+  FUi->SpinClipboardSeconds->setRange(0, MaxClipboardClearSeconds);
+  FUi->LabelLock->setText(TranslateQ("settings.lock.idle"));
+  FUi->SpinLockMinutes->setRange(0, MaxLockIdleMinutes);
   FUi->LabelBackups->setText(TranslateQ("settings.backups"));
   FUi->LabelBackups->setToolTip(TranslateQ("settings.backups.hint"));
   FUi->SpinBackups->setToolTip(TranslateQ("settings.backups.hint"));
@@ -37,6 +41,10 @@ void ShowSettingsDialog(QWidget *owner, IDialogSeam *seam) {
   TSettingsForm form(owner);
   const std::string old = GetLanguage();
   form.FUi->ComboLanguage->setCurrentIndex(old == "en" ? 1 : old == "de" ? 2 : 0);
+  const int oldSeconds = GetClipboardClearSeconds();
+  form.FUi->SpinClipboardSeconds->setValue(oldSeconds);
+  const int oldMinutes = GetLockIdleMinutes();
+  form.FUi->SpinLockMinutes->setValue(oldMinutes);
   const int oldBackups = GetBackupCount();
   form.FUi->SpinBackups->setValue(oldBackups);
 
@@ -48,6 +56,12 @@ void ShowSettingsDialog(QWidget *owner, IDialogSeam *seam) {
   if (form.exec() != QDialog::Accepted)
     return;
 
+  // Only a changed number is written: the file keeps following the default until the user picks
+  // one.
+  if (form.FUi->SpinClipboardSeconds->value() != oldSeconds)
+    SetClipboardClearSeconds(form.FUi->SpinClipboardSeconds->value());
+  if (form.FUi->SpinLockMinutes->value() != oldMinutes)
+    SetLockIdleMinutes(form.FUi->SpinLockMinutes->value());
   if (form.FUi->SpinBackups->value() != oldBackups)
     SetBackupCount(form.FUi->SpinBackups->value());
   const int index = form.FUi->ComboLanguage->currentIndex();

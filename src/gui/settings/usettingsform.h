@@ -1,5 +1,7 @@
 #pragma once
-// The settings window: the interface language, which takes effect at the next start.
+// The settings window: the interface language, which takes effect at the next start, how long a
+// copied password stays on the clipboard, and after how many minutes without input the main
+// window locks itself.
 
 #include <QDialog>
 
@@ -22,7 +24,7 @@ private:
   std::unique_ptr<Ui::TSettingsForm> FUi;
 };
 
-// Runs the window: preselects the stored language, stores the choice on OK and, when it changed,
-// says that it takes effect at the next start. seam: where that message goes (nullptr: a plain
-// Qt message box).
+// Runs the window: preselects the stored values, stores the choices on OK and, when the language
+// changed, says that it takes effect at the next start. seam: where that message goes (nullptr: a
+// plain Qt message box).
 void ShowSettingsDialog(QWidget *owner, IDialogSeam *seam = nullptr);

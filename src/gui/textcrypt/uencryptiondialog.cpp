@@ -5,9 +5,11 @@
 #include "core/notebook/uloaderror.h"
 #include "core/text/uutf8.h"
 #include "gui/editor/ufixedfont.h"
+#include "gui/i18n/uaccessibletexts.h"
 #include "gui/i18n/umessagesqt.h"
 #include "gui/icons/uimagelist.h"
 #include "gui/platform/ucorebridge.h"
+#include "gui/platform/uwipetext.h"
 #include "ui_uencryptiondialog.h"
 
 #include <QCloseEvent>
@@ -22,6 +24,7 @@
 #include <array>
 #include <exception>
 #include <stdexcept>
+#include <string.h>
 #include <string>
 
 namespace {
@@ -80,6 +83,9 @@ TEncryptionForm::TEncryptionForm(IDialogSeam &dialogs, QWidget *owner)
   setAttribute(Qt::WA_DeleteOnClose);
 
   ui->FEditor->setFont(FixedPitchFont());
+  SetAccessibleTexts(ui->FEditor, "access.encryption.editor.name",
+                     "access.encryption.editor.description");
+  SetAccessibleTexts(ui->FToolBar, "access.toolbar.name", nullptr);
 
   ui->FToolBar->setFixedHeight(42);
   ui->FToolBar->setIconSize(QSize(16, 16));
@@ -87,9 +93,11 @@ TEncryptionForm::TEncryptionForm(IDialogSeam &dialogs, QWidget *owner)
     if (QWidget *button = ui->FToolBar->widgetForAction(action); button && !action->isSeparator())
       button->setFixedHeight(32);
 
-  // The dialogs' filters are fixed texts, not catalogue texts.
-  FOpenDialog.Filter = QStringLiteral("Text files (*.txt *.etf);;All Files (*)");
-  FSaveDialog.Filter = QStringLiteral("Text files (*.txt);;All Files (*)");
+  // The file dialogs' filters in the interface language.
+  FOpenDialog.Filter =
+      TranslateQ("filter.text.open") + QStringLiteral(";;") + TranslateQ("filter.all");
+  FSaveDialog.Filter =
+      TranslateQ("filter.text.save") + QStringLiteral(";;") + TranslateQ("filter.all");
   FSaveDialog.DefaultExtension = QStringLiteral("txt");
 
   ApplyTranslations();
@@ -275,6 +283,7 @@ void TEncryptionForm::ActionEncryptExecute() {
     return;
   }
   QString password;
+  TWipeTextOnExit wipePassword(password);
   if (!FDialogs.AskNewPassword(this, TranslateQ("password.encrypt.title"), password))
     return;
   QString armored;
@@ -343,10 +352,63 @@ void TEncryptionForm::FEditorChange() {
 }
 
 void TEncryptionForm::FormCloseHandler(QCloseEvent &event) {
+  // Locked, the text is not in the editor: only the user can say it may go unsaved.
+  if (FLocked && !FSaved && !FLockedText.empty()) {
+    if (FDialogs.MessageBox(this, TMsgKind::Warning, TranslateQ("encryption.save.title"),
+                            TranslateQ("lock.text.discard"), TMsgButtons::YesNo) == TMsgAnswer::Yes)
+      event.accept();
+    else
+      event.ignore();
+    return;
+  }
   if (AskSaveChanges() == TMsgAnswer::Cancel)
     event.ignore();
   else
     event.accept();
+}
+
+void TEncryptionForm::Lock(std::string_view password) {
+  if (FLocked)
+    return;
+  const bool saved = FSaved;
+  if (!password.empty()) {
+    QString text = EditorText();
+    std::string utf8 = ToUtf8(text);
+    WipeText(text);
+    if (!utf8.empty())
+      FLockedText = EncryptArmoredMessage(utf8, password);
+    ::explicit_bzero(utf8.data(), utf8.size());
+    // The editor's own copies go: its text, its undo steps and the copy laid out on screen.
+    SetEditorText(QString());
+    ui->FEditor->document()->clearUndoRedoStacks();
+  }
+  FSaved = saved;
+  FLocked = true;
+  hide();
+}
+
+void TEncryptionForm::Unlock(std::string_view password) {
+  if (!FLocked)
+    return;
+  if (!FLockedText.empty()) {
+    QString text;
+    try {
+      std::string utf8 = DecryptArmored(FLockedText, password);
+      DecodeUtf8(utf8, text);
+      ::explicit_bzero(utf8.data(), utf8.size());
+    } catch (const std::exception &) {
+      // The notebook opened with this password, and the text was locked with the same one.
+      return;
+    }
+    const bool saved = FSaved;
+    SetEditorText(text);
+    WipeText(text);
+    FSaved = saved;
+    UpdateTitle();
+    FLockedText.clear();
+  }
+  FLocked = false;
+  show();
 }
 
 void TEncryptionForm::closeEvent(QCloseEvent *event) {

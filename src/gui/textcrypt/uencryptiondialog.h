@@ -8,7 +8,10 @@
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
+
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace Ui {
 class TEncryptionForm;
@@ -47,6 +50,15 @@ public:
   // The icons of the actions, indexed as the main window's image list.
   void SetToolImages(const QList<QIcon> &images);
 
+  // The main window's lock. With a password, the text is encrypted under it into memory (the
+  // armored message form) and the editor emptied, undo steps included; without one (a notebook
+  // that is only hidden) nothing is encrypted. Either way the window hides until Unlock, which
+  // decrypts with the password the notebook was unlocked with and shows it again. Closing while
+  // locked asks before locked unsaved text is dropped.
+  void Lock(std::string_view password);
+  void Unlock(std::string_view password);
+  bool IsLocked() const { return FLocked; }
+
 private:
   void ActionNewExecute();
   void ActionOpenExecute();
@@ -72,6 +84,8 @@ private:
   TFileDialogOptions FSaveDialog;
   bool FSaved = false;
   QString FFileName;
+  bool FLocked = false;
+  std::string FLockedText; // the armored text while locked; empty when it was empty or hidden only
 };
 
 // Opens another text encryption window and returns at once. owner is normally the main window,

@@ -72,10 +72,20 @@ TEST(CatalogueFiles, PlaceholderKeysCarryTheirPlaceholderInBothLanguages) {
                              "encryption.error.load",
                              "encryption.error.encrypt",
                              "encryption.error.decrypt",
+                             "passwordgen.success.copied.clears",
+                             "lock.error",
                              "file.error.toolarge",
                              "file.error.owner",
                              "file.user.number",
-                             "merge.conflict.theirs"};
+                             "merge.conflict.theirs",
+                             "about.version",
+                             "error.file.read",
+                             "error.file.write",
+                             "error.file.other",
+                             "error.save.proof",
+                             "error.text.notutf8",
+                             "error.crypto.version",
+                             "error.xml"};
   for (const char *language : {"en", "de"}) {
     LoadLanguage(language);
     for (const char *key : withValue)

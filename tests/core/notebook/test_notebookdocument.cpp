@@ -206,4 +206,105 @@ TEST_F(NotebookDocument, NamingAnotherFileForgetsTheIdentity) {
   EXPECT_FALSE(Document.Modified()); // naming is no edit
 }
 
+// ---- Locking ----
+
+// The titles and bodies of the whole tree, in order, to compare a notebook before and after.
+std::vector<std::string> Texts(const TEntryTreeNode &node) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < node.ChildCount(); ++i) {
+    const TEntryTreeNode &child = *node.GetChild(i);
+    texts.push_back(child.Title);
+    texts.push_back(child.Content);
+    for (std::string &t : Texts(child))
+      texts.push_back(std::move(t));
+  }
+  return texts;
+}
+
+TEST_F(NotebookDocument, LockKeepsTheNotebookOnlyEncryptedAndTheRightPasswordBringsItBack) {
+  TDataModel &model = Document.Model();
+  TEntryTreeNode *child = model.AddNode(model.Root()->GetChild(0), "Child");
+  model.SetNodeContent(child, "secret body");
+  Document.SetPassword(TSecret("right pw"));
+  Document.SetModified();
+  Document.SetFileName(Dir.File("a.hushleaf"));
+  const std::vector<std::string> before = Texts(*model.Root());
+
+  std::unique_ptr<TDataModel> old = Document.Lock();
+  ASSERT_EQ(old.get(), &model) << "the old model is handed back for the views to let go";
+  old.reset();
+  EXPECT_TRUE(Document.Locked());
+  EXPECT_EQ(Document.Model().Root()->ChildCount(), 0);
+  EXPECT_TRUE(Document.Password().Empty());
+  EXPECT_TRUE(Document.Modified());
+  EXPECT_EQ(Document.FileName(), Dir.File("a.hushleaf"));
+
+  // A wrong password says so and changes nothing.
+  try {
+    (void)Document.Unlock(TSecret("wrong pw"));
+    ADD_FAILURE() << "a wrong password unlocked";
+  } catch (const ELoadError &e) {
+    EXPECT_EQ(e.Kind(), TLoadErrorKind::WrongPassword);
+  }
+  EXPECT_TRUE(Document.Locked());
+  EXPECT_EQ(Document.Model().Root()->ChildCount(), 0);
+
+  std::unique_ptr<TDataModel> placeholder = Document.Unlock(TSecret("right pw"));
+  EXPECT_FALSE(Document.Locked());
+  EXPECT_EQ(Texts(*Document.Model().Root()), before);
+  EXPECT_EQ(Document.Password().View(), "right pw");
+  EXPECT_TRUE(Document.Modified());
+  EXPECT_THROW((void)Document.Unlock(TSecret("right pw")), std::logic_error);
+}
+
+TEST_F(NotebookDocument, OnlyANotebookWithAPasswordCanBeLockedAndOnlyOnce) {
+  EXPECT_THROW((void)Document.Lock(), std::logic_error);
+  EXPECT_FALSE(Document.Locked());
+  Document.SetPassword(TSecret("pw"));
+  (void)Document.Lock();
+  EXPECT_THROW((void)Document.Lock(), std::logic_error);
+}
+
+TEST_F(NotebookDocument, ALockedNotebookIsSavedAsItsEncryptedTextWithoutItsPassword) {
+  const std::string file = WriteNotebook("a.hushleaf", "pw", "On disk");
+  (void)Document.Open(file, TSecret("pw"));
+  Document.Model().RenameNode(Document.Model().Root()->GetChild(0), "Changed before locking");
+  Document.SetModified();
+  (void)Document.Lock();
+  EXPECT_EQ(Document.CloseDecision(), TCloseDecision::SaveAutomatically)
+      << "the close check saves the encrypted state";
+
+  Document.Save();
+  EXPECT_FALSE(Document.Modified());
+  EXPECT_TRUE(Document.Locked());
+  EXPECT_EQ(Document.FileIdentity(), IdentityOnDisk(file));
+  TDataModel read;
+  read.LoadFromFile(file, TSecret("pw"));
+  EXPECT_EQ(read.Root()->GetChild(0)->Title, "Changed before locking");
+
+  // Untitled and locked, the close check asks; Save As writes the same encrypted text.
+  TNotebookDocument untitled;
+  untitled.SetPassword(TSecret("pw2"));
+  untitled.SetModified();
+  (void)untitled.Lock();
+  EXPECT_EQ(untitled.CloseDecision(), TCloseDecision::AskToSave);
+  untitled.SaveAs(Dir.File("b.hushleaf"));
+  TDataModel second;
+  second.LoadFromFile(Dir.File("b.hushleaf"), TSecret("pw2"));
+  EXPECT_EQ(second.Root()->GetChild(0)->Title, Translate("tree.defaultnode"));
+}
+
+TEST_F(NotebookDocument, NewAndOpenEndTheLock) {
+  Document.SetPassword(TSecret("pw"));
+  (void)Document.Lock();
+  (void)Document.New();
+  EXPECT_FALSE(Document.Locked());
+  EXPECT_EQ(Document.Model().Root()->ChildCount(), 1);
+  Document.SetPassword(TSecret("pw"));
+  (void)Document.Lock();
+  (void)Document.Open(WriteNotebook("c.hushleaf", "pw", "Opened"), TSecret("pw"));
+  EXPECT_FALSE(Document.Locked());
+  EXPECT_EQ(FirstTitle(), "Opened");
+}
+
 } // namespace

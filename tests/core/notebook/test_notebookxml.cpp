@@ -203,10 +203,10 @@ TEST(NotebookXml, ReadsFilesOfOtherWriters) {
        "<?xml version=\"1.0\"?>\r\n<notes><entry><title>R</title><entry><title>a</title>"
        "<content type=\"x\">l1\r\nl2</content></entry></entry></notes>",
        {"a", "l1\nl2"}},
-      {"character references, also of controls, and CDATA",
-       "<xml><entry><entry><title>&#x9;&#65;&#x1;&lt;</title><content><![CDATA[<b>&]]></content>"
+      {"character references and CDATA",
+       "<xml><entry><entry><title>&#x9;&#65;&lt;</title><content><![CDATA[<b>&#0;&]]></content>"
        "</entry></entry></xml>",
-       {"\tA\x01<", "<b>&"}},
+       {"\tA<", "<b>&#0;&"}},
       {"missing and empty elements",
        "<xml><entry><entry><content/></entry><entry><title></title><content>c</content></entry>"
        "</entry></xml>",
@@ -229,6 +229,40 @@ TEST(NotebookXml, ReadsFilesOfOtherWriters) {
       got.push_back(e->Content);
     }
     EXPECT_EQ(got, c.TitlesAndContents) << c.Name;
+  }
+}
+
+TEST(NotebookXml, DropsCharacterReferencesThatXmlDoesNotAllowAndKeepsTheRest) {
+  const struct {
+    std::string Text, Read;
+  } cases[] = {
+      {"a&#0;b", "ab"},
+      {"a&#x0;b&#x00000;c", "abc"},
+      {"&#0;starts", "starts"},
+      {"ends&#0;", "ends"},
+      {"&#1;&#2;&#3;&#4;&#5;&#6;&#7;&#8;x", "x"},
+      {"a&#xB;b&#xC;c&#x1F;d&#31;e", "abcde"},
+      {"a&#x9;&#xA;&#xD;&#32;b", "a\t\n\r b"}, // allowed controls and the first character
+      {"&#xD7FF;|&#xE000;|&#xFFFD;|&#x10000;|&#x10FFFF;",
+       "\xED\x9F\xBF|\xEE\x80\x80|\xEF\xBF\xBD|\xF0\x90\x80\x80|\xF4\x8F\xBF\xBF"},
+      {"a&#xD800;b&#xDBFF;c&#xDC00;d&#xDFFF;e&#55296;f", "abcdef"}, // surrogates
+      {"a&#xFFFE;b&#xFFFF;c&#65535;d", "abcd"},
+      {"a&#x110000;b&#1114112;c&#xFFFFFFFF;d", "abcd"},
+      {"a&#99999999999999999999999;b&#4294967361;c&#x100000041;d", "abcd"}, // past 32 bits
+      {"&#x0000000041;&#000066;", "AB"},
+      // Not references at all: they stand as written.
+      {"a&#;b&#x;c&#X41;d&#x4G;e&#6 5;f", "a&#;b&#x;c&#X41;d&#x4G;e&#6 5;f"},
+      {"&unknown; & a&b &lt", "&unknown; & a&b &lt"},
+      {"tail&#65", "tail&#65"},
+      {"&amp;#0;&amp;amp;", "&#0;&amp;"}, // decoded once only
+  };
+  for (const auto &c : cases) {
+    const std::string xml = "<xml><entry><entry><title>" + c.Text + "</title><content>" + c.Text +
+                            "</content></entry></entry></xml>";
+    const TEntries back = NotebookFromXml(xml);
+    ASSERT_EQ(back.size(), 1u) << c.Text;
+    EXPECT_EQ(back[0]->Title, c.Read) << c.Text;
+    EXPECT_EQ(back[0]->Content, c.Read) << c.Text;
   }
 }
 

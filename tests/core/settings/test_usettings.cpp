@@ -50,6 +50,56 @@ TEST_F(SettingsStore, LanguageFallsBackToSystemWithoutWriting) {
   }
 }
 
+TEST_F(SettingsStore, ClipboardClearSecondsReadsWholeNumbersAndFallsBackToTwenty) {
+  const struct {
+    const char *File;
+    int Seconds;
+  } cases[] = {
+      {"theme=System\n", 20},
+      {"clipboard.clear.seconds=0\n", 0},
+      {"clipboard.clear.seconds=45\n", 45},
+      {"clipboard.clear.seconds= 30 \n", 30},
+      {"Clipboard.Clear.Seconds=7\n", 7},
+      {"clipboard.clear.seconds=3600\n", 3600},
+      {"clipboard.clear.seconds=3601\n", 20},
+      {"clipboard.clear.seconds=-5\n", 20},
+      {"clipboard.clear.seconds=ten\n", 20},
+      {"clipboard.clear.seconds=\n", 20},
+  };
+  for (const auto &c : cases) {
+    ResetSettingsStore();
+    WriteSettings(c.File);
+    EXPECT_EQ(GetClipboardClearSeconds(), c.Seconds) << c.File;
+  }
+}
+
+TEST_F(SettingsStore, LockIdleMinutesReadsWholeNumbersAndFallsBackToFifteen) {
+  const struct {
+    const char *File;
+    int Minutes;
+  } cases[] = {
+      {"theme=System\n", 15},           {"lock.idle.minutes=0\n", 0},
+      {"lock.idle.minutes=5\n", 5},     {"lock.idle.minutes=1440\n", 1440},
+      {"lock.idle.minutes=1441\n", 15}, {"lock.idle.minutes=soon\n", 15},
+  };
+  for (const auto &c : cases) {
+    ResetSettingsStore();
+    WriteSettings(c.File);
+    EXPECT_EQ(GetLockIdleMinutes(), c.Minutes) << c.File;
+  }
+  SetLockIdleMinutes(30);
+  ResetSettingsStore();
+  EXPECT_EQ(GetLockIdleMinutes(), 30);
+}
+
+TEST_F(SettingsStore, SetClipboardClearSecondsKeepsTheOtherLines) {
+  WriteSettings("language=de\nclipboard.clear.seconds=20\n");
+  SetClipboardClearSeconds(0);
+  EXPECT_EQ(ReadWholeFile(SettingsFile()), "language=de\nclipboard.clear.seconds=0\n");
+  ResetSettingsStore();
+  EXPECT_EQ(GetClipboardClearSeconds(), 0);
+}
+
 TEST_F(SettingsStore, CapitalisedKeyIsFoundAndKeepsItsLine) {
   WriteSettings("Language=de\nunknown line\nother=1\n");
   EXPECT_EQ(GetLanguage(), "de");
@@ -61,6 +111,22 @@ TEST_F(SettingsStore, SetLanguageAppendsAMissingKey) {
   WriteSettings("theme=System\n");
   SetLanguage("de");
   EXPECT_EQ(ReadWholeFile(SettingsFile()), "theme=System\nlanguage=de\n");
+}
+
+TEST_F(SettingsStore, StoredValuesAreAddedChangedAndWrittenOnlyWhenTheyChange) {
+  WriteSettings("language=de\nwindow.splitter=300\n");
+  EXPECT_EQ(GetStoredValue("window.splitter"), "300");
+  EXPECT_EQ(GetStoredValue("window.geometry"), "");
+  SetStoredValues({{"window.splitter", "250"}, {"window.geometry", "1,2,640,480"}});
+  EXPECT_EQ(ReadWholeFile(SettingsFile()),
+            "language=de\nwindow.splitter=250\nwindow.geometry=1,2,640,480\n");
+  // Nothing changed: the file is not written (a hand edit in between survives).
+  WriteWholeFile(SettingsFile(), "edited by hand\n");
+  SetStoredValues({{"window.splitter", "250"}, {"window.geometry", "1,2,640,480"}});
+  EXPECT_EQ(ReadWholeFile(SettingsFile()), "edited by hand\n");
+  // An empty value that is not stored yet is a change.
+  SetStoredValues({{"window.maximized", ""}});
+  EXPECT_NE(ReadWholeFile(SettingsFile()).find("window.maximized=\n"), std::string::npos);
 }
 
 TEST_F(SettingsStore, RecentFilesFrontNoDuplicatesAtMostTen) {
@@ -163,6 +229,54 @@ TEST_F(SettingsStore, WritingKeepsALinkedSettingsFileALink) {
   SetLanguage("de");
   EXPECT_TRUE(fs::is_symlink(SettingsFile()));
   EXPECT_EQ(ReadWholeFile(target.string()), "language=de\n");
+}
+
+TEST(SettingsText, LinesReadAreTheLinesWrittenBack) {
+  const struct {
+    std::string Text;
+    std::vector<std::string> Lines;
+  } cases[] = {
+      {"", {}},
+      {"a=1", {"a=1"}},
+      {"a=1\n\nb\n", {"a=1", "", "b"}},
+      {"a=1\r\nb=2\r\n", {"a=1", "b=2"}},
+      {"Language=de\r\r\n", {"Language=de"}}, // found by fuzzing: came back "de\r", saved as "de"
+      {"a\r", {"a"}},
+      {"\r\n\r", {"", ""}},
+      {"a\rb=\r1\n", {"a\rb=\r1"}}, // a CR inside a line stays
+  };
+  for (const auto &c : cases) {
+    const std::vector<std::string> lines = ParseSettingsText(c.Text);
+    EXPECT_EQ(lines, c.Lines) << c.Text;
+    EXPECT_EQ(ParseSettingsText(SettingsText(lines)), lines) << c.Text;
+  }
+}
+
+TEST_F(SettingsStore, LinesEndingInCarriageReturnsReadTheSameBeforeAndAfterASave) {
+  const std::string file = MakeFile("a.hushleaf");
+  WriteSettings("theme=System\r\nLanguage=de\r\r\nnote\r\r\r\n");
+  EXPECT_EQ(GetLanguage(), "de");
+  AddRecentFile(file); // any change writes every line back
+  EXPECT_EQ(ReadWholeFile(SettingsFile()),
+            "theme=System\nLanguage=de\nnote\nrecent.files=" + file + "\n");
+  ResetSettingsStore();
+  EXPECT_EQ(GetLanguage(), "de");
+  EXPECT_EQ(GetRecentFiles(), std::vector<std::string>{file});
+}
+
+TEST(SettingsText, ValuesArePutAndFoundByKeyIgnoringCase) {
+  std::vector<std::string> lines = {"no equals", "Recent.Files= a | |b", "x==y", "=empty key"};
+  EXPECT_EQ(SettingsValue(lines, "recent.files"), " a | |b");
+  EXPECT_EQ(SettingsValue(lines, "x"), "=y");
+  EXPECT_EQ(SettingsValue(lines, ""), "empty key");
+  EXPECT_EQ(SettingsValue(lines, "no equals"), "");
+  EXPECT_EQ(SplitRecentFiles(SettingsValue(lines, "recent.files")),
+            (std::vector<std::string>{"a", "", "b"}));
+  EXPECT_EQ(SplitRecentFiles(""), (std::vector<std::string>{""}));
+  PutSettingsValue(lines, "RECENT.files", "c");
+  PutSettingsValue(lines, "language", "en");
+  EXPECT_EQ(lines, (std::vector<std::string>{"no equals", "Recent.Files=c", "x==y", "=empty key",
+                                             "language=en"}));
 }
 
 } // namespace

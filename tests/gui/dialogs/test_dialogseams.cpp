@@ -2,6 +2,9 @@
 #include "support/scripteddialogs.h"
 
 #include <QAbstractButton>
+#include <QFontMetrics>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <gtest/gtest-spi.h>
@@ -54,6 +57,56 @@ TEST(DesktopDialogSeam, ChoiceBoxKeepsTheButtonsInOrderWithTheirDefaultAndEscape
   box.show();
   EXPECT_LT(buttons[0]->x(), buttons[1]->x());
   EXPECT_LT(buttons[1]->x(), buttons[2]->x());
+}
+
+// Enter presses the default button and Escape the escape button: a question whose Yes throws
+// work away defaults to No, and Escape never answers Yes.
+TEST(DesktopDialogSeam, DefaultAndEscapeButtonsFollowTheQuestion) {
+  const struct {
+    TMsgButtons Buttons;
+    TMsgDefault Default;
+    QMessageBox::StandardButton Enter, Escape;
+  } cases[] = {
+      {TMsgButtons::YesNo, TMsgDefault::Yes, QMessageBox::Yes, QMessageBox::No},
+      {TMsgButtons::YesNo, TMsgDefault::No, QMessageBox::No, QMessageBox::No},
+      {TMsgButtons::YesNoCancel, TMsgDefault::Yes, QMessageBox::Yes, QMessageBox::Cancel},
+      {TMsgButtons::YesNoCancel, TMsgDefault::No, QMessageBox::No, QMessageBox::Cancel},
+  };
+  for (const auto &c : cases) {
+    QMessageBox box;
+    TDesktopDialogSeam::SetUpMessageBox(box, TMsgKind::Warning, QString(), QStringLiteral("x"),
+                                        c.Buttons, c.Default);
+    EXPECT_EQ(static_cast<QAbstractButton *>(box.defaultButton()), box.button(c.Enter));
+    EXPECT_EQ(box.escapeButton(), box.button(c.Escape));
+  }
+}
+
+// The input box shows its whole caption (window managers set it bold, beside their buttons) and a
+// long entry title whole in its field.
+TEST(DesktopDialogSeam, InputBoxIsWideEnoughForItsCaptionAndALongTitle) {
+  const QString longTitle = QStringLiteral("Quarterly meeting notes with the regional partners");
+  const struct {
+    QString Caption, Default;
+  } cases[] = {
+      {QStringLiteral("Eintrag umbenennen"), QStringLiteral("A")},
+      {QStringLiteral("Rename Entry"), longTitle},
+      {QStringLiteral("A caption much longer than any prompt or title would usually be"), ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Caption.toStdString());
+    QInputDialog dialog;
+    TDesktopDialogSeam::SetUpInputBox(dialog, c.Caption, QStringLiteral("Title:"), c.Default);
+    dialog.show();
+    QFont bold = dialog.font();
+    bold.setBold(true);
+    EXPECT_GT(dialog.width(), QFontMetrics(bold).horizontalAdvance(c.Caption) + 100);
+    const auto *field = dialog.findChild<QLineEdit *>();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), c.Default);
+    EXPECT_GT(field->width(), QFontMetrics(field->font()).horizontalAdvance(longTitle));
+    EXPECT_EQ(dialog.windowTitle(), c.Caption);
+    EXPECT_EQ(dialog.labelText(), QStringLiteral("Title:"));
+  }
 }
 
 TEST(ScriptedDialogs, AnswersInOrderAndRecordsEachRequest) {

@@ -184,6 +184,39 @@ TEST(HighlighterBridge, RepaintingIsNotATextChange) {
   EXPECT_EQ(editor.LineChange(0), THushleafEditor::TLineChange::None);
 }
 
+// A text larger than what is coloured at once is finished in slices from the event loop, also
+// when it is edited meanwhile (a fence opened near the top changes the state of every line after
+// it); the end result equals colouring the same text in one go.
+TEST(HighlighterBridge, ColouringInSlicesEqualsColouringAtOnce) {
+  QString text;
+  for (int i = 0; text.size() < 3 * THighlighterBridge::ImmediateChars; ++i)
+    text += QStringLiteral("# Heading %1\nSome *emphasis*, `code` and **bold** — ü\n"
+                           "```\nint x = a * b; // in a fence\n```\n> quote %1\n\n")
+                .arg(i);
+  TSynMarkdownSyn syn;
+  TEditorDocument sliced;
+  THighlighterBridge slicedBridge(&syn, &sliced);
+  sliced.setPlainText(text);
+  ASSERT_TRUE(slicedBridge.Pending());
+  QTextCursor(sliced.findBlockByNumber(2)).insertText(QStringLiteral("```\n"));
+  QTextCursor end(&sliced);
+  end.movePosition(QTextCursor::End);
+  end.insertText(QStringLiteral("\n*last*"));
+  for (int i = 0; i < 100000 && slicedBridge.Pending(); ++i)
+    QCoreApplication::processEvents();
+  ASSERT_FALSE(slicedBridge.Pending());
+
+  TEditorDocument whole;
+  THighlighterBridge wholeBridge(&syn, &whole);
+  whole.setPlainText(sliced.toPlainText());
+  wholeBridge.Finish();
+  ASSERT_EQ(whole.blockCount(), sliced.blockCount());
+  for (int n = 0; n < whole.blockCount(); ++n) {
+    ASSERT_EQ(Spans(sliced, n), Spans(whole, n)) << "block " << n;
+    ASSERT_EQ(sliced.findBlockByNumber(n).userState(), whole.findBlockByNumber(n).userState());
+  }
+}
+
 // The main window frees its highlighter before its child widgets; the editor must not touch it.
 TEST(HighlighterBridge, HighlighterFreedBeforeTheEditor) {
   auto editor = std::make_unique<THushleafEditor>();

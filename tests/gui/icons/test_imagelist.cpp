@@ -33,13 +33,13 @@ TEST(ImageList, HoldsTwentyThreeDrawnIcons) {
 
 TEST(ImageList, UsedIconsAreDistinct) {
   const QList<QIcon> images = CreateToolImages();
-  // Every icon a window uses, and the placeholder of the slots none uses (7, 14, 18), which no
-  // used icon may be.
-  const int used[] = {imgNew,          imgOpen,           imgSave,  imgAddSibling, imgAddChild,
-                      imgDelete,       imgTextEncryption, imgCopy,  imgCut,        imgExit,
-                      imgFolderClosed, imgFolderOpen,     imgLeaf,  imgMoveDown,   imgMoveUp,
-                      imgPaste,        imgNewSibling,     imgAbout, imgSearch,     imgDecrypt,
-                      imgUnused7};
+  // Every icon a window uses, and the placeholder of the slot none uses (18), which no used icon
+  // may be.
+  const int used[] = {imgNew,          imgOpen,           imgSave,    imgAddSibling, imgAddChild,
+                      imgDelete,       imgTextEncryption, imgCopy,    imgCut,        imgExit,
+                      imgFolderClosed, imgFolderOpen,     imgLeaf,    imgMoveDown,   imgMoveUp,
+                      imgPaste,        imgNewSibling,     imgAbout,   imgSearch,     imgDecrypt,
+                      imgUndo,         imgRedo,           imgUnused18};
   std::set<QByteArray> seen;
   for (int index : used) {
     const QImage image = images[index].pixmap(QSize(32, 32)).toImage();

@@ -9,15 +9,18 @@
 #include "gui/editor/usynedit.h"
 #include "gui/i18n/umessagesqt.h"
 #include "gui/mainwindow/mainform.h"
+#include "gui/mainwindow/uentrytreemodel.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
 
 #include <QAction>
+#include <QItemSelectionModel>
 #include <QMenu>
-#include <QTreeWidgetItemIterator>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
+#include <sstream>
 
 // The handlers a test cannot reach through an action or a menu item in the state it needs.
 class TMainFormTestAccess {
@@ -53,16 +56,22 @@ protected:
   THushleafEditor *Editor() const { return Form->findChild<THushleafEditor *>("FEditor"); }
   QAction *Action(const char *name) const { return Form->findChild<QAction *>(name); }
   TEntryTreeNode *Root() const { return Form->Model()->Root(); }
-  static TEntryTreeItem *Item(QTreeWidgetItem *item) {
-    return item && item->type() == TEntryTreeItem::ItemType ? static_cast<TEntryTreeItem *>(item)
-                                                            : nullptr;
+  // The tree view's node of an entry (invalid when it shows none), and what the node shows.
+  QModelIndex Node(const TEntryTreeNode *entry) const { return Form->FindTreeNode(entry); }
+  int Icon(const TEntryTreeNode *entry) const {
+    return Node(entry).data(TEntryTreeModel::ImageIndexRole).toInt();
   }
-  TEntryTreeItem *Node(const TEntryTreeNode *entry) const {
-    return Item(Form->FindTreeNode(entry));
-  }
+  bool Expanded(const TEntryTreeNode *entry) const { return Tree()->isExpanded(Node(entry)); }
+  int TopLevelNodes() const { return Tree()->model()->rowCount(); }
   TEntryTreeNode *SelectedEntry() const {
-    const auto items = Tree()->selectedItems();
-    return items.isEmpty() ? nullptr : Form->NodeToEntry(items.first());
+    const QModelIndexList selected = Tree()->selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? nullptr : Form->NodeToEntry(selected.first());
+  }
+  // An entry's body as every reader of the model gets it: through the document, which first
+  // takes in what was typed.
+  std::string Body(const TEntryTreeNode *entry) const {
+    Form->Document().Model();
+    return entry->Content;
   }
   // Titles of the entry's children, in order.
   static std::vector<std::string> ChildTitles(const TEntryTreeNode *entry) {
@@ -71,12 +80,90 @@ protected:
       titles.push_back(entry->GetChild(i)->Title);
     return titles;
   }
+  // Every node in display order (each before its children), as the view's model gives them.
+  std::vector<QModelIndex> TreeNodes() const {
+    std::vector<QModelIndex> nodes;
+    const QAbstractItemModel *model = Tree()->model();
+    std::vector<QModelIndex> pending;
+    for (int row = model->rowCount() - 1; row >= 0; --row)
+      pending.push_back(model->index(row, 0));
+    while (!pending.empty()) {
+      const QModelIndex node = pending.back();
+      pending.pop_back();
+      nodes.push_back(node);
+      for (int row = model->rowCount(node) - 1; row >= 0; --row)
+        pending.push_back(model->index(row, 0, node));
+    }
+    return nodes;
+  }
   // Every node title in display order, for comparing the tree with the model.
   std::vector<std::string> TreeTitles() const {
     std::vector<std::string> titles;
-    for (QTreeWidgetItemIterator it(Tree()); *it; ++it)
-      titles.push_back((*it)->text(0).toStdString());
+    for (const QModelIndex &node : TreeNodes())
+      titles.push_back(node.data().toString().toStdString());
     return titles;
+  }
+
+  // The tree as a full rebuild followed by selecting `selected` (none: the rebuild alone) shows
+  // it, worked out from the rule alone: expanded are the first top-level entry with all its
+  // descendants, the ancestors of the selected entry, and the selected entry with all its
+  // descendants, where they have children; icon 12 for an expanded node, 11 for a collapsed
+  // one with children, 13 without. One line per node: title, expanded, icon.
+  std::string RebuildState(const TEntryTreeNode *selected) const {
+    std::set<const TEntryTreeNode *> expanded;
+    auto expandSubtree = [&expanded](const TEntryTreeNode *top) {
+      std::vector<const TEntryTreeNode *> pending{top};
+      while (!pending.empty()) {
+        const TEntryTreeNode *entry = pending.back();
+        pending.pop_back();
+        expanded.insert(entry);
+        for (int i = 0; i < entry->ChildCount(); ++i)
+          pending.push_back(entry->GetChild(i));
+      }
+    };
+    const TEntryTreeNode *root = Form->Model()->Root();
+    if (root->ChildCount() > 0)
+      expandSubtree(root->GetChild(0));
+    if (selected) {
+      expandSubtree(selected);
+      for (const TEntryTreeNode *p = selected->Parent(); p && p != root; p = p->Parent())
+        expanded.insert(p);
+    }
+    std::ostringstream out;
+    std::vector<const TEntryTreeNode *> pending;
+    for (int i = root->ChildCount() - 1; i >= 0; --i)
+      pending.push_back(root->GetChild(i));
+    while (!pending.empty()) {
+      const TEntryTreeNode *entry = pending.back();
+      pending.pop_back();
+      const bool open = entry->ChildCount() > 0 && expanded.count(entry) > 0;
+      out << entry->Title << (open ? " open " : " closed ")
+          << (entry->ChildCount() == 0 ? 13
+              : open                   ? 12
+                                       : 11)
+          << "\n";
+      for (int i = entry->ChildCount() - 1; i >= 0; --i)
+        pending.push_back(entry->GetChild(i));
+    }
+    return out.str();
+  }
+  // The same lines as the tree view shows them now.
+  std::string ViewState() const {
+    std::ostringstream out;
+    for (const QModelIndex &node : TreeNodes()) {
+      // A node without children counts as expanded too if the view holds it so: it would show
+      // expanded once it gets a child.
+      const bool open = Tree()->isExpanded(node);
+      out << node.data().toString().toStdString() << (open ? " open " : " closed ")
+          << node.data(TEntryTreeModel::ImageIndexRole).toInt() << "\n";
+    }
+    return out.str();
+  }
+  // The view shows what a rebuild followed by selecting `selected` shows, and selects it.
+  void ExpectRebuildState(const TEntryTreeNode *selected) const {
+    EXPECT_EQ(ViewState(), RebuildState(selected));
+    EXPECT_EQ(SelectedEntry(), selected);
+    EXPECT_EQ(Form->CurrentEntry(), selected);
   }
 
   // What the window asked since the last ForgetAsked().

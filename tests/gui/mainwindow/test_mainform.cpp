@@ -1,8 +1,12 @@
 // The main window's start-up, title, tree view and the binding between tree and editor.
 #include "mainformfixture.h"
 
+#include "gui/icons/uimagelist.h"
+
 #include <QApplication>
+#include <QMenuBar>
 #include <QSplitter>
+#include <QStandardItemModel>
 #include <QTest>
 #include <QToolBar>
 
@@ -21,14 +25,16 @@ using MainFormStart = TMainFormTest;
 
 TEST_F(MainFormStart, NewNotebookShowsItsDefaultEntrySelectedInTheEditor) {
   Start();
-  ASSERT_EQ(Tree()->topLevelItemCount(), 1);
+  ASSERT_EQ(TopLevelNodes(), 1);
   TEntryTreeNode *entry = Root()->GetChild(0);
-  TEntryTreeItem *node = Item(Tree()->topLevelItem(0));
-  ASSERT_NE(node, nullptr);
-  EXPECT_EQ(node->Entry, entry);
-  EXPECT_EQ(node->text(0).toStdString(), Translate("tree.defaultnode"));
-  EXPECT_EQ(node->ImageIndex, 13);
-  EXPECT_EQ(node->SelectedIndex, 13);
+  const QModelIndex node = Tree()->model()->index(0, 0);
+  EXPECT_EQ(Form->NodeToEntry(node), entry);
+  EXPECT_EQ(node.data().toString().toStdString(), Translate("tree.defaultnode"));
+  EXPECT_EQ(Icon(entry), 13);
+  // The picture of the image list, the same whether the node is selected or not.
+  const QIcon icon = node.data(Qt::DecorationRole).value<QIcon>();
+  EXPECT_EQ(icon.pixmap(16, QIcon::Normal).toImage(), ToolImage(13).pixmap(16).toImage());
+  EXPECT_EQ(icon.pixmap(16, QIcon::Selected).toImage(), icon.pixmap(16, QIcon::Normal).toImage());
   EXPECT_EQ(SelectedEntry(), entry);
   EXPECT_EQ(Form->CurrentEntry(), entry);
   EXPECT_TRUE(Editor()->isEnabled());
@@ -48,8 +54,12 @@ TEST_F(MainFormStart, LayoutHasTheToolBarTreeSplitterAndEditor) {
   EXPECT_EQ(splitter->sizes().first(), 320);
   EXPECT_EQ(splitter->widget(0), Tree());
   EXPECT_EQ(splitter->widget(1), Editor());
-  // The client area below the menu bar holds the tool bar and the central part.
-  EXPECT_EQ(Form->centralWidget()->size(), QSize(1100, 850 - 26));
+  // The client area below the menu bar holds the tool bar and the central part (the window is
+  // 1100 wide and 850 high below the menu bar, or smaller on a screen it would not fit).
+  const QSize client(Form->width(), Form->height() - Form->menuBar()->height());
+  EXPECT_LE(client.width(), 1100);
+  EXPECT_LE(client.height(), 850);
+  EXPECT_EQ(Form->centralWidget()->size(), QSize(client.width(), client.height() - 26));
   EXPECT_FALSE(Form->windowIcon().isNull());
 }
 
@@ -76,7 +86,7 @@ TEST_F(MainFormStart, UnwritableSettingsStillStartInEnglishAndSayWhyOnce) {
   EXPECT_TRUE(warnings[0].Text.startsWith(expectedStart)) << warnings[0].Text.toStdString();
   EXPECT_GT(warnings[0].Text.size(), expectedStart.size()); // the reason follows
   EXPECT_EQ(Form->windowTitle(), "Untitled - Hushleaf");
-  EXPECT_EQ(Tree()->topLevelItemCount(), 1);
+  EXPECT_EQ(TopLevelNodes(), 1);
 
   // Saving still works and is not reported as failed because the recent-files list cannot be
   // kept; clearing that list neither ends the program nor repeats the warning.
@@ -124,8 +134,8 @@ TEST_F(MainFormEditor, FirstKeystrokeMarksTheTitleOnceAndStoresTheBody) {
   QTest::keyClick(Editor(), Qt::Key_B);
   EXPECT_EQ(Form->windowTitle(), "Untitled - Hushleaf *");
   EXPECT_TRUE(Form->Modified());
-  EXPECT_EQ(entry->Content, Editor()->LinesText().toStdString());
-  EXPECT_NE(entry->Content.find("ab"), std::string::npos);
+  EXPECT_EQ(Body(entry), Editor()->LinesText().toStdString());
+  EXPECT_NE(Body(entry).find("ab"), std::string::npos);
 }
 
 TEST_F(MainFormEditor, SelectingAnotherEntryShowsItWithoutMarkingModified) {
@@ -133,7 +143,7 @@ TEST_F(MainFormEditor, SelectingAnotherEntryShowsItWithoutMarkingModified) {
   TEntryTreeNode *second = Form->Model()->AddNode(nullptr, "Second");
   Form->Model()->SetNodeContent(second, "line 1\r\nline 2\rline 3\n");
   Form->BuildTree();
-  Tree()->setCurrentItem(Form->FindTreeNode(second));
+  Tree()->setCurrentIndex(Node(second));
   EXPECT_EQ(Form->CurrentEntry(), second);
   EXPECT_EQ(Editor()->LinesText(), "line 1\nline 2\nline 3\n");
   EXPECT_FALSE(Form->Modified());
@@ -183,9 +193,10 @@ TEST_F(MainFormTree, RebuildExpandsTheFirstEntryAndThePathToTheSelection) {
   TEntryTreeNode *c = model.AddNode(nullptr, "C");
   model.AddNode(c, "C1");
   Form->BuildTree();
-  Form->FindTreeNode(c)->setExpanded(true); // the user's expansion is not kept
+  Tree()->expand(Node(c)); // the user's expansion is not kept
   Form->BuildTree();
   Form->SelectEntry(b1, false);
+  ExpectRebuildState(b1);
 
   EXPECT_EQ(Form->CurrentEntry(), b1);
   struct TCase {
@@ -196,10 +207,9 @@ TEST_F(MainFormTree, RebuildExpandsTheFirstEntryAndThePathToTheSelection) {
   const TCase cases[] = {{a, true, 12},    {a1, true, 12},  {b, true, 12}, {b1, true, 12},
                          {b1a, false, 13}, {b2, false, 11}, {c, false, 11}};
   for (const TCase &t : cases) {
-    TEntryTreeItem *node = Node(t.Entry);
-    ASSERT_NE(node, nullptr) << t.Entry->Title;
-    EXPECT_EQ(node->isExpanded(), t.Expanded) << t.Entry->Title;
-    EXPECT_EQ(node->ImageIndex, t.Icon) << t.Entry->Title;
+    ASSERT_TRUE(Node(t.Entry).isValid()) << t.Entry->Title;
+    EXPECT_EQ(Expanded(t.Entry), t.Expanded) << t.Entry->Title;
+    EXPECT_EQ(Icon(t.Entry), t.Icon) << t.Entry->Title;
   }
   EXPECT_EQ(TreeTitles(), (std::vector<std::string>{a->Title, "A1", "A1a", "B", "B1", "B1a", "B2",
                                                     "B2a", "C", "C1"}));
@@ -210,13 +220,13 @@ TEST_F(MainFormTree, ExpandingAndCollapsingChangeOnlyThatNodesIcon) {
   TEntryTreeNode *b = Form->Model()->AddNode(nullptr, "B");
   Form->Model()->AddNode(b, "B1");
   Form->BuildTree();
-  TEntryTreeItem *node = Node(b);
-  ASSERT_EQ(node->ImageIndex, 11);
-  node->setExpanded(true);
-  EXPECT_EQ(node->ImageIndex, 12);
-  EXPECT_EQ(node->SelectedIndex, 12);
-  node->setExpanded(false);
-  EXPECT_EQ(node->ImageIndex, 11);
+  const std::string before = ViewState();
+  ASSERT_EQ(Icon(b), 11);
+  Tree()->expand(Node(b));
+  EXPECT_EQ(Icon(b), 12);
+  Tree()->collapse(Node(b));
+  EXPECT_EQ(Icon(b), 11);
+  EXPECT_EQ(ViewState(), before);
   EXPECT_FALSE(Form->Modified());
 }
 
@@ -224,12 +234,14 @@ TEST_F(MainFormTree, LookupsOfNodesAndEntries) {
   Start();
   TEntryTreeNode *other = Form->Model()->AddNode(nullptr, "B");
   Form->BuildTree();
-  EXPECT_EQ(Form->NodeToEntry(nullptr), nullptr);
-  QTreeWidgetItem foreign;
-  EXPECT_EQ(Form->NodeToEntry(&foreign), nullptr);
+  EXPECT_EQ(Form->NodeToEntry(QModelIndex()), nullptr);
+  QStandardItemModel foreign;
+  foreign.appendRow(new QStandardItem(QStringLiteral("elsewhere")));
+  EXPECT_EQ(Form->NodeToEntry(foreign.index(0, 0)), nullptr);
   EXPECT_EQ(Form->NodeToEntry(Form->FindTreeNode(other)), other);
   TEntryTreeNode detached("detached");
-  EXPECT_EQ(Form->FindTreeNode(&detached), nullptr);
+  EXPECT_FALSE(Form->FindTreeNode(&detached).isValid());
+  EXPECT_FALSE(Form->FindTreeNode(Root()).isValid());
   Form->SelectFirstEntry(false);
   Form->SelectEntry(&detached, true); // no node: nothing happens
   EXPECT_EQ(Form->CurrentEntry(), Root()->GetChild(0));
@@ -253,7 +265,7 @@ TEST_F(MainFormTree, RightClickDoesNotChangeTheSelection) {
   Form->SelectFirstEntry(false);
   Form->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-  const QRect rect = Tree()->visualItemRect(Form->FindTreeNode(other));
+  const QRect rect = Tree()->visualRect(Node(other));
   QTest::mouseClick(Tree()->viewport(), Qt::RightButton, {}, rect.center());
   EXPECT_EQ(Form->CurrentEntry(), Root()->GetChild(0));
   QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, {}, rect.center());

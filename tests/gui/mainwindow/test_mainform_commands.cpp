@@ -2,6 +2,7 @@
 // popup menu and tool bar bound to them; Cut, Copy, Paste and Exit.
 #include "mainformfixture.h"
 
+#include "gui/i18n/umessagesqt.h"
 #include "gui/icons/uimagelist.h"
 
 #include <QApplication>
@@ -26,6 +27,8 @@ const TActionRow ActionRows[] = {
     {"ActionSave", "menu.file.save", "tooltip.save", "Ctrl+S", 2},
     {"ActionSaveAs", "menu.file.saveas", nullptr, "Ctrl+Shift+S", -1},
     {"ActionExit", "menu.file.exit", nullptr, "", 10},
+    {"ActionUndo", "menu.edit.undo", "tooltip.undo", "Ctrl+Z", 7},
+    {"ActionRedo", "menu.edit.redo", "tooltip.redo", "Ctrl+Shift+Z", 14},
     {"ActionCut", "menu.edit.cut", "tooltip.cut", "Ctrl+X", 9},
     {"ActionCopy", "menu.edit.copy", "tooltip.copy", "Ctrl+C", 8},
     {"ActionPaste", "menu.edit.paste", "tooltip.paste", "Ctrl+V", 17},
@@ -68,7 +71,9 @@ TEST_F(MainFormCommands, EveryActionHasItsCaptionHintShortcutAndIcon) {
     QAction *action = Action(row.Name);
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->text().toStdString(), Translate(row.CaptionKey));
-    const std::string hint = row.HintKey ? Translate(row.HintKey) : std::string();
+    // A hint reads as plain text: a caption used as hint loses its accelerator marker.
+    const std::string hint =
+        row.HintKey ? WithoutAccelerator(TranslateQ(row.HintKey)).toStdString() : std::string();
     EXPECT_EQ(action->statusTip().toStdString(), hint);
     if (row.HintKey) {
       EXPECT_EQ(action->toolTip().toStdString(), hint);
@@ -107,15 +112,16 @@ TEST_F(MainFormCommands, MissingCatalogueKeysShowAsTheKeyBetweenExclamationMarks
 
 TEST_F(MainFormCommands, MenusPopupAndToolBarListTheirItemsInOrder) {
   Start();
-  EXPECT_EQ(
-      ItemNames(Form->findChild<QMenuBar *>("MainMenu1")),
-      (std::vector<std::string>{"MenuFile", "MenuEdit", "MenuNode", "MenuTools", "MenuHelp"}));
+  EXPECT_EQ(ItemNames(Form->findChild<QMenuBar *>("MainMenu1")),
+            (std::vector<std::string>{"MenuFile", "MenuEdit", "MenuNode", "MenuView", "MenuTools",
+                                      "MenuHelp"}));
   EXPECT_EQ(ItemNames(Form->findChild<QMenu *>("MenuFile")),
             (std::vector<std::string>{"MenuFileNew", "MenuFileOpen", "MenuFileSave",
                                       "MenuFileSaveAs", "MenuFileRestoreBackup", "-",
-                                      "MenuFileRecent", "-", "MenuFileExit"}));
+                                      "MenuFileLock", "-", "MenuFileRecent", "-", "MenuFileExit"}));
   EXPECT_EQ(ItemNames(Form->findChild<QMenu *>("MenuEdit")),
-            (std::vector<std::string>{"MenuEditCut", "MenuEditCopy", "MenuEditPaste"}));
+            (std::vector<std::string>{"MenuEditUndo", "MenuEditRedo", "-", "MenuEditCut",
+                                      "MenuEditCopy", "MenuEditPaste"}));
   EXPECT_EQ(ItemNames(Form->findChild<QMenu *>("MenuNode")),
             (std::vector<std::string>{"MenuNodeAddSibling", "MenuNodeNewSibling",
                                       "MenuNodeAddChild", "MenuNodeRename", "MenuNodeDelete",
@@ -214,11 +220,11 @@ TEST_F(MainFormCommands, ClipboardCommandsWorkOnTheEditorWhateverHasTheFocus) {
   QTest::keyClick(Tree(), Qt::Key_X, Qt::ControlModifier);
   EXPECT_EQ(Editor()->toPlainText(), " beta");
   EXPECT_TRUE(Form->Modified());
-  EXPECT_EQ(Form->CurrentEntry()->Content, " beta\n");
+  EXPECT_EQ(Body(Form->CurrentEntry()), " beta\n");
 
   Editor()->moveCursor(QTextCursor::End);
   QTest::keyClick(Tree(), Qt::Key_V, Qt::ControlModifier);
-  EXPECT_EQ(Form->CurrentEntry()->Content, " betaalpha\n");
+  EXPECT_EQ(Body(Form->CurrentEntry()), " betaalpha\n");
   EXPECT_EQ(QApplication::focusWidget(), Tree());
 }
 

@@ -2,10 +2,13 @@
 // check, driven through the scripted seam against real notebook files.
 #include "mainformfixture.h"
 
+#include "core/crypto/uhushleafcrypto.h"
+
 #include <QApplication>
 #include <QTest>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 namespace {
@@ -99,7 +102,7 @@ TEST_F(MainFormDocuments, NewOnAChangedNotebookFollowsTheAnswer) {
 TEST_F(MainFormDocuments, NewAfterYesWithoutASaveKeepsTheNotebook) {
   Edit();
   TEntryTreeNode *entry = Form->CurrentEntry();
-  const std::string body = entry->Content;
+  const std::string body = Body(entry);
   const std::function<void()> saveFails[] = {[this] { Seam.QueueSaveFile(std::nullopt); },
                                              [this] {
                                                Seam.QueueSaveFile(PathOf("a.hushleaf"));
@@ -117,7 +120,7 @@ TEST_F(MainFormDocuments, NewAfterYesWithoutASaveKeepsTheNotebook) {
     Action("ActionNew")->trigger();
     EXPECT_EQ(Seam.PendingAnswers(), 0);
     EXPECT_EQ(Form->CurrentEntry(), entry);
-    EXPECT_EQ(entry->Content, body);
+    EXPECT_EQ(Body(entry), body);
     EXPECT_TRUE(Form->Modified());
   }
   EXPECT_FALSE(std::filesystem::exists(PathOf("a.hushleaf").toStdString()));
@@ -219,6 +222,59 @@ TEST_F(MainFormDocuments, AWrongPasswordBringsThePromptBackNamingTheFile) {
     }
   }
   EXPECT_TRUE(Messages(TMsgKind::Error).empty());
+}
+
+// A notebook file of `levels` nested entries, the deepest titled "Bottom"; made at test time.
+// The XML is written here without indentation, which at such depths would make the file huge.
+QString WriteChain(const std::string &fileName, int levels) {
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xml><fileinfo><appname "
+                    "version=\"1\">Hushleaf</appname></fileinfo><entries>";
+  for (int level = 0; level <= levels; ++level)
+    xml += "<entry><title>" + (level == levels ? std::string("Bottom") : std::to_string(level)) +
+           "</title><content type=\"text\"></content>";
+  for (int level = 0; level <= levels; ++level)
+    xml += "</entry>";
+  xml += "</entries></xml>\n";
+  std::ofstream(fileName, std::ios::binary | std::ios::trunc) << EncryptArmoredFile(xml, "pw");
+  return QString::fromStdString(fileName);
+}
+
+// The window shows KMaxEntryDepth levels, walking them without recursion; a deeper notebook (as
+// deep as the file format allows, which hushleaf-cli verify accepts) is refused with a message
+// naming the limit, and the notebook on screen stays.
+TEST_F(MainFormDocuments, NotebooksDeeperThanTheWindowShowsAreRefused) {
+  const QString refusal = QString::fromStdString(
+      TranslateFmt("dialog.error.toodeep", {std::to_string(KMaxEntryDepth)}));
+  for (const int levels : {KMaxEntryDepth + 1, 100000}) {
+    SCOPED_TRACE(levels);
+    const QString file = WriteChain(PathOf("deep.hushleaf").toStdString(), levels);
+    TEntryTreeNode *entry = Form->CurrentEntry();
+    ForgetAsked();
+    Seam.QueueOpenFile(file);
+    Seam.QueuePassword("pw");
+    Seam.QueueMessage(TMsgAnswer::OK);
+    Action("ActionOpen")->trigger();
+    ASSERT_EQ(Messages(TMsgKind::Error).size(), 1u);
+    EXPECT_EQ(Messages(TMsgKind::Error)[0].Text, refusal);
+    EXPECT_EQ(Seam.PendingAnswers(), 0);
+    EXPECT_EQ(Form->CurrentEntry(), entry);
+    EXPECT_TRUE(Form->FileName().isEmpty());
+    EXPECT_TRUE(Recent().empty());
+  }
+
+  // At the limit it opens, and the deepest entry can be shown and selected.
+  const QString file = WriteChain(PathOf("limit.hushleaf").toStdString(), KMaxEntryDepth);
+  Seam.QueueOpenFile(file);
+  Seam.QueuePassword("pw");
+  Action("ActionOpen")->trigger();
+  ASSERT_EQ(Form->FileName(), file);
+  TEntryTreeNode *bottom = Root()->GetChild(0);
+  while (bottom->ChildCount() > 0)
+    bottom = bottom->GetChild(0);
+  ASSERT_EQ(bottom->Title, "Bottom");
+  EXPECT_TRUE(Tree()->isExpanded(Node(bottom->Parent())));
+  Form->SelectEntry(bottom, false);
+  EXPECT_EQ(SelectedEntry(), bottom);
 }
 
 TEST_F(MainFormDocuments, OpenOnAnUnchangedNotebookAsksNoSaveQuestion) {
@@ -369,6 +425,8 @@ TEST_F(MainFormClose, FailedAutomaticSaveAsksWhetherToQuit) {
   EXPECT_TRUE(Asked()[0].Text.startsWith(TextBefore0("dialog.error.autosave")));
   EXPECT_EQ(Asked()[1].MsgKind, TMsgKind::Warning);
   EXPECT_EQ(Asked()[1].Buttons, TMsgButtons::YesNo);
+  // Yes throws the changes away: Enter says No.
+  EXPECT_EQ(Asked()[1].DefaultButton, TMsgDefault::No);
   EXPECT_EQ(Asked()[1].Title.toStdString(), Translate("dialog.confirmexit.title"));
   EXPECT_EQ(Asked()[1].Text.toStdString(), Translate("dialog.confirmexit.message"));
   EXPECT_TRUE(Form->isVisible());
@@ -419,6 +477,19 @@ TEST_F(MainFormCommandLine, FirstArgumentIsOpenedBeforeTheWindowShows) {
   EXPECT_EQ(Form->CurrentEntry()->Title, "From disk");
   EXPECT_EQ(Form->windowTitle(), "start.hushleaf - Hushleaf");
   EXPECT_EQ(Seam.PendingAnswers(), 0);
+}
+
+TEST_F(MainFormCommandLine, ATooDeepNotebookKeepsTheNewNotebook) {
+  const std::string file = (Home.Path() / "deep.hushleaf").string();
+  WriteChain(file, KMaxEntryDepth + 1);
+  Seam.QueuePassword("pw");
+  Seam.QueueMessage(TMsgAnswer::OK);
+  Start({QString::fromStdString(file)});
+  ASSERT_EQ(Messages(TMsgKind::Error).size(), 1u);
+  EXPECT_EQ(Messages(TMsgKind::Error)[0].Text.toStdString(),
+            TranslateFmt("dialog.error.toodeep", {std::to_string(KMaxEntryDepth)}));
+  EXPECT_TRUE(Form->FileName().isEmpty());
+  EXPECT_EQ(Form->CurrentEntry(), Root()->GetChild(0));
 }
 
 TEST_F(MainFormCommandLine, AWrongPasswordAsksAgainAndCancelKeepsTheNewNotebook) {

@@ -37,7 +37,8 @@ protected:
     Tree()->setFocus();
   }
   void Drop(TEntryTreeNode *target) {
-    const QPoint at = Tree()->visualItemRect(Form->FindTreeNode(target)).center();
+    Tree()->scrollTo(Node(target));
+    const QPoint at = Tree()->visualRect(Node(target)).center();
     ASSERT_TRUE(Form->TreeDragOver(Tree(), at.x(), at.y()));
     Form->TreeDragDrop(Tree(), at.x(), at.y());
   }
@@ -53,7 +54,7 @@ protected:
   }
   void ExpectNothingSelected() {
     EXPECT_EQ(Form->CurrentEntry(), nullptr);
-    EXPECT_TRUE(Tree()->selectedItems().isEmpty());
+    EXPECT_EQ(SelectedEntry(), nullptr);
     EXPECT_TRUE(Editor()->toPlainText().isEmpty());
     EXPECT_FALSE(Editor()->isEnabled());
   }
@@ -69,6 +70,27 @@ protected:
     walk(Root());
     EXPECT_EQ(TreeTitles(), titles);
   }
+
+  // The whole notebook as text: one line per entry, indented by its level, with its body, as
+  // every reader of the model gets it.
+  std::string Snapshot() const {
+    Form->Document().Model();
+    std::string text;
+    std::vector<std::pair<const TEntryTreeNode *, int>> pending;
+    for (int i = Root()->ChildCount() - 1; i >= 0; --i)
+      pending.emplace_back(Root()->GetChild(i), 0);
+    while (!pending.empty()) {
+      const auto [entry, level] = pending.back();
+      pending.pop_back();
+      text += std::string(2 * static_cast<std::size_t>(level), ' ') + entry->Title + " [" +
+              entry->Content + "]\n";
+      for (int i = entry->ChildCount() - 1; i >= 0; --i)
+        pending.emplace_back(entry->GetChild(i), level + 1);
+    }
+    return text;
+  }
+  void Undo() { Action("ActionUndo")->trigger(); }
+  void Redo() { Action("ActionRedo")->trigger(); }
 
   TEntryTreeNode *A, *A1, *A1a, *A2, *A3, *B, *B1, *C;
 };
@@ -116,8 +138,8 @@ TEST_F(MainFormNodes, AddChildExpandsTheParentAndSelectsTheNewLeaf) {
   Seam.QueueText("C1");
   Action("ActionAddChild")->trigger();
   ASSERT_EQ(C->ChildCount(), 1);
-  EXPECT_EQ(Node(C)->ImageIndex, 12);
-  EXPECT_EQ(Node(C->GetChild(0))->ImageIndex, 13);
+  EXPECT_EQ(Icon(C), 12);
+  EXPECT_EQ(Icon(C->GetChild(0)), 13);
   ExpectSelectedAndFocused(C->GetChild(0));
 }
 
@@ -147,7 +169,7 @@ TEST_F(MainFormNodes, RenameKeepsBlanksAndLeavesNothingSelected) {
   EXPECT_EQ(Seam.LastRequest().Default, "B");
   EXPECT_EQ(Asked()[0].Caption.toStdString(), Translate("nodetitle.edit.title"));
   EXPECT_EQ(B->Title, "   ");
-  EXPECT_EQ(Form->FindTreeNode(B)->text(0), "   ");
+  EXPECT_EQ(Node(B).data().toString(), "   ");
   ExpectNothingSelected();
   EXPECT_TRUE(Form->Modified());
   EXPECT_EQ(QApplication::focusWidget(), Tree());
@@ -162,6 +184,8 @@ TEST_F(MainFormNodes, DeleteAsksAndRemovesTheWholeSubtree) {
   ASSERT_EQ(Asked().size(), 1u);
   EXPECT_EQ(Asked()[0].MsgKind, TMsgKind::Confirmation);
   EXPECT_EQ(Asked()[0].Buttons, TMsgButtons::YesNo);
+  // Yes throws entries away: Enter says No.
+  EXPECT_EQ(Asked()[0].DefaultButton, TMsgDefault::No);
   EXPECT_EQ(Asked()[0].Text.toStdString(), Translate("dialog.deletenode.message"));
 
   Seam.QueueMessage(TMsgAnswer::Yes);
@@ -179,7 +203,7 @@ TEST_F(MainFormNodes, DeletingEverythingLeavesAnEmptyTreeAndAddChildMakesATopLev
     Seam.QueueMessage(TMsgAnswer::Yes);
     Action("ActionDelete")->trigger();
   }
-  EXPECT_EQ(Tree()->topLevelItemCount(), 0);
+  EXPECT_EQ(TopLevelNodes(), 0);
   ExpectNothingSelected();
   // Without a selection the commands that need one do nothing and ask nothing.
   const auto asked = Asked().size();
@@ -239,22 +263,22 @@ TEST_F(MainFormNodes, DropOnTheParentMovesTheEntryToTheEnd) {
 }
 
 TEST_F(MainFormNodes, DropOnAnotherSubtreeMakesTheEntryItsLastChild) {
-  Form->FindTreeNode(B)->setExpanded(true);
+  Tree()->expand(Node(B));
   Pick(A1);
   Drop(B1);
   EXPECT_EQ(ChildTitles(A), (std::vector<std::string>{"A2", "A3"}));
   EXPECT_EQ(ChildTitles(B1), (std::vector<std::string>{"A1"}));
   EXPECT_EQ(A1->Parent(), B1);
   ExpectSelectedAndFocused(A1);
-  EXPECT_TRUE(Form->FindTreeNode(B1)->isExpanded());
+  EXPECT_TRUE(Expanded(B1));
   ExpectTreeShowsModel();
 }
 
 TEST_F(MainFormNodes, DragsFromElsewhereOrOutsideAnyNodeAreRefused) {
   Pick(C);
-  const QPoint onB = Tree()->visualItemRect(Form->FindTreeNode(B)).center();
+  const QPoint onB = Tree()->visualRect(Node(B)).center();
   const QPoint below(5, Tree()->viewport()->height() - 2);
-  ASSERT_EQ(Tree()->itemAt(below), nullptr);
+  ASSERT_FALSE(Tree()->indexAt(below).isValid());
   EXPECT_FALSE(Form->TreeDragOver(Editor(), onB.x(), onB.y()));
   EXPECT_FALSE(Form->TreeDragOver(nullptr, onB.x(), onB.y()));
   EXPECT_FALSE(Form->TreeDragOver(Tree(), below.x(), below.y()));
@@ -272,6 +296,220 @@ TEST_F(MainFormNodes, DragsFromElsewhereOrOutsideAnyNodeAreRefused) {
   EXPECT_FALSE(drop.isAccepted());
   EXPECT_FALSE(Form->Modified());
   EXPECT_EQ(ChildTitles(Root()), (std::vector<std::string>{"A", "B", "C"}));
+}
+
+// Every node command undone and redone with the tree focused: the notebook, the tree (as a
+// rebuild with the selection shows it) and the modified mark go back and forth with it. The user
+// has expanded and collapsed nodes of their own before, which a rebuild would not keep.
+TEST_F(MainFormNodes, EveryNodeCommandIsUndoneAndRedone) {
+  struct TCase {
+    const char *Name;
+    TEntryTreeNode *Picked;
+    std::function<void()> Run;
+    TEntryTreeNode *SelectedAfterUndo; // null: the entry picked
+  };
+  const TCase cases[] = {
+      {"add sibling", A1,
+       [&] {
+         Seam.QueueText("New");
+         Action("ActionAddSibling")->trigger();
+       },
+       nullptr},
+      {"new sibling", A2,
+       [&] {
+         Seam.QueueText("A4");
+         Action("ActionNewSibling")->trigger();
+       },
+       nullptr},
+      {"add child", B1,
+       [&] {
+         Seam.QueueText("B1a");
+         Action("ActionAddChild")->trigger();
+       },
+       nullptr},
+      {"rename", A1,
+       [&] {
+         Seam.QueueText("Renamed");
+         Action("ActionRename")->trigger();
+       },
+       nullptr},
+      {"delete", A1,
+       [&] {
+         Seam.QueueMessage(TMsgAnswer::Yes);
+         Action("ActionDelete")->trigger();
+       },
+       nullptr},
+      {"move up", A3, [&] { Action("ActionMoveUp")->trigger(); }, nullptr},
+      {"move down", B, [&] { Action("ActionMoveDown")->trigger(); }, nullptr},
+      {"drop", A1, [&] { Drop(B1); }, nullptr},
+  };
+  Form->Model()->SetNodeContent(A1, "body of A1");
+  Form->Model()->SetNodeContent(A1a, "body of A1a");
+  Tree()->expand(Node(C));
+  Tree()->collapse(Node(A1));
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string before = Snapshot();
+    Pick(c.Picked);
+    c.Run();
+    const std::string after = Snapshot();
+    ASSERT_NE(after, before);
+    ASSERT_TRUE(Form->Modified());
+    EXPECT_EQ(ViewState(), RebuildState(SelectedEntry()));
+
+    Tree()->setFocus();
+    ASSERT_TRUE(Action("ActionUndo")->isEnabled());
+    EXPECT_FALSE(Action("ActionRedo")->isEnabled());
+    Undo();
+    EXPECT_EQ(Snapshot(), before);
+    // Back at the notebook as loaded: the mark goes.
+    EXPECT_FALSE(Form->Modified());
+    EXPECT_EQ(Form->windowTitle(), "Untitled - Hushleaf");
+    ExpectRebuildState(c.SelectedAfterUndo ? c.SelectedAfterUndo : c.Picked);
+    EXPECT_EQ(QApplication::focusWidget(), Tree());
+    EXPECT_TRUE(Action("ActionRedo")->isEnabled());
+
+    Redo();
+    EXPECT_EQ(Snapshot(), after);
+    EXPECT_TRUE(Form->Modified());
+    EXPECT_EQ(ViewState(), RebuildState(SelectedEntry()));
+    EXPECT_EQ(Form->CurrentEntry(), SelectedEntry());
+
+    Undo();
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_FALSE(Action("ActionUndo")->isEnabled());
+  }
+}
+
+TEST_F(MainFormNodes, UndoingADeleteBringsBackTheSubtreeWithWhatWasTyped) {
+  Pick(A1a);
+  Editor()->setFocus();
+  QTest::keyClicks(Editor(), "typed");
+  Pick(A1);
+  const std::string before = Snapshot();
+  ASSERT_NE(before.find("A1a [typed"), std::string::npos);
+  Seam.QueueMessage(TMsgAnswer::Yes);
+  Action("ActionDelete")->trigger();
+  EXPECT_EQ(ChildTitles(A), (std::vector<std::string>{"A2", "A3"}));
+  QTest::keyClick(Tree(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(A->GetChild(0), A1); // the same entry at its place, its child with it
+  EXPECT_EQ(A1->GetChild(0), A1a);
+  ExpectRebuildState(A1);
+  // Typing is not undone by the tree's history: the notebook stays modified.
+  EXPECT_TRUE(Form->Modified());
+  QTest::keyClick(Tree(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(ChildTitles(A), (std::vector<std::string>{"A2", "A3"}));
+  QTest::keyClick(Tree(), Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(ChildTitles(A), (std::vector<std::string>{"A2", "A3"})); // nothing more to redo
+}
+
+// Undo and Redo serve the text while the editor has the focus, the tree's history otherwise.
+TEST_F(MainFormNodes, UndoFollowsTheFocus) {
+  Pick(B1);
+  Seam.QueueText("B1a");
+  Action("ActionAddChild")->trigger();
+  TEntryTreeNode *added = B1->GetChild(0);
+  ASSERT_EQ(QApplication::focusWidget(), Editor());
+  EXPECT_FALSE(Action("ActionUndo")->isEnabled()); // nothing typed yet
+  QTest::keyClicks(Editor(), "xy");
+  EXPECT_TRUE(Action("ActionUndo")->isEnabled());
+  Undo();
+  EXPECT_EQ(Editor()->toPlainText(), "");
+  EXPECT_EQ(B1->ChildCount(), 1);
+  Redo();
+  EXPECT_EQ(Editor()->toPlainText(), "xy");
+  EXPECT_EQ(Body(added), "xy\n");
+
+  Tree()->setFocus();
+  EXPECT_TRUE(Action("ActionUndo")->isEnabled());
+  Undo();
+  EXPECT_EQ(B1->ChildCount(), 0);
+  ExpectRebuildState(B1);
+  Redo();
+  ASSERT_EQ(B1->ChildCount(), 1);
+  EXPECT_EQ(B1->GetChild(0), added);
+  EXPECT_EQ(Body(added), "xy\n"); // what was typed in it comes back with it
+}
+
+TEST_F(MainFormNodes, UndoToTheSavedNotebookClearsTheMarkAndRedoSetsIt) {
+  const QString file = QString::fromStdString((Home.Path() / "n.hushleaf").string());
+  Pick(C);
+  Seam.QueueText("D");
+  Action("ActionAddSibling")->trigger();
+  Seam.QueueSaveFile(file);
+  Seam.QueueNewPassword("pw");
+  Action("ActionSaveAs")->trigger();
+  ASSERT_FALSE(Form->Modified());
+
+  Tree()->setFocus();
+  Undo(); // before the save: the notebook differs from its file
+  EXPECT_TRUE(Form->Modified());
+  EXPECT_EQ(Form->windowTitle(), "n.hushleaf - Hushleaf *");
+  Redo(); // the saved notebook again
+  EXPECT_FALSE(Form->Modified());
+  EXPECT_EQ(Form->windowTitle(), "n.hushleaf - Hushleaf");
+
+  // A change outside the history leaves the saved state behind for good.
+  Pick(C);
+  Editor()->setFocus();
+  QTest::keyClick(Editor(), Qt::Key_Q);
+  Pick(C);
+  Action("ActionMoveUp")->trigger();
+  Tree()->setFocus();
+  Undo();
+  EXPECT_TRUE(Form->Modified());
+}
+
+TEST_F(MainFormNodes, ANewNotebookForgetsTheHistory) {
+  Pick(C);
+  Action("ActionMoveUp")->trigger();
+  Tree()->setFocus();
+  ASSERT_TRUE(Action("ActionUndo")->isEnabled());
+  Seam.QueueMessage(TMsgAnswer::No); // do not save the changes
+  Action("ActionNew")->trigger();
+  Tree()->setFocus();
+  EXPECT_FALSE(Action("ActionUndo")->isEnabled());
+  Undo();
+  EXPECT_FALSE(Form->Modified());
+  EXPECT_EQ(Root()->ChildCount(), 1);
+}
+
+// The window shows at most KMaxEntryDepth levels: commands that would nest deeper say so.
+TEST_F(MainFormNodes, CommandsDoNotNestDeeperThanTheWindowShows) {
+  TEntryTreeNode *deepest = B1; // level 2
+  for (int level = 3; level <= KMaxEntryDepth; ++level)
+    deepest = Form->Model()->AddNode(deepest, "L" + std::to_string(level));
+  Form->BuildTree();
+  // Every level at the left edge, so that drops reach the deep nodes.
+  Tree()->setIndentation(0);
+  const std::string before = Snapshot();
+  const std::string refusal =
+      TranslateFmt("dialog.toodeep.message", {std::to_string(KMaxEntryDepth)});
+
+  Pick(deepest);
+  Seam.QueueMessage(TMsgAnswer::OK);
+  Action("ActionAddChild")->trigger(); // asks no title
+  ASSERT_EQ(Asked().size(), 1u);
+  EXPECT_EQ(Asked()[0].MsgKind, TMsgKind::Warning);
+  EXPECT_EQ(Asked()[0].Text.toStdString(), refusal);
+  Pick(A1); // A1 has a child: under the deepest entry it would reach KMaxEntryDepth + 2
+  Seam.QueueMessage(TMsgAnswer::OK);
+  Drop(deepest->Parent());
+  ASSERT_EQ(Asked().size(), 2u);
+  EXPECT_EQ(Asked()[1].Text.toStdString(), refusal);
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_FALSE(Form->Modified());
+
+  // At the limit itself both work.
+  Pick(deepest->Parent());
+  Seam.QueueText("last");
+  Action("ActionAddChild")->trigger();
+  EXPECT_EQ(deepest->Parent()->ChildCount(), 2);
+  Pick(A1a);
+  Drop(deepest->Parent());
+  EXPECT_EQ(A1a->Parent(), deepest->Parent());
+  EXPECT_EQ(Asked().size(), 3u);
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 #include "core/crypto/uhushleafcrypto.h"
+#include "core/settings/usettings.h"
 #include "gui/dialogs/udialogseam.h"
 #include "gui/i18n/umessagesqt.h"
 #include "gui/passwordgen/upasswordgenform.h"
+#include "gui/platform/usecretclipboard.h"
 #include "support/mockdialogs.h"
+#include "support/tempdir.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -113,13 +116,25 @@ TEST(PasswordGenForm, RandomSourceFailureIsShownAndKeepsThePreviousPassword) {
   EXPECT_EQ(result->text(), "previous");
 }
 
-TEST(PasswordGenForm, CopyPutsThePasswordOnTheClipboardMarkedAsSecret) {
+// Each test reads its own settings file.
+class PasswordGenCopy : public testing::Test {
+protected:
+  void SetUp() override { ResetSettingsStore(); }
+  void TearDown() override {
+    TSecretClipboard::Instance().Forget();
+    ResetSettingsStore();
+  }
+  TTempHome FHome;
+};
+
+TEST_F(PasswordGenCopy, CopyPutsThePasswordOnTheClipboardMarkedAsSecretAndSaysWhenItGoes) {
   StrictMock<TMockSeam> seam;
   TPasswordGenForm form(nullptr, &seam, Repeating(0));
   Child<QLineEdit>(form, "EditResult")->setText("Xy7\u00a7pass");
   QGuiApplication::clipboard()->setText("old", QClipboard::Clipboard);
-  EXPECT_CALL(seam, MessageBox(_, TMsgKind::Information, QString(),
-                               TranslateQ("passwordgen.success.copied"), TMsgButtons::OK))
+  EXPECT_CALL(seam,
+              MessageBox(_, TMsgKind::Information, QString(),
+                         TranslateFmtQ("passwordgen.success.copied.clears", "20"), TMsgButtons::OK))
       .WillOnce(Return(TMsgAnswer::OK));
   QTest::mouseClick(Child<QPushButton>(form, "ButtonCopy"), Qt::LeftButton);
 
@@ -127,6 +142,36 @@ TEST(PasswordGenForm, CopyPutsThePasswordOnTheClipboardMarkedAsSecret) {
   ASSERT_NE(mime, nullptr);
   EXPECT_EQ(mime->text(), QString("Xy7\u00a7pass"));
   EXPECT_EQ(mime->data("x-kde-passwordManagerHint"), QByteArray("secret"));
+  EXPECT_TRUE(TSecretClipboard::Instance().ClearScheduled()) << "after the default 20 seconds";
+}
+
+TEST_F(PasswordGenCopy, TheCopiedPasswordLeavesTheClipboardAfterTheSetDelay) {
+  SetClipboardClearSeconds(1);
+  testing::NiceMock<TMockSeam> seam;
+  TPasswordGenForm form(nullptr, &seam, Repeating(0));
+  Child<QLineEdit>(form, "EditResult")->setText("Xy7pass");
+  QTest::mouseClick(Child<QPushButton>(form, "ButtonCopy"), Qt::LeftButton);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "Xy7pass");
+  ASSERT_TRUE(QTest::qWaitFor([] { return !TSecretClipboard::Instance().Pending(); }, 10000));
+  EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
+}
+
+TEST_F(PasswordGenCopy, WithNoDelayThePasswordStaysUntilTheProgramEndsLongAfterTheWindowClosed) {
+  SetClipboardClearSeconds(0);
+  {
+    StrictMock<TMockSeam> seam;
+    TPasswordGenForm form(nullptr, &seam, Repeating(0));
+    Child<QLineEdit>(form, "EditResult")->setText("Xy7pass");
+    EXPECT_CALL(seam, MessageBox(_, TMsgKind::Information, QString(),
+                                 TranslateQ("passwordgen.success.copied"), TMsgButtons::OK))
+        .WillOnce(Return(TMsgAnswer::OK));
+    QTest::mouseClick(Child<QPushButton>(form, "ButtonCopy"), Qt::LeftButton);
+  }
+  EXPECT_FALSE(TSecretClipboard::Instance().ClearScheduled());
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "Xy7pass");
+  QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+  QCoreApplication::exec();
+  EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
 }
 
 TEST(PasswordGenForm, ShowPasswordGeneratorRunsUntilClosed) {

@@ -128,7 +128,15 @@ TEST_F(SearchForm, TypingListsOneLinePerHit) {
   }
 }
 
-enum class TAct { EnterInField, EnterInList, DoubleClick, Cancel, Escape };
+enum class TAct {
+  EnterInField,
+  EnterInList,
+  DownThenEnter,      // Down in the field, then Enter where the focus went
+  EnterOnFocusedLine, // the line Row has the keyboard focus in the list but is not selected
+  DoubleClick,
+  Cancel,
+  Escape
+};
 
 TEST_F(SearchForm, ChoosingAHitReturnsItsEntryAndTheQuery) {
   struct TCase {
@@ -145,6 +153,12 @@ TEST_F(SearchForm, ChoosingAHitReturnsItsEntryAndTheQuery) {
       {"Enter in the list", "milk", 3, TAct::EnterInList, "Diary"},
       {"the root is a hit like any other", "notes", -1, TAct::EnterInField, "Notes"},
       {"Enter in the list without a selection", "milk", -1, TAct::EnterInList, nullptr},
+      {"Down in the field moves to the first hit", "milk", -1, TAct::DownThenEnter, "Work"},
+      {"Down in the field keeps a selected hit", "milk", 2, TAct::DownThenEnter, "Milk list"},
+      {"Down in the field without hits stays there", "zzz", -1, TAct::DownThenEnter, nullptr},
+      {"Enter on the focused line needs no Space", "milk", 2, TAct::EnterOnFocusedLine,
+       "Milk list"},
+      {"Enter on a single hit needs no Space", "bread", -1, TAct::EnterInList, "Shopping"},
       {"Enter on the no-results line", "zzz", 0, TAct::EnterInList, nullptr},
       {"double-click on the no-results line", "zzz", 0, TAct::DoubleClick, nullptr},
       {"Enter in the field without hits", "zzz", -1, TAct::EnterInField, nullptr},
@@ -167,7 +181,7 @@ TEST_F(SearchForm, ChoosingAHitReturnsItsEntryAndTheQuery) {
       EXPECT_EQ(list->count(), 0);
 
       QTest::keyClicks(edit, c.Query);
-      if (c.Row >= 0)
+      if (c.Row >= 0 && c.Act != TAct::EnterOnFocusedLine)
         list->setCurrentRow(c.Row);
       switch (c.Act) {
       case TAct::EnterInField:
@@ -175,6 +189,19 @@ TEST_F(SearchForm, ChoosingAHitReturnsItsEntryAndTheQuery) {
         break;
       case TAct::EnterInList:
         QTest::keyClick(list, Qt::Key_Enter);
+        break;
+      case TAct::DownThenEnter: {
+        QTest::keyClick(edit, Qt::Key_Down);
+        QWidget *focus = form->focusWidget() == list ? static_cast<QWidget *>(list) : edit;
+        EXPECT_EQ(focus == list, c.Expected != nullptr);
+        QTest::keyClick(focus, Qt::Key_Return);
+        break;
+      }
+      case TAct::EnterOnFocusedLine:
+        list->clearSelection();
+        list->selectionModel()->setCurrentIndex(list->model()->index(c.Row, 0),
+                                                QItemSelectionModel::NoUpdate);
+        QTest::keyClick(list, Qt::Key_Return);
         break;
       case TAct::DoubleClick: {
         // As a mouse sends it: the first click, then the double-click.

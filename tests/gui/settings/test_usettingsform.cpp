@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <gmock/gmock.h>
@@ -114,6 +115,77 @@ TEST_F(SettingsForm, PreselectsStoresOnOkAndAsksForARestartOnlyOnChange) {
       EXPECT_EQ(ReadWholeFile(file), before);
     }
   }
+}
+
+TEST_F(SettingsForm, TheClipboardDelayIsShownAndStoredOnlyWhenOkChangesIt) {
+  struct TCase {
+    std::string Stored; // the settings line's value; empty: no line
+    int Shown;
+    int Choose; // -1: leave it
+    TClose Close;
+    int Expected;
+    bool Written; // whether the file holds the delay afterwards
+  };
+  const TCase cases[] = {
+      {"", 20, -1, TClose::OK, 20, false}, // the default stays a default
+      {"", 20, 45, TClose::OK, 45, true},    {"7", 7, 0, TClose::OK, 0, true},
+      {"7", 7, 60, TClose::Cancel, 7, true}, {"", 20, 0, TClose::Escape, 20, false},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Stored + " -> " + std::to_string(c.Choose));
+    WriteWholeFile(GetSettingsFileName(),
+                   "language=en\n" + (c.Stored.empty()
+                                          ? std::string()
+                                          : "clipboard.clear.seconds=" + c.Stored + "\n"));
+    ResetSettingsStore();
+    StrictMock<TMockSeam> seam;
+    QTimer::singleShot(0, [&c] {
+      auto *form = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+      ASSERT_NE(form, nullptr);
+      EXPECT_EQ(form->findChild<QLabel *>("LabelClipboard")->text(),
+                TranslateQ("settings.clipboard.clear"));
+      auto *spin = form->findChild<QSpinBox *>("SpinClipboardSeconds");
+      ASSERT_NE(spin, nullptr);
+      EXPECT_EQ(spin->value(), c.Shown);
+      EXPECT_EQ(spin->minimum(), 0);
+      if (c.Choose >= 0)
+        spin->setValue(c.Choose);
+      if (c.Close == TClose::OK)
+        QTest::mouseClick(form->findChild<QPushButton *>("ButtonOK"), Qt::LeftButton);
+      else if (c.Close == TClose::Cancel)
+        QTest::mouseClick(form->findChild<QPushButton *>("ButtonCancel"), Qt::LeftButton);
+      else
+        QTest::keyClick(spin, Qt::Key_Escape);
+      if (form->isVisible()) {
+        ADD_FAILURE() << "the settings window is still open";
+        form->reject();
+      }
+    });
+    ShowSettingsDialog(nullptr, &seam);
+    ResetSettingsStore();
+    EXPECT_EQ(GetClipboardClearSeconds(), c.Expected) << "as read back from the file";
+    EXPECT_EQ(ReadWholeFile(GetSettingsFileName()).find("clipboard.clear.seconds") !=
+                  std::string::npos,
+              c.Written);
+  }
+}
+
+TEST_F(SettingsForm, TheLockDelayIsShownAndStoredOnOk) {
+  StoreByHand("en");
+  StrictMock<TMockSeam> seam;
+  QTimer::singleShot(0, [] {
+    auto *form = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->findChild<QLabel *>("LabelLock")->text(), TranslateQ("settings.lock.idle"));
+    auto *spin = form->findChild<QSpinBox *>("SpinLockMinutes");
+    ASSERT_NE(spin, nullptr);
+    EXPECT_EQ(spin->value(), 15) << "the default";
+    spin->setValue(0);
+    QTest::mouseClick(form->findChild<QPushButton *>("ButtonOK"), Qt::LeftButton);
+  });
+  ShowSettingsDialog(nullptr, &seam);
+  ResetSettingsStore();
+  EXPECT_EQ(GetLockIdleMinutes(), 0);
 }
 
 } // namespace

@@ -1,0 +1,94 @@
+// The wiping allocator front: free and realloc overwrite every block before it goes back to glibc,
+// while SetWipeFreedMemory(true) is in force. glibc's own M_PERTURB does not do this for the small
+// blocks that its per-thread cache takes (up to about 1 KiB), which is where most of a short text
+// lands, so the program defines free and realloc itself; the executable's definitions take
+// precedence over libc's for every library it loads. Linked only into programs (and their tests),
+// never into the core library, so that nothing gets it by accident. Sanitizer builds bring their
+// own allocator, so there it compiles to nothing.
+
+#include "core/security/usecurity.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define HUSHLEAF_WIPING_FREE 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#define HUSHLEAF_WIPING_FREE 0
+#endif
+#endif
+#ifndef HUSHLEAF_WIPING_FREE
+#define HUSHLEAF_WIPING_FREE 1
+#endif
+
+#if HUSHLEAF_WIPING_FREE
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <malloc.h>
+#include <string.h>
+
+// glibc's own entry points, exported for allocator fronts like this one.
+extern "C" {
+void *__libc_malloc(std::size_t size);
+void __libc_free(void *block);
+void *__libc_realloc(void *block, std::size_t size);
+}
+
+namespace {
+
+// Everything that happens to a block on its way back to glibc.
+void Release(void *block) {
+  const bool wipe = WipeFreedMemory();
+  const TFreedMemoryHook hook = FreedMemoryHook();
+  if (wipe || hook) {
+    const std::size_t size = ::malloc_usable_size(block);
+    if (wipe)
+      ::explicit_bzero(block, size);
+    if (hook)
+      hook(block, size);
+  }
+  __libc_free(block);
+}
+
+} // namespace
+
+extern "C" void HushleafWipingFreeLinked() {}
+
+extern "C" void free(void *block) noexcept {
+  if (block)
+    Release(block);
+}
+
+extern "C" void *realloc(void *block, std::size_t size) noexcept {
+  if (!block || (!WipeFreedMemory() && !FreedMemoryHook()))
+    return __libc_realloc(block, size);
+  if (size == 0) {
+    Release(block);
+    return nullptr;
+  }
+  const std::size_t have = ::malloc_usable_size(block);
+  if (size <= have) {
+    // glibc may cut the tail off as a block of its own and free it unwiped.
+    if (WipeFreedMemory())
+      ::explicit_bzero(static_cast<char *>(block) + size, have - size);
+    return __libc_realloc(block, size);
+  }
+  // Growing could move the block, and glibc would then free the old one unwiped: move it here.
+  void *grown = __libc_malloc(size);
+  if (!grown)
+    return nullptr; // the old block stays valid, as realloc promises
+  std::memcpy(grown, block, have);
+  Release(block);
+  return grown;
+}
+
+extern "C" void *reallocarray(void *block, std::size_t count, std::size_t size) noexcept {
+  std::size_t total = 0;
+  if (__builtin_mul_overflow(count, size, &total)) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  return realloc(block, total);
+}
+
+#endif

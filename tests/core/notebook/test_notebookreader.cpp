@@ -1,0 +1,251 @@
+// The reader's one-pass search for each entry's title and content, checked against the plain way:
+// every entry searching its own subtree, as pugixml decodes it.
+#include "core/notebook/udatamodel.h"
+
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using TEntries = std::vector<std::unique_ptr<TEntryTreeNode>>;
+
+// ---- The reference: straightforward and quadratic in depth ----
+
+pugi::xml_node ReferenceFirstDescendant(pugi::xml_node top, const char *name) {
+  pugi::xml_node node = top.first_child();
+  while (node) {
+    if (node.type() == pugi::node_element && std::strcmp(node.name(), name) == 0)
+      return node;
+    if (node.first_child()) {
+      node = node.first_child();
+      continue;
+    }
+    while (!node.next_sibling()) {
+      node = node.parent();
+      if (node == top)
+        return {};
+    }
+    node = node.next_sibling();
+  }
+  return {};
+}
+
+// How often the text was found below a child element, not in the entry's own.
+std::size_t FoundDeeper = 0;
+
+std::string ReferenceText(pugi::xml_node entry, const char *name) {
+  const pugi::xml_node found = ReferenceFirstDescendant(entry, name);
+  FoundDeeper += found && found.parent() != entry;
+  return found ? found.first_child().value() : "";
+}
+
+// One line per entry in tree order: depth, title and content.
+using TFlat = std::vector<std::string>;
+
+std::string Line(std::size_t depth, const std::string &title, const std::string &content) {
+  return std::to_string(depth) + "|" + title + "|" + content;
+}
+
+TFlat ReferenceRead(std::string xml) {
+  pugi::xml_document doc;
+  const unsigned options =
+      pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol | pugi::parse_ws_pcdata_single;
+  if (!doc.load_buffer_inplace(xml.data(), xml.size(), options))
+    throw std::runtime_error("not XML");
+  TFlat flat;
+  const pugi::xml_node root = ReferenceFirstDescendant(doc.document_element(), "entry");
+  if (!root)
+    return flat;
+  std::vector<pugi::xml_node> stack{root.first_child()};
+  while (!stack.empty()) {
+    const pugi::xml_node node = stack.back();
+    if (!node) {
+      stack.pop_back();
+      continue;
+    }
+    stack.back() = node.next_sibling();
+    if (node.type() != pugi::node_element || std::strcmp(node.name(), "entry") != 0)
+      continue;
+    flat.push_back(
+        Line(stack.size() - 1, ReferenceText(node, "title"), ReferenceText(node, "content")));
+    stack.push_back(node.first_child());
+  }
+  return flat;
+}
+
+TFlat Flatten(const TEntries &entries) {
+  TFlat flat;
+  struct TFrame {
+    const TEntryTreeNode *Node;
+    std::size_t Depth;
+  };
+  std::vector<TFrame> stack;
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+    stack.push_back({it->get(), 0});
+  while (!stack.empty()) {
+    const TFrame top = stack.back();
+    stack.pop_back();
+    flat.push_back(Line(top.Depth, top.Node->Title, top.Node->Content));
+    for (int i = top.Node->ChildCount() - 1; i >= 0; --i)
+      stack.push_back({top.Node->GetChild(i), top.Depth + 1});
+  }
+  return flat;
+}
+
+// ---- Random documents ----
+
+class TXmlMaker {
+public:
+  explicit TXmlMaker(unsigned seed) : FRandom(seed) {}
+
+  std::string Document() {
+    std::string out = Chance(50) ? "<?xml version=\"1.0\"?>\n" : "";
+    out += "<xml>";
+    if (Chance(30))
+      out += "<fileinfo><title>not an entry's</title></fileinfo>";
+    out += "<entries>";
+    // The root entry, whose own text is never read, with the entries below it.
+    out += "<entry>";
+    if (Chance(50))
+      out += "<title>Root</title>";
+    const int children = Below(5);
+    for (int i = 0; i < children; ++i)
+      Element(out, 1, Chance(80) ? "entry" : "");
+    out += "</entry></entries></xml>";
+    return out;
+  }
+
+private:
+  bool Chance(int percent) { return Below(100) < percent; }
+  int Below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(FRandom); }
+
+  // Text as pugixml and our reader must both decode it: references, line ends, blanks only.
+  std::string Text() {
+    static const char *const pieces[] = {
+        "a",     "Grüße",  " ",      "\n",     "\r\n",     "\t",        "&lt;",  "&gt;",
+        "&amp;", "&quot;", "&apos;", "&#65;",  "&#x263A;", "&#x1F600;", "&#x9;", "&#13;",
+        "&x;",   "& ",     "&#;",    "&#X41;", "&#x4G;",   "]]",        "'\"",   "😀"};
+    std::string text;
+    const int count = 1 + Below(4);
+    for (int i = 0; i < count; ++i)
+      text += pieces[Below(static_cast<int>(std::size(pieces)))];
+    return text;
+  }
+
+  void Content(std::string &out, int depth) {
+    const int count = Below(depth > 6 ? 2 : 5);
+    for (int i = 0; i < count; ++i) {
+      const int kind = Below(10);
+      if (kind < 3)
+        out += Text();
+      else if (kind == 3)
+        out += "<!-- " + std::string(Chance(50) ? "<title>no</title>" : "c") + " -->";
+      else if (kind == 4)
+        out += "<![CDATA[" + std::string(Chance(50) ? "<b>&#0;&amp;" : "") + "]]>";
+      else
+        Element(out, depth + 1, Chance(40) ? "entry" : "");
+    }
+  }
+
+  // An element named name, or a random name when that is empty.
+  void Element(std::string &out, int depth, std::string name) {
+    static const char *const names[] = {"entry", "title", "title", "content", "content", "x", "b"};
+    if (name.empty())
+      name = names[Below(static_cast<int>(std::size(names)))];
+    if (Chance(10)) {
+      out += "<" + name + "/>";
+      return;
+    }
+    out += "<" + name + (name == "content" && Chance(50) ? " type=\"text\">" : ">");
+    if (depth < 9)
+      Content(out, depth);
+    else if (Chance(70))
+      out += Text();
+    out += "</" + name + ">";
+  }
+
+  std::mt19937 FRandom;
+};
+
+TEST(NotebookReader, AgreesWithTheSubtreeSearchOnRandomDocuments) {
+  std::size_t entries = 0;
+  FoundDeeper = 0;
+  for (unsigned seed = 1; seed <= 5000; ++seed) {
+    const std::string xml = TXmlMaker(seed).Document();
+    const TFlat expected = ReferenceRead(xml);
+    ASSERT_EQ(Flatten(NotebookFromXml(xml)), expected) << "seed " << seed << "\n" << xml;
+    entries += expected.size();
+  }
+  // The documents must exercise the reader: many entries, many with text found deeper down.
+  EXPECT_GT(entries, 10000u);
+  EXPECT_GT(FoundDeeper, 2000u) << entries;
+}
+
+TEST(NotebookReader, HandlesTitlesAndContentsFoundInsideOtherElements) {
+  const struct {
+    const char *Name;
+    std::string Body; // inside the root entry
+  } cases[] = {
+      {"the title of a child entry", "<entry><entry><title>t</title></entry></entry>"},
+      {"a title inside a title", "<entry><title><title>in</title>out</title></entry>"},
+      {"a content before the entry's own title",
+       "<entry><x><content>c</content></x><title>t</title></entry>"},
+      {"an entry inside another element is no entry",
+       "<entry><x><entry><title>hidden</title></entry></x></entry>"},
+      {"siblings each find their own", "<entry><content>1</content></entry><entry><x/></entry>"
+                                       "<entry><entry><content>3</content></entry></entry>"},
+      {"an entry inside a title", "<entry><title><entry><title>t</title></entry></title></entry>"},
+      {"text around the elements", "a<entry>b<x>c<title>t</title>d</x>e</entry>f"},
+  };
+  for (const auto &c : cases) {
+    const std::string xml = "<xml><entry>" + c.Body + "</entry></xml>";
+    EXPECT_EQ(Flatten(NotebookFromXml(xml)), ReferenceRead(xml)) << c.Name;
+  }
+}
+
+// A chain of entries where only some levels have a title or a content of their own.
+std::string DeepChain(int depth, int titleEvery, int contentEvery) {
+  std::string xml = "<xml><entries><entry>";
+  for (int i = 1; i <= depth; ++i) {
+    xml += "<entry>";
+    if (i % titleEvery == 0)
+      xml += "<title>t" + std::to_string(i) + "</title>";
+    if (i % contentEvery == 0)
+      xml += "<content>c" + std::to_string(i) + "</content>";
+  }
+  xml += "<entry><title>last</title><content>end</content></entry>";
+  for (int i = 0; i <= depth; ++i)
+    xml += "</entry>";
+  return xml + "</entries></xml>";
+}
+
+TEST(NotebookReader, AgreesWithTheSubtreeSearchOnADeepChain) {
+  const std::string xml = DeepChain(3000, 700, 1100);
+  EXPECT_EQ(Flatten(NotebookFromXml(xml)), ReferenceRead(xml));
+}
+
+TEST(NotebookReader, ReadsAVeryDeepChainWithoutTitles) {
+  // Each level takes the text of the next level down that has one; the subtree search would
+  // take hours here.
+  const int depth = 150000;
+  const TEntries back = NotebookFromXml(DeepChain(depth, depth + 1, 50000));
+  ASSERT_EQ(back.size(), 1u);
+  int level = 1;
+  for (const TEntryTreeNode *e = back[0].get();; e = e->GetChild(0), ++level) {
+    const int nextContent = (level + 49999) / 50000 * 50000;
+    ASSERT_EQ(e->Title, "last") << level;
+    ASSERT_EQ(e->Content, nextContent <= depth ? "c" + std::to_string(nextContent) : "end")
+        << level;
+    if (e->ChildCount() == 0)
+      break;
+    ASSERT_EQ(e->ChildCount(), 1) << level;
+  }
+  EXPECT_EQ(level, depth + 1);
+}
+
+} // namespace

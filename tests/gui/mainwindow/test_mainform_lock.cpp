@@ -1,0 +1,257 @@
+// Lock: Ctrl+L and the automatic lock hide the notebook and keep it only encrypted; the right
+// password brings it back as it was, a wrong one says so; closing while locked saves the encrypted
+// state as it is. Driven through the scripted seam and the lock's own password field.
+#include "mainformfixture.h"
+
+#include "core/notebook/unotebookdocument.h"
+#include "gui/i18n/umessagesqt.h"
+#include "gui/mainwindow/ulockwidget.h"
+#include "gui/platform/uscreenlockwatch.h"
+#include "gui/search/usearchform.h"
+#include "gui/textcrypt/uencryptiondialog.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class MainFormLock : public TMainFormTest {
+protected:
+  void SetUp() override {
+    Start();
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+  }
+
+  QString PathOf(const std::string &name) const {
+    return QString::fromStdString((Home.Path() / name).string());
+  }
+  // Opens a notebook file with two top-level entries, the second with a child.
+  void OpenNotebook(const std::string &password) {
+    {
+      TDataModel model;
+      model.RenameNode(model.Root()->GetChild(0), "First");
+      TEntryTreeNode *second = model.AddNode(nullptr, "Second");
+      model.SetNodeContent(second, "second body");
+      model.AddNode(second, "Child");
+      model.SaveToFile(PathOf("locked.hushleaf").toStdString(), TSecret(password));
+    }
+    Seam.QueueOpenFile(PathOf("locked.hushleaf"));
+    Seam.QueuePassword(QString::fromStdString(password));
+    Action("ActionOpen")->trigger();
+    ASSERT_EQ(Form->FileName(), PathOf("locked.hushleaf"));
+    ForgetAsked();
+  }
+  TLockWidget *LockWidget() const { return Form->findChild<TLockWidget *>(); }
+  QLineEdit *LockField() const { return LockWidget()->findChild<QLineEdit *>("EditPassword"); }
+  // Types password into the lock's field and presses Enter.
+  void TypeUnlock(const QString &password) {
+    QTest::keyClicks(LockField(), password);
+    QTest::keyClick(LockField(), Qt::Key_Return);
+  }
+  // What the locked window must not show or hold.
+  void ExpectNothingShown() {
+    EXPECT_TRUE(Form->IsLocked());
+    EXPECT_EQ(TopLevelNodes(), 0);
+    EXPECT_TRUE(Editor()->toPlainText().isEmpty());
+    EXPECT_FALSE(Editor()->document()->isUndoAvailable());
+    EXPECT_FALSE(Form->findChild<QSplitter *>("FSplitter")->isVisible());
+    EXPECT_TRUE(LockWidget()->isVisible());
+    for (const char *name : {"ActionNew", "ActionSave", "ActionSearch", "ActionTextEncryption",
+                             "ActionLock", "ActionAddChild"})
+      EXPECT_FALSE(Action(name)->isEnabled()) << name;
+    EXPECT_TRUE(Action("ActionExit")->isEnabled());
+  }
+};
+
+TEST_F(MainFormLock, TheCommandIsInTheFileMenuWithCtrlL) {
+  EXPECT_EQ(Action("ActionLock")->text(), TranslateQ("menu.file.lock"));
+  EXPECT_EQ(Action("ActionLock")->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
+  EXPECT_TRUE(Form->findChild<QMenu *>("MenuFile")
+                  ->actions()
+                  .contains(Form->findChild<QAction *>("MenuFileLock")));
+}
+
+TEST_F(MainFormLock, LockKeepsOnlyTheEncryptedNotebookAndTheRightPasswordBringsItBack) {
+  OpenNotebook("s3cret pw");
+  Form->SelectEntry(Root()->GetChild(1)->GetChild(0), false);
+  QTest::keyClick(Form.get(), Qt::Key_L, Qt::ControlModifier);
+  ExpectNothingShown();
+  EXPECT_TRUE(Form->Document().Locked());
+  EXPECT_TRUE(Form->Document().Password().Empty());
+  EXPECT_EQ(Root()->ChildCount(), 0);
+  EXPECT_EQ(LockWidget()->findChild<QLabel *>("LabelNotebook")->text(), "locked.hushleaf");
+  EXPECT_TRUE(LockField()->isVisible());
+  EXPECT_TRUE(Asked().empty());
+
+  // A wrong password says so; the user tries again.
+  Seam.QueueMessage(TMsgAnswer::OK);
+  TypeUnlock("wrong");
+  ASSERT_EQ(Messages(TMsgKind::Error).size(), 1u);
+  EXPECT_EQ(Messages(TMsgKind::Error)[0].Text, TranslateQ("lock.wrongpassword"));
+  EXPECT_TRUE(Form->IsLocked());
+  EXPECT_TRUE(LockField()->text().isEmpty()) << "the typed password is wiped";
+
+  TypeUnlock("s3cret pw");
+  EXPECT_FALSE(Form->IsLocked());
+  EXPECT_FALSE(Form->Document().Locked());
+  EXPECT_EQ(TreeTitles(), (std::vector<std::string>{"First", "Second", "Child"}));
+  ASSERT_NE(Form->CurrentEntry(), nullptr);
+  EXPECT_EQ(Form->CurrentEntry()->Title, "Child") << "the selected entry is selected again";
+  EXPECT_FALSE(Form->Modified());
+  EXPECT_TRUE(Action("ActionSave")->isEnabled());
+  EXPECT_TRUE(Form->findChild<QSplitter *>("FSplitter")->isVisible());
+}
+
+TEST_F(MainFormLock, UnsavedChangesSurviveTheLockAndClosingWhileLockedSavesThemEncrypted) {
+  OpenNotebook("pw for close");
+  Form->SelectEntry(Root()->GetChild(1), false);
+  Editor()->moveCursor(QTextCursor::End);
+  QTest::keyClicks(Editor(), " edited");
+  ASSERT_TRUE(Form->Modified());
+  Action("ActionLock")->trigger();
+  EXPECT_TRUE(Form->Modified()) << "the modified mark stays";
+  TypeUnlock("pw for close");
+  EXPECT_TRUE(Form->Modified());
+  EXPECT_EQ(Form->CurrentEntry()->Content, "second body edited\n");
+
+  Action("ActionLock")->trigger();
+  ASSERT_TRUE(Form->IsLocked());
+  // The close check saves the encrypted state as it is, without asking and without decrypting.
+  EXPECT_TRUE(Form->close());
+  EXPECT_TRUE(Asked().empty());
+  TDataModel saved;
+  saved.LoadFromFile(PathOf("locked.hushleaf").toStdString(), TSecret("pw for close"));
+  EXPECT_EQ(saved.Root()->GetChild(1)->Content, "second body edited\n");
+}
+
+TEST_F(MainFormLock, AnUntitledNotebookWithoutAPasswordGetsOneFirst) {
+  Seam.QueueNewPassword(std::nullopt);
+  Action("ActionLock")->trigger();
+  EXPECT_FALSE(Form->IsLocked()) << "Cancel keeps it unlocked";
+  ASSERT_EQ(Asked().size(), 1u);
+  EXPECT_EQ(Asked()[0].Title, TranslateQ("lock.password.title"));
+
+  Seam.QueueNewPassword(QStringLiteral("new lock pw"));
+  Action("ActionLock")->trigger();
+  ExpectNothingShown();
+  EXPECT_TRUE(Form->Document().Locked());
+  EXPECT_EQ(LockWidget()->findChild<QLabel *>("LabelNotebook")->text(),
+            TranslateQ("window.title.untitled"));
+  TypeUnlock("new lock pw");
+  EXPECT_FALSE(Form->IsLocked());
+  EXPECT_TRUE(Form->Modified()) << "the notebook now has a password to be saved with";
+  EXPECT_EQ(Form->Document().Password().View(), "new lock pw");
+}
+
+TEST_F(MainFormLock, TheAutomaticLockEncryptsWhenItCanAndOtherwiseOnlyHides) {
+  // Untitled, no password: hidden only, and Unlock alone brings it back.
+  Form->SetAutoLockInterval(20ms);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return Form->IsLocked(); }, 10000));
+  ExpectNothingShown();
+  EXPECT_FALSE(Form->Document().Locked());
+  EXPECT_FALSE(LockField()->isVisible());
+  Form->SetAutoLockInterval(0ms);
+  QTest::mouseClick(LockWidget()->findChild<QPushButton *>("ButtonUnlock"), Qt::LeftButton);
+  EXPECT_FALSE(Form->IsLocked());
+  EXPECT_EQ(TreeTitles().size(), 1u);
+
+  // With a password: encrypted.
+  OpenNotebook("auto pw");
+  Form->SetAutoLockInterval(20ms);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return Form->IsLocked(); }, 10000));
+  EXPECT_TRUE(Form->Document().Locked());
+  TypeUnlock("auto pw");
+  EXPECT_FALSE(Form->IsLocked());
+  EXPECT_EQ(TreeTitles().size(), 3u);
+}
+
+TEST_F(MainFormLock, TheAutomaticLockClosesTheSearchWindowWithItsResults) {
+  OpenNotebook("search pw");
+  int hits = 0;
+  QTimer::singleShot(0, [this, &hits] {
+    auto *search = qobject_cast<TSearchForm *>(QApplication::activeModalWidget());
+    ASSERT_NE(search, nullptr);
+    QTest::keyClicks(search->findChild<QLineEdit *>("EditSearch"), "second");
+    hits = search->findChild<QListWidget *>("ListResults")->count();
+    // The user leaves the search window open and walks away.
+    Form->SetAutoLockInterval(20ms);
+  });
+  Action("ActionSearch")->trigger();
+  EXPECT_EQ(hits, 1);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(Form->findChild<TSearchForm *>(), nullptr) << "the window and its results are gone";
+  ASSERT_TRUE(QTest::qWaitFor([this] { return Form->IsLocked(); }, 10000));
+  ExpectNothingShown();
+  EXPECT_TRUE(Form->Document().Locked());
+  TypeUnlock("search pw");
+  EXPECT_FALSE(Form->IsLocked());
+  EXPECT_EQ(TreeTitles().size(), 3u);
+}
+
+TEST_F(MainFormLock, TheAutomaticLockFollowsTheSetting) {
+  EXPECT_EQ(Form->AutoLockInterval(), std::chrono::milliseconds(15min));
+  SetLockIdleMinutes(0);
+  Form.reset();
+  Start();
+  EXPECT_EQ(Form->AutoLockInterval(), 0ms);
+}
+
+TEST_F(MainFormLock, TheDesktopsScreenLockLocksTheWindow) {
+  auto *watch = Form->findChild<TScreenLockWatch *>();
+  ASSERT_NE(watch, nullptr);
+  watch->ScreenSaverActiveChanged(false);
+  EXPECT_FALSE(Form->IsLocked()) << "the screen saver ending is no reason";
+  watch->ScreenSaverActiveChanged(true);
+  EXPECT_TRUE(Form->IsLocked());
+  QTest::mouseClick(LockWidget()->findChild<QPushButton *>("ButtonUnlock"), Qt::LeftButton);
+  watch->SessionLock();
+  EXPECT_TRUE(Form->IsLocked());
+}
+
+TEST_F(MainFormLock, AnOpenTextWindowIsLockedWithTheNotebookAndComesBackWithIt) {
+  OpenNotebook("text pw");
+  Action("ActionTextEncryption")->trigger();
+  auto *text = Form->findChild<TEncryptionForm *>();
+  ASSERT_NE(text, nullptr);
+  auto *textEditor = text->findChild<QPlainTextEdit *>("FEditor");
+  QTest::keyClicks(textEditor, "private text");
+  ASSERT_FALSE(text->Saved());
+
+  // Ctrl+L works from the text window as well: its user should not have to find the main window.
+  text->activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([text] { return QApplication::activeWindow() == text; }));
+  QTest::keyClick(textEditor, Qt::Key_L, Qt::ControlModifier);
+  EXPECT_TRUE(Form->IsLocked());
+  EXPECT_TRUE(text->IsLocked());
+  EXPECT_FALSE(text->isVisible());
+  EXPECT_TRUE(text->EditorText().isEmpty());
+  EXPECT_FALSE(textEditor->document()->isUndoAvailable());
+
+  TypeUnlock("text pw");
+  EXPECT_FALSE(text->IsLocked());
+  EXPECT_TRUE(text->isVisible());
+  EXPECT_EQ(text->EditorText(), "private text");
+  EXPECT_FALSE(text->Saved()) << "still unsaved";
+
+  // Closing while locked: the window cannot offer to save what it does not hold, so it asks
+  // before the text goes.
+  Action("ActionLock")->trigger();
+  Seam.QueueMessage(TMsgAnswer::No);
+  EXPECT_FALSE(text->close());
+  ASSERT_EQ(Messages(TMsgKind::Warning).size(), 1u);
+  EXPECT_EQ(Messages(TMsgKind::Warning)[0].Text, TranslateQ("lock.text.discard"));
+  Seam.QueueMessage(TMsgAnswer::Yes);
+  EXPECT_TRUE(text->close());
+}
+
+} // namespace
