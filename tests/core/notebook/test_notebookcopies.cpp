@@ -241,6 +241,40 @@ TEST_F(DocumentSaves, MergingTheFileKeepsBothSidesAndMakesTheFileTheNewBase) {
             (std::vector<std::string>{"First=ours", "First (theirs)=theirs", "Theirs="}));
 }
 
+// The base of a merge is the file as last loaded or written here, however that happened: read by
+// Load and taken over by Adopt, or written from a locked notebook's encrypted text.
+TEST_F(DocumentSaves, OpeningAndALockedSaveEachMakeTheFileTheBase) {
+  Document.Model().AddNode(nullptr, "Second");
+  Document.SaveAs(File);
+  for (const bool locked : {false, true}) {
+    SCOPED_TRACE(locked ? "saved while locked" : "opened");
+    if (locked) {
+      Document.Model().Root()->GetChild(0)->Content = "ours";
+      Document.SetModified();
+      (void)Document.Lock();
+      Document.Save();
+      (void)Document.Unlock(TSecret("pw"));
+    } else {
+      TNotebookDocument fresh;
+      (void)fresh.Open(File, TSecret("pw"));
+      EXPECT_EQ(fresh.BaseText(), ReadWholeFile(File));
+      (void)Document.Open(File, TSecret("pw"));
+    }
+    EXPECT_EQ(Document.BaseText(), ReadWholeFile(File));
+    // Deleted elsewhere: gone after the merge only when the base knew it (with no base, our copy
+    // would count as added here and stay).
+    ChangeElsewhere(File, "pw", [](TDataModel &m) {
+      m.DeleteNode(m.Root()->GetChild(m.Root()->ChildCount() - 1));
+      m.AddNode(nullptr, "Theirs");
+    });
+    const auto merge = Document.MergeFileChanges("{0} (theirs)");
+    EXPECT_EQ(merge.Conflicts, 0);
+    EXPECT_EQ(EntriesOf(*Document.Model().Root()).back(), "Theirs=");
+    EXPECT_EQ(Document.Model().Root()->ChildCount(), 2);
+    Document.Save();
+  }
+}
+
 TEST_F(DocumentSaves, MergingAFileThatDoesNotOpenChangesNothing) {
   Document.SaveAs(File);
   Document.Model().AddNode(nullptr, "Mine");

@@ -3,6 +3,9 @@
 // (backups, the recovery copy), driven through the scripted seam against real files.
 #include "mainformfixture.h"
 
+#include "gui/mainwindow/ulockwidget.h"
+
+#include <QLineEdit>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -316,6 +319,65 @@ TEST_F(MainFormSync, ARecoveryCopyIsEncryptedAndOfferedAfterACrash) {
   Action("ActionSave")->trigger();
   EXPECT_FALSE(fs::exists(copy));
   EXPECT_EQ(FileEntries(file)[0], "A=unsaved words a");
+}
+
+// Node commands go through the history, not through typing: they too bring the recovery copy, and
+// undoing back to what the file holds drops it.
+TEST_F(MainFormSync, ANodeCommandSchedulesTheRecoveryCopyAndUndoingItDropsTheCopy) {
+  const std::string file = SaveNamed("n.hushleaf");
+  const std::string copy =
+      RecoveryCopyPath((Home.Path() / ".local/state/Hushleaf/recovery").string(), file);
+  auto *timer = Form->findChild<QTimer *>("FRecoveryTimer");
+  ASSERT_NE(timer, nullptr);
+  ASSERT_FALSE(timer->isActive());
+  Seam.QueueText(QStringLiteral("Child"));
+  Action("ActionAddChild")->trigger();
+  ASSERT_TRUE(Form->Modified());
+  EXPECT_TRUE(timer->isActive());
+  TMainFormTestAccess::PauseAfterTyping(*Form);
+  ASSERT_TRUE(fs::exists(copy));
+  Tree()->setFocus();
+  Action("ActionUndo")->trigger();
+  EXPECT_FALSE(Form->Modified());
+  EXPECT_FALSE(fs::exists(copy));
+}
+
+// Locking forgets the password the recovery copy is encrypted with: a pending copy is written
+// first. Closing while locked with the file changed elsewhere cannot merge; it offers Save As or
+// Cancel, and the check the lock put off runs after the unlock.
+TEST_F(MainFormSync, LockingWritesThePendingRecoveryCopyAndALockedCloseDoesNotMerge) {
+  const std::string file = SaveNamed("n.hushleaf");
+  const std::string copy =
+      RecoveryCopyPath((Home.Path() / ".local/state/Hushleaf/recovery").string(), file);
+  Type("z");
+  ASSERT_FALSE(fs::exists(copy));
+  Action("ActionLock")->trigger();
+  ASSERT_TRUE(Form->IsLocked());
+  ASSERT_TRUE(fs::exists(copy));
+  EXPECT_EQ(FileEntries(copy)[0], "A=za");
+
+  OtherProgramWrites(file, [](TDataModel &m) { m.AddNode(nullptr, "D")->Content = "d"; });
+  const std::vector<std::string> theirs = FileEntries(file);
+  TMainFormTestAccess::CheckFileOnDisk(*Form);
+  EXPECT_TRUE(Asked().empty());
+
+  Seam.QueueChoice(1); // Cancel
+  EXPECT_FALSE(Form->close());
+  const auto asked = Choices();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].Choices,
+            QStringList({TranslateQ("dialog.changed.saveas"), TranslateQ("button.cancel")}));
+  EXPECT_EQ(asked[0].EscapeChoice, 1);
+  EXPECT_EQ(FileEntries(file), theirs);
+  EXPECT_TRUE(Form->IsLocked());
+
+  auto *field = Form->findChild<TLockWidget *>()->findChild<QLineEdit *>("EditPassword");
+  QTest::keyClicks(field, QStringLiteral("secret"));
+  QTest::keyClick(field, Qt::Key_Return);
+  ASSERT_FALSE(Form->IsLocked());
+  EXPECT_EQ(Entries(Root())[0], "A=za");
+  TMainFormTestAccess::CheckFileOnDisk(*Form);
+  EXPECT_EQ(Status(), TranslateQ("status.file.changed"));
 }
 
 TEST_F(MainFormSync, DiscardRemovesTheRecoveryCopyAndUntitledNotebooksGetNone) {
