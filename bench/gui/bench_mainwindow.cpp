@@ -340,7 +340,9 @@ int MeasureOpenMemory() {
 }
 
 double OpenPeakMultiple(const char *self) {
-  const std::string command = "'" + std::string(self) + "' --measure-open-memory '" + Folder + "'";
+  // Appended piece by piece: GCC 12 at -O3 warns falsely about a literal + string chain here.
+  std::string command("'");
+  command.append(self).append("' --measure-open-memory '").append(Folder).append("'");
   FILE *child = popen(command.c_str(), "r");
   long bytes = -1;
   if (!child || std::fscanf(child, "%ld", &bytes) != 1)
