@@ -179,6 +179,8 @@ TMainForm::~TMainForm() {
   // The widgets outlive this object's fields: stop their signals reaching us, and detach the
   // highlighter before it goes. The history's steps hold entries; they go before the document.
   FDocument->SetEditFlusher({});
+  // Closing the window in QWidget's destructor moves the focus, after ui and the history are gone.
+  disconnect(qApp, &QApplication::focusChanged, this, nullptr);
   ui->FTreeView->SetForm(nullptr);
   ui->FTreeView->blockSignals(true);
   ui->FTreeView->selectionModel()->blockSignals(true);
