@@ -6,6 +6,7 @@
 #include "gui/dialogs/uencryptpasswordform.h"
 #include "gui/dialogs/upasswordpromptform.h"
 #include "gui/platform/uwipetext.h"
+#include "support/whendialogopens.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -68,18 +69,6 @@ private:
 void TypePassword(QWidget *field) {
   for (std::size_t i = 0; i < PasswordLength; ++i)
     QTest::keyClick(field, Utf8Password[i]);
-}
-
-void WhenDialogOpens(std::function<void(QDialog &)> act) {
-  QTimer::singleShot(0, [act] {
-    auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
-    act(*dialog);
-    if (dialog->isVisible()) {
-      ADD_FAILURE() << "the dialog is still open";
-      dialog->reject();
-    }
-  });
 }
 
 TEST(PasswordWipe, TheLinkedAllocatorFrontLetsTheseTestsSeeFreedBlocks) {

@@ -2,6 +2,7 @@
 #include "gui/dialogs/uencryptpasswordform.h"
 #include "gui/i18n/umessagesqt.h"
 #include "support/mockdialogs.h"
+#include "support/whendialogopens.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -77,19 +78,6 @@ TEST(SetPasswordDialog, EnterInEitherFieldWithMatchingTextsCloses) {
     EXPECT_FALSE(form.isVisible()) << focus;
     EXPECT_EQ(form.result(), QDialog::Accepted) << focus;
   }
-}
-
-// Acts on the dialog once its modal loop runs; a dialog left open is closed so the test ends.
-void WhenDialogOpens(std::function<void(QDialog &)> act) {
-  QTimer::singleShot(0, [act] {
-    auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
-    act(*dialog);
-    if (dialog->isVisible()) {
-      ADD_FAILURE() << "the dialog is still open";
-      dialog->reject();
-    }
-  });
 }
 
 TEST(SetPasswordDialog, AskNewPasswordGivesTheConfirmedPassword) {

@@ -18,6 +18,7 @@
 #include "support/memoryscan.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
+#include "support/whendialogopens.h"
 
 #include <QAction>
 #include <QApplication>
@@ -46,18 +47,6 @@ public:
 void TypeMasked(QWidget *widget, const TMaskedText &text) {
   for (std::size_t i = 0; i < text.Size(); ++i)
     QTest::keyClick(widget, text.At(i));
-}
-
-void WhenDialogOpens(std::function<void(QDialog &)> act) {
-  QTimer::singleShot(0, [act] {
-    auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
-    act(*dialog);
-    if (dialog->isVisible()) {
-      ADD_FAILURE() << "the dialog is still open";
-      dialog->reject();
-    }
-  });
 }
 
 // Writes a notebook whose second entry carries the marker in its title and body, from a child
