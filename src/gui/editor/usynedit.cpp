@@ -2,12 +2,14 @@
 
 #include "gui/editor/ufixedfont.h"
 #include "gui/editor/usynhighlighterbridge.h"
+#include "gui/platform/uwipetext.h"
 
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextBlock>
+#include <QTimer>
 
 // The gutter only reserves space; the editor paints it, since it knows the blocks' geometry.
 class TEditorGutter : public QWidget {
@@ -86,6 +88,10 @@ const QColor THushleafEditor::SavedLineColor(0, 128, 0);
 
 THushleafEditor::THushleafEditor(QWidget *parent) : QPlainTextEdit(parent) {
   FGutter = new TEditorGutter(this);
+  FPartTimer = new QTimer(this);
+  FPartTimer->setSingleShot(true);
+  FPartTimer->setInterval(0);
+  connect(FPartTimer, &QTimer::timeout, this, [this] { AppendPart(PartChars); });
   setFont(EditorFont());
   setLineWrapMode(QPlainTextEdit::WidgetWidth);
   setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -103,7 +109,9 @@ THushleafEditor::THushleafEditor(QWidget *parent) : QPlainTextEdit(parent) {
   UpdateGutterWidth();
 }
 
-THushleafEditor::~THushleafEditor() = default;
+THushleafEditor::~THushleafEditor() {
+  WipeText(FPendingText);
+}
 
 QFont THushleafEditor::EditorFont() {
   QFont font = FixedPitchFont();
@@ -112,18 +120,82 @@ QFont THushleafEditor::EditorFont() {
 }
 
 void THushleafEditor::SetTextClearingMarkers(const QString &text) {
+  DropPendingText();
+  // No copy of a long text unless it must change: copying megabytes costs more than showing them.
   QString lines = text;
-  lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  lines.replace(u'\r', u'\n');
+  if (lines.contains(u'\r')) {
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    lines.replace(u'\r', u'\n');
+  }
   // As with a list of lines, a final line break ends the last line rather than starting one.
-  if (lines.endsWith(u'\n'))
-    lines.chop(1);
-  setPlainText(lines);
+  const int size = lines.endsWith(u'\n') ? lines.size() - 1 : lines.size();
+  // A long text: the first part now, the rest (from a line break on) in slices.
+  const int cut = size > PartChars ? lines.lastIndexOf(u'\n', PartChars) : -1;
+  if (cut > 0) {
+    FPendingText = lines;
+    FPendingAt = cut;
+    FPendingEnd = size;
+    setPlainText(lines.left(cut));
+  } else {
+    setPlainText(size < lines.size() ? lines.left(size) : lines);
+  }
   FBaseRevision = FSavedRevision = document()->revision();
   FGutter->update();
+  if (Loading()) {
+    // The parts appended later are not steps to undo.
+    document()->setUndoRedoEnabled(false);
+    FPartTimer->start();
+  }
+}
+
+void THushleafEditor::FinishLoading() {
+  while (Loading())
+    AppendPart(0);
+}
+
+void THushleafEditor::AppendPart(int chars) {
+  // Whole lines: up to the last line break within the part, or the end of a longer line.
+  int end = FPendingEnd;
+  if (chars > 0 && FPendingAt + chars < end) {
+    const int lineBreak = FPendingText.lastIndexOf(u'\n', FPendingAt + chars);
+    const int next = FPendingText.indexOf(u'\n', FPendingAt + chars);
+    end = lineBreak > FPendingAt ? lineBreak : next > FPendingAt && next < end ? next : end;
+  }
+  {
+    // Appending is no edit: the editor's own signals (textChanged and the rest) stay quiet;
+    // the document's still reach the highlighter.
+    const QSignalBlocker quiet(this);
+    QTextCursor atEnd(document());
+    atEnd.movePosition(QTextCursor::End);
+    QString part = FPendingText.mid(FPendingAt, end - FPendingAt);
+    atEnd.insertText(part);
+    WipeText(part);
+  }
+  FPendingAt = end;
+  FBaseRevision = FSavedRevision = document()->revision();
+  UpdateGutterWidth();
+  FGutter->update();
+  if (FPendingAt < FPendingEnd) {
+    FPartTimer->start();
+    return;
+  }
+  DropPendingText();
+  emit TextComplete();
+}
+
+void THushleafEditor::DropPendingText() {
+  // FPendingEnd tells a long text from none, whether its parts are all in or not.
+  if (FPendingEnd == 0)
+    return;
+  FPartTimer->stop();
+  WipeText(FPendingText);
+  FPendingAt = FPendingEnd = 0;
+  document()->setUndoRedoEnabled(true);
 }
 
 QString THushleafEditor::LinesText() const {
+  // The part still waiting belongs to the text; appending it changes nothing anyone can see.
+  const_cast<THushleafEditor *>(this)->FinishLoading();
   const QTextDocument *doc = document();
   if (doc->blockCount() == 1 && doc->firstBlock().length() <= 1)
     return {};
@@ -300,7 +372,19 @@ void THushleafEditor::UpdateBracketHighlight() {
   setExtraSelections(selections);
 }
 
+void THushleafEditor::inputMethodEvent(QInputMethodEvent *event) {
+  FinishLoading();
+  QPlainTextEdit::inputMethodEvent(event);
+}
+
+void THushleafEditor::insertFromMimeData(const QMimeData *source) {
+  FinishLoading();
+  QPlainTextEdit::insertFromMimeData(source);
+}
+
 void THushleafEditor::keyPressEvent(QKeyEvent *event) {
+  // A key meets the whole text: what waits is appended first.
+  FinishLoading();
   const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
   if (!isReadOnly()) {
     if (event->key() == Qt::Key_Tab && mods == Qt::NoModifier) {

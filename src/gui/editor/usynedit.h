@@ -15,6 +15,7 @@
 class TSynCustomHighlighter;
 class THighlighterBridge;
 class TEditorGutter;
+class QTimer;
 
 class THushleafEditor : public QPlainTextEdit {
   Q_OBJECT
@@ -24,7 +25,17 @@ public:
 
   // Replaces the whole text; no change markers, empty undo history. textChanged() is still
   // emitted, so callers that copy edits elsewhere guard this with their own loading flag.
+  //
+  // A long text would hold up the window while the document takes it in one piece, so its first
+  // PartChars characters are shown at once and the rest is appended in slices of that size from
+  // the event loop (no textChanged() for those; TextComplete() after the last). Everything that
+  // reads or edits the text (LinesText(), a key, a paste or a drop) first appends what is left.
   void SetTextClearingMarkers(const QString &text);
+  static constexpr int PartChars = 128 * 1024;
+  // Whether part of the text still waits to be appended, and appending it all now.
+  bool Loading() const { return FPendingAt < FPendingEnd; }
+  void FinishLoading();
+  // The whole text, as lines (appending what waits first).
   QString LinesText() const;
   // Call after the text was saved: edited lines turn from "modified" to "saved".
   void MarkSaved();
@@ -58,8 +69,14 @@ public:
   int GutterWidth() const;
   int LineNumberWidth() const;
 
+signals:
+  // The last part of a long text is in.
+  void TextComplete();
+
 protected:
   void keyPressEvent(QKeyEvent *event) override;
+  void inputMethodEvent(QInputMethodEvent *event) override;
+  void insertFromMimeData(const QMimeData *source) override;
   void resizeEvent(QResizeEvent *event) override;
   void changeEvent(QEvent *event) override;
 
@@ -67,6 +84,9 @@ private:
   friend class TEditorGutter;
   void PaintGutter(QPaintEvent *event);
   void UpdateGutterWidth();
+  // Appends the next part of the waiting text (all of it for 0), ending at a line break.
+  void AppendPart(int chars);
+  void DropPendingText();
   void UpdateGutterArea(const QRect &rect, int dy);
   void UpdateBracketHighlight();
   void InsertTab();
@@ -78,4 +98,8 @@ private:
   int FTabWidth = 8;
   int FBaseRevision = 0;  // document revision when the text was set
   int FSavedRevision = 0; // document revision at the last MarkSaved
+  QString FPendingText;   // a long text; its characters FPendingAt .. FPendingEnd wait
+  int FPendingAt = 0;
+  int FPendingEnd = 0;
+  QTimer *FPartTimer = nullptr;
 };

@@ -38,6 +38,7 @@ void TMainForm::SetUpPreview() {
   FPreviewTimer->setInterval(PreviewPauseMs);
   connect(FPreviewTimer, &QTimer::timeout, this, &TMainForm::UpdatePreview);
   connect(ui->FEditor, &QPlainTextEdit::textChanged, this, &TMainForm::SchedulePreview);
+  connect(ui->FEditor, &THushleafEditor::TextComplete, this, &TMainForm::SchedulePreview);
 
   ActionPreview = new QAction(this);
   ActionPreview->setObjectName(QStringLiteral("ActionPreview"));
@@ -91,5 +92,8 @@ void TMainForm::SchedulePreview() {
 
 void TMainForm::UpdatePreview() {
   FPreviewTimer->stop();
+  // A long text still arriving in the editor: its end schedules the preview again.
+  if (ui->FEditor->Loading())
+    return;
   FPreview->ShowMarkdown(FCurrentEntry ? ui->FEditor->toPlainText() : QString());
 }

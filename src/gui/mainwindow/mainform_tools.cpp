@@ -27,6 +27,7 @@ void TMainForm::ActionSearchExecute() {
     return;
   // Show where the hit is: select the first occurrence of the query in the body, if it has one
   // (a hit on the title alone has none). The search ignores case, and so does this.
+  ui->FEditor->FinishLoading();
   const QTextCursor found = ui->FEditor->document()->find(query);
   if (!found.isNull()) {
     ui->FEditor->setTextCursor(found);

@@ -151,6 +151,51 @@ TEST_F(EditorTest, SetsAndReadsTheTextAsLines) {
   EXPECT_EQ(FEditor.LinesText(), QStringLiteral("a\n\n"));
 }
 
+// A long text arrives in parts from the event loop; in the end the editor holds exactly the text,
+// as freshly set: no edit was heard, no line is marked, nothing to undo. Whoever reads it or types
+// before the end gets all of it.
+TEST_F(EditorTest, LongTextArrivesInPartsAndEndsAsOneFreshText) {
+  QString text;
+  for (int i = 0; text.size() < 3 * THushleafEditor::PartChars; ++i)
+    text += QStringLiteral("line %1 with some words, \u00FC and \u6771\u4EAC\r\n").arg(i);
+  QString lines = text;
+  lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  int completed = 0, edits = 0;
+  QObject::connect(&FEditor, &THushleafEditor::TextComplete, [&] { ++completed; });
+  QObject::connect(&FEditor, &QPlainTextEdit::textChanged, [&] { ++edits; });
+
+  FEditor.SetTextClearingMarkers(text);
+  ASSERT_TRUE(FEditor.Loading());
+  EXPECT_LT(FEditor.toPlainText().size(), THushleafEditor::PartChars + 1);
+  edits = 0;
+  while (FEditor.Loading())
+    QCoreApplication::processEvents();
+  EXPECT_EQ(completed, 1);
+  EXPECT_EQ(edits, 0);
+  EXPECT_EQ(FEditor.LinesText(), lines);
+  EXPECT_FALSE(FEditor.document()->isUndoAvailable());
+  EXPECT_EQ(Changes(), std::vector<TChange>(FEditor.blockCount(), TChange::None));
+
+  FEditor.SetTextClearingMarkers(text);
+  EXPECT_EQ(FEditor.LinesText(), lines) << "read before the last part";
+  EXPECT_FALSE(FEditor.Loading());
+
+  FEditor.SetTextClearingMarkers(text);
+  MoveTo(0, 0);
+  QTest::keyClicks(&FEditor, QStringLiteral("x"));
+  EXPECT_FALSE(FEditor.Loading());
+  EXPECT_EQ(FEditor.LinesText(), QStringLiteral("x") + lines);
+  FEditor.undo();
+  EXPECT_EQ(FEditor.LinesText(), lines);
+
+  FEditor.SetTextClearingMarkers(text);
+  FEditor.SetTextClearingMarkers(QStringLiteral("short"));
+  EXPECT_FALSE(FEditor.Loading());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(FEditor.LinesText(), QStringLiteral("short\n"));
+  EXPECT_TRUE(FEditor.document()->isUndoRedoEnabled());
+}
+
 TEST_F(EditorTest, DisabledEditorTakesNoInput) {
   FEditor.SetTextClearingMarkers(QString());
   FEditor.setEnabled(false);

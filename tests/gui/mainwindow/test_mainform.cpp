@@ -152,6 +152,38 @@ TEST_F(MainFormEditor, SelectingAnotherEntryShowsItWithoutMarkingModified) {
   EXPECT_EQ(Form->windowTitle(), "Untitled - Hushleaf");
 }
 
+// A long body reaches the editor in parts: showing it is no edit, another entry picked before the
+// last part shows whole, and a key typed early lands in the whole body and reaches the notebook.
+TEST_F(MainFormEditor, LongBodyArrivesInPartsWithoutBeingAnEdit) {
+  Start();
+  TEntryTreeNode *first = Root()->GetChild(0);
+  std::string body;
+  while (body.size() < 3 * THushleafEditor::PartChars)
+    body += "a line of the long body\n";
+  body += "the last line\n";
+  TEntryTreeNode *longEntry = Form->Model()->AddNode(nullptr, "Long");
+  Form->Model()->SetNodeContent(longEntry, body);
+  Form->BuildTree();
+  Form->SelectEntry(longEntry, false);
+  ASSERT_TRUE(Editor()->Loading());
+  Form->SelectEntry(first, false);
+  EXPECT_FALSE(Editor()->Loading());
+  EXPECT_EQ(Editor()->toPlainText(), QString::fromStdString(first->Content).trimmed());
+
+  Form->SelectEntry(longEntry, false);
+  while (Editor()->Loading())
+    QCoreApplication::processEvents();
+  EXPECT_EQ(Editor()->LinesText().toStdString(), body);
+  EXPECT_FALSE(Form->Modified());
+
+  Form->SelectEntry(longEntry, false);
+  ASSERT_TRUE(Editor()->Loading());
+  QTest::keyClicks(Editor(), QStringLiteral("x"));
+  EXPECT_TRUE(Form->Modified());
+  Form->SelectEntry(first, false);
+  EXPECT_EQ(longEntry->Content, "x" + body);
+}
+
 TEST_F(MainFormEditor, NoSelectionLeavesTheEditorEmptyDisabledAndDeaf) {
   Start();
   const std::string body = Root()->GetChild(0)->Content;
