@@ -101,17 +101,28 @@ void TNotebookDocument::SaveAs(const std::string &fileName) {
   if (!FLocked && FPassword.Empty())
     throw std::logic_error("TNotebookDocument::SaveAs: the notebook has no password");
   std::string name = fileName;
+  std::string linked;
   if (FBackupKeep > 0 && !FBackupFolder.empty())
-    KeepBackupOf(name);
+    linked = KeepBackupOf(name);
   TDataModel::TKeptFile written;
   bool hashed = false;
-  if (FLocked) {
-    SaveArmoredNotebook(name, FLockedText, &written.Identity);
-    written.Bytes = FLockedText;
-    hashed = true;
-  } else {
-    FModel->SaveToFile(name, FPassword, written);
+  try {
+    if (FLocked) {
+      SaveArmoredNotebook(name, FLockedText, &written.Identity);
+      written.Bytes = FLockedText;
+      hashed = true;
+    } else {
+      FModel->SaveToFile(name, FPassword, written);
+    }
+  } catch (...) {
+    // A second name of the file that is still in place is no backup: that file may yet be changed
+    // where it is.
+    if (!linked.empty())
+      DropBackupLink(linked, name);
+    throw;
   }
+  if (!linked.empty())
+    PruneBackups(FBackupFolder, name, FBackupKeep);
   FFileName = std::move(name);
   FModified = false;
   SetIdentity(written.Identity, hashed);
@@ -131,7 +142,7 @@ const std::optional<TFileIdentity> &TNotebookDocument::FileIdentity() const {
   return FIdentity;
 }
 
-void TNotebookDocument::KeepBackupOf(const std::string &fileName) {
+std::string TNotebookDocument::KeepBackupOf(const std::string &fileName) {
   // The file a save replaces: the target of a link, as the save replaces that.
   std::error_code ec;
   std::string target = fileName;
@@ -140,16 +151,21 @@ void TNotebookDocument::KeepBackupOf(const std::string &fileName) {
     if (!ec)
       target = resolved.string();
   }
+  // The save renames a new file over the old one, so the old one itself can be the backup.
+  if (std::string linked = LinkBackup(FBackupFolder, fileName, target, MicrosecondsNow());
+      !linked.empty())
+    return linked;
   std::string bytes;
   try {
     struct stat info {};
     bytes = ReadNotebookBytes(target, info);
   } catch (const std::system_error &error) {
     if (error.code() == std::errc::no_such_file_or_directory)
-      return; // a new file: nothing to keep
+      return {}; // a new file: nothing to keep
     throw EBackupError(error.what());
   }
   WriteBackup(FBackupFolder, fileName, bytes, FBackupKeep, MicrosecondsNow());
+  return {};
 }
 
 void TNotebookDocument::SetBackups(std::string folder, int keep) {

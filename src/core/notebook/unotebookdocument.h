@@ -177,7 +177,8 @@ public:
   [[nodiscard]] std::unique_ptr<TDataModel> Unlock(TSecret password);
 
 private:
-  void KeepBackupOf(const std::string &fileName);
+  // Returns the backup's path when it is a second name of the file rather than a copy.
+  std::string KeepBackupOf(const std::string &fileName);
   void SetIdentity(const TFileIdentity &identity, bool hashed);
 
   std::unique_ptr<TDataModel> FModel;
