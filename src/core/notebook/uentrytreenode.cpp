@@ -48,6 +48,7 @@ TEntryTreeNode *TEntryTreeNode::InsertChild(int index, std::unique_ptr<TEntryTre
   TEntryTreeNode *added = node.get();
   FChildren.insert(FChildren.begin() + index, std::move(node));
   added->FParent = this;
+  added->FPlace = index;
   return added;
 }
 
@@ -62,9 +63,17 @@ std::unique_ptr<TEntryTreeNode> TEntryTreeNode::RemoveChild(TEntryTreeNode *node
 }
 
 int TEntryTreeNode::IndexOfChild(const TEntryTreeNode *node) const {
-  for (std::size_t i = 0; i < FChildren.size(); ++i)
-    if (FChildren[i].get() == node)
-      return static_cast<int>(i);
+  if (!node || node->FParent != this)
+    return -1;
+  // Outwards from the remembered place, both ways at once.
+  const int count = ChildCount();
+  const int hint = std::clamp(node->FPlace, 0, count - 1);
+  for (int distance = 0; distance < count; ++distance)
+    for (const int i : {hint + distance, hint - distance - 1})
+      if (i >= 0 && i < count && FChildren[static_cast<std::size_t>(i)].get() == node) {
+        node->FPlace = i;
+        return i;
+      }
   return -1;
 }
 

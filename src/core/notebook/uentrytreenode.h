@@ -38,11 +38,14 @@ public:
   // Takes node out of the list without freeing it and hands it back; nullptr (and no change)
   // when node is not a child of this entry.
   std::unique_ptr<TEntryTreeNode> RemoveChild(TEntryTreeNode *node);
-  // Zero-based position of node among the children, or -1.
+  // Zero-based position of node among the children, or -1. Each entry remembers where it was
+  // last found and is looked for there first: a change moves it by a few places at most, so on
+  // a long list of siblings this is not a walk over the list.
   int IndexOfChild(const TEntryTreeNode *node) const;
 
 private:
   TEntryTreeNode *FParent = nullptr;
+  mutable int FPlace = 0; // where this entry was last found among its parent's children
   std::vector<std::unique_ptr<TEntryTreeNode>> FChildren;
 };
 

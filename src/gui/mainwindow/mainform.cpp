@@ -12,11 +12,11 @@
 #include "gui/i18n/uqttranslations.h"
 #include "gui/icons/uimagelist.h"
 #include "gui/mainwindow/uentrytreemodel.h"
+#include "gui/mainwindow/uentrytreeview.h"
 #include "gui/platform/ucorebridge.h"
 #include "gui/platform/uwipetext.h"
 
 #include <QApplication>
-#include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
@@ -31,62 +31,6 @@
 
 std::string ResolveLanguage(const std::string &setting) {
   return setting == "system" ? std::string("en") : setting;
-}
-
-// ---------------------------------------------------------------------------------------------
-// TEntryTreeView
-
-TEntryTreeView::TEntryTreeView(QWidget *parent) : QTreeView(parent) {
-  // Titles change only through the Rename command.
-  setEditTriggers(QAbstractItemView::NoEditTriggers);
-  // Every row is one line of text beside a 16-pixel icon: the view need not measure each.
-  setUniformRowHeights(true);
-}
-
-void TEntryTreeView::dragEnterEvent(QDragEnterEvent *event) {
-  // Only our own nodes may be dragged here; Qt's item move is never used.
-  if (event->source() == this)
-    event->acceptProposedAction();
-  else
-    event->ignore();
-}
-
-void TEntryTreeView::dragMoveEvent(QDragMoveEvent *event) {
-  const QPoint pos = event->position().toPoint();
-  if (FForm && FForm->TreeDragOver(event->source(), pos.x(), pos.y()))
-    event->acceptProposedAction();
-  else
-    event->ignore();
-}
-
-void TEntryTreeView::dropEvent(QDropEvent *event) {
-  if (event->source() != this) {
-    event->ignore();
-    return;
-  }
-  const QPoint pos = event->position().toPoint();
-  if (FForm)
-    FForm->TreeDragDrop(event->source(), pos.x(), pos.y());
-  // A copy action: the view must not remove the dragged rows itself after the drag ends.
-  event->setDropAction(Qt::CopyAction);
-  event->accept();
-}
-
-void TEntryTreeView::mousePressEvent(QMouseEvent *event) {
-  // A right click opens the popup menu for the entry already selected; it selects nothing.
-  if (event->button() == Qt::RightButton) {
-    event->accept();
-    return;
-  }
-  QTreeView::mousePressEvent(event);
-}
-
-void TEntryTreeView::mouseReleaseEvent(QMouseEvent *event) {
-  if (event->button() == Qt::RightButton) {
-    event->accept();
-    return;
-  }
-  QTreeView::mouseReleaseEvent(event);
 }
 
 // ---------------------------------------------------------------------------------------------

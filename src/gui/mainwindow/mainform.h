@@ -39,7 +39,6 @@
 #include <QMainWindow>
 #include <QPersistentModelIndex>
 #include <QStringList>
-#include <QTreeView>
 
 #include <chrono>
 #include <functional>
@@ -77,28 +76,6 @@ class TMainForm;
 std::string ResolveLanguage(const std::string &setting);
 // Where the update check looks for the updater: "updater" in the program's own folder.
 QString UpdaterPath();
-
-// The tree view of the main window. Drags and drops go to the window's TreeDragOver/TreeDragDrop
-// instead of Qt's own item move, and a right click opens the popup menu without selecting.
-class TEntryTreeView : public QTreeView {
-  Q_OBJECT
-public:
-  explicit TEntryTreeView(QWidget *parent = nullptr);
-  void SetForm(TMainForm *form) { FForm = form; }
-  // Many nodes are about to be expanded or collapsed: lay the rows out once afterwards instead of
-  // after each.
-  void LayOutLater() { scheduleDelayedItemsLayout(); }
-
-protected:
-  void dragEnterEvent(QDragEnterEvent *event) override;
-  void dragMoveEvent(QDragMoveEvent *event) override;
-  void dropEvent(QDropEvent *event) override;
-  void mousePressEvent(QMouseEvent *event) override;
-  void mouseReleaseEvent(QMouseEvent *event) override;
-
-private:
-  TMainForm *FForm = nullptr;
-};
 
 class TMainForm : public QMainWindow, private INodeCommandTarget {
   Q_OBJECT

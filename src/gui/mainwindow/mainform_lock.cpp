@@ -12,6 +12,7 @@
 #include "gui/editor/usynedit.h"
 #include "gui/i18n/umessagesqt.h"
 #include "gui/mainwindow/uentrytreemodel.h"
+#include "gui/mainwindow/uentrytreeview.h"
 #include "gui/mainwindow/ulockwidget.h"
 #include "gui/platform/ucorebridge.h"
 #include "gui/platform/uscreenlockwatch.h"
@@ -23,7 +24,6 @@
 #include <QEvent>
 #include <QStyle>
 #include <QStyleOptionViewItem>
-#include <QStyledItemDelegate>
 #include <QTimer>
 
 #include <exception>
@@ -185,7 +185,7 @@ void TMainForm::LockWindow(bool encrypt) {
   // The view's delegate keeps the data of the last item it drew (a title among them) until it
   // draws the next: a fresh one takes its place.
   QAbstractItemDelegate *drawnLast = ui->FTreeView->itemDelegate();
-  ui->FTreeView->setItemDelegate(new QStyledItemDelegate(ui->FTreeView));
+  ui->FTreeView->setItemDelegate(new TEntryTreeDelegate(ui->FTreeView));
   delete drawnLast;
   FCurrentEntry = nullptr;
   ShowEntry(nullptr);

@@ -35,7 +35,6 @@ TEntryTreeModel::~TEntryTreeModel() = default;
 void TEntryTreeModel::SetModel(TDataModel *model) {
   beginResetModel();
   FModel = model;
-  FRows.clear();
   endResetModel();
 }
 
@@ -66,19 +65,7 @@ bool TEntryTreeModel::Shows(const TEntryTreeNode *entry) const {
 }
 
 int TEntryTreeModel::RowOf(const TEntryTreeNode *entry) const {
-  const TEntryTreeNode *parent = entry->Parent();
-  const int count = parent->ChildCount();
-  auto known = FRows.find(entry);
-  const int hint = known == FRows.end() ? 0 : std::clamp(*known, 0, count - 1);
-  for (int distance = 0; distance < count; ++distance) {
-    for (const int row : {hint + distance, hint - distance - 1}) {
-      if (row >= 0 && row < count && parent->GetChild(row) == entry) {
-        FRows.insert(entry, row);
-        return row;
-      }
-    }
-  }
-  throw std::logic_error("TEntryTreeModel: an entry is not among its parent's children");
+  return entry->Parent()->IndexOfChild(entry);
 }
 
 QModelIndex TEntryTreeModel::IndexOf(const TEntryTreeNode *entry) const {
@@ -102,7 +89,6 @@ QModelIndex TEntryTreeModel::index(int row, int column, const QModelIndex &paren
   if (!node || column != 0 || row < 0 || row >= node->ChildCount())
     return {};
   TEntryTreeNode *child = node->GetChild(row);
-  FRows.insert(child, row);
   return createIndex(row, 0, child);
 }
 
@@ -189,7 +175,6 @@ TEntryTreeNode *TEntryTreeModel::InsertEntry(TEntryTreeNode *parent, int index,
   beginInsertRows(IndexOf(node), index, index);
   TEntryTreeNode *added = node->InsertChild(index, std::move(entry));
   endInsertRows();
-  FRows.insert(added, index);
   return added;
 }
 
@@ -220,7 +205,6 @@ bool TEntryTreeModel::MoveEntry(TEntryTreeNode *entry, TEntryTreeNode *newParent
   FModel->MoveNode(entry, newParent, index);
   if (!samePlace)
     endMoveRows();
-  FRows.insert(entry, to);
   return true;
 }
 

@@ -12,7 +12,6 @@
 // IconChanged when it changes.
 
 #include <QAbstractItemModel>
-#include <QHash>
 #include <QIcon>
 #include <QList>
 
@@ -80,12 +79,10 @@ public:
 private:
   TEntryTreeNode *Root() const;
   TEntryTreeNode *NodeOf(const QModelIndex &parent) const; // the root for an invalid index
-  // entry's position among its parent's children. Rows are remembered and looked for near the
-  // remembered place first, since a change shifts them by a few places at most.
+  // entry's position among its parent's children.
   int RowOf(const TEntryTreeNode *entry) const;
 
   TDataModel *FModel = nullptr;
   QIcon FIcons[3]; // collapsed, expanded, leaf
   std::function<bool(const QModelIndex &)> FIsExpanded;
-  mutable QHash<const TEntryTreeNode *, int> FRows;
 };

@@ -10,6 +10,7 @@
 #include "gui/i18n/umessagesqt.h"
 #include "gui/mainwindow/mainform.h"
 #include "gui/mainwindow/uentrytreemodel.h"
+#include "gui/mainwindow/uentrytreeview.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
 

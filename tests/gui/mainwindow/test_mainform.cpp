@@ -7,6 +7,8 @@
 #include <QMenuBar>
 #include <QSplitter>
 #include <QStandardItemModel>
+#include <QStyleFactory>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QToolBar>
 
@@ -213,6 +215,57 @@ TEST_F(MainFormTree, RebuildExpandsTheFirstEntryAndThePathToTheSelection) {
   }
   EXPECT_EQ(TreeTitles(), (std::vector<std::string>{a->Title, "A1", "A1a", "B", "B1", "B1a", "B2",
                                                     "B2a", "C", "C1"}));
+}
+
+// The tree draws deep rows level by level only where they can be seen, skips items out of sight
+// and copies plain items from pictures it keeps: none of it may change a pixel of what Qt's own
+// drawing shows, deep in the tree or at its top, however often it is drawn again.
+TEST_F(MainFormTree, DeepRowsAndKeptPicturesPaintAsQtDoes) {
+  Start();
+  TDataModel &model = *Form->Model();
+  const char *const words[] = {"Straße", "東京 会議", "Αθήνα", "plain title", "😀 ✓", "x > y"};
+  TEntryTreeNode *deep = Root()->GetChild(0);
+  for (int level = 0; level < 40; ++level) {
+    deep = model.AddNode(deep, words[level % 6]);
+    if (level % 3 == 0)
+      model.AddNode(deep->Parent(), std::string(words[(level + 1) % 6]) + " sibling");
+  }
+  for (int i = 0; i < 30; ++i)
+    model.AddNode(nullptr, words[i % 6]);
+  Form->BuildTree();
+  Form->resize(700, 420);
+  Form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+
+  auto drawn = [this](bool qtsOwn) {
+    TEntryTreeView *tree = Tree();
+    QAbstractItemDelegate *kept = tree->itemDelegate();
+    QStyledItemDelegate plain;
+    if (qtsOwn)
+      tree->setItemDelegate(&plain);
+    tree->SetDrawEveryLevel(qtsOwn);
+    const QImage image = tree->viewport()->grab().toImage();
+    tree->SetDrawEveryLevel(false);
+    tree->setItemDelegate(kept);
+    return image;
+  };
+  // The Windows style also draws the lines that join siblings across the levels.
+  std::unique_ptr<QStyle> lines(QStyleFactory::create(QStringLiteral("Windows")));
+  ASSERT_TRUE(lines);
+  for (QStyle *style : {Tree()->style(), lines.get()}) {
+    Tree()->setStyle(style);
+    for (TEntryTreeNode *selected : {deep->Parent()->Parent(), Root()->GetChild(0)}) {
+      Form->SelectEntry(selected, false);
+      QApplication::processEvents();
+      const QImage qts = drawn(true);
+      EXPECT_EQ(drawn(false), qts) << style->name().toStdString() << ' ' << selected->Title;
+      EXPECT_EQ(drawn(false), qts)
+          << style->name().toStdString() << ' ' << selected->Title << ", drawn again";
+    }
+  }
+  Tree()->setStyle(nullptr);
+  // The deepest rows are indented past the visible part.
+  EXPECT_GT(Tree()->visualRect(Node(deep)).left(), Tree()->viewport()->width());
 }
 
 TEST_F(MainFormTree, ExpandingAndCollapsingChangeOnlyThatNodesIcon) {

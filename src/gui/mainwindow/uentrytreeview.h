@@ -1,0 +1,57 @@
+#pragma once
+// The tree view of the main window and the delegate that draws its items.
+
+#include <QCache>
+#include <QPixmap>
+#include <QStyledItemDelegate>
+#include <QTreeView>
+
+class TMainForm;
+
+// Drags and drops go to the window's TreeDragOver/TreeDragDrop instead of Qt's own item move,
+// and a right click opens the popup menu without selecting.
+//
+// A notebook may nest entries hundreds of levels deep. Qt draws every level of a row's
+// indentation, seen or not, and walks the row's ancestors to do it; on a deep row that is most of
+// the cost of painting the tree. Rows indented past the visible part are drawn here instead,
+// level by level as Qt draws them, but only the levels that can be seen.
+class TEntryTreeView : public QTreeView {
+  Q_OBJECT
+public:
+  explicit TEntryTreeView(QWidget *parent = nullptr);
+  void SetForm(TMainForm *form) { FForm = form; }
+  // Many nodes are about to be expanded or collapsed: lay the rows out once afterwards instead of
+  // after each.
+  void LayOutLater() { scheduleDelayedItemsLayout(); }
+  // Draws every row with Qt's own branch drawing, deep or not (to compare the two).
+  void SetDrawEveryLevel(bool every) { FDrawEveryLevel = every; }
+
+protected:
+  void drawBranches(QPainter *painter, const QRect &rect, const QModelIndex &index) const override;
+  void dragEnterEvent(QDragEnterEvent *event) override;
+  void dragMoveEvent(QDragMoveEvent *event) override;
+  void dropEvent(QDropEvent *event) override;
+  void mousePressEvent(QMouseEvent *event) override;
+  void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+  TMainForm *FForm = nullptr;
+  bool FDrawEveryLevel = false;
+};
+
+// Draws the items of the tree as QStyledItemDelegate does, with less work:
+// - an item wholly outside the visible part of the view (indented out of sight) is not drawn;
+// - a plain item (not selected, under the pointer or with the focus) is kept as a picture of its
+//   row, so that drawing the rows again after a change (which for titles in scripts that need
+//   other fonts costs far more than the change) copies pictures. Replacing the delegate forgets
+//   them all.
+class TEntryTreeDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter *painter, const QStyleOptionViewItem &option,
+             const QModelIndex &index) const override;
+
+private:
+  mutable QCache<QString, QPixmap> FPictures{4 << 20}; // at most 4 MiB of pictures
+};
