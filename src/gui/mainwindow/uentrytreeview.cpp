@@ -19,6 +19,12 @@ TEntryTreeView::TEntryTreeView(QWidget *parent) : QTreeView(parent) {
   setItemDelegate(new TEntryTreeDelegate(this));
 }
 
+void TEntryTreeView::reset() {
+  QTreeView::reset();
+  if (auto *delegate = qobject_cast<TEntryTreeDelegate *>(itemDelegate()))
+    delegate->Forget();
+}
+
 void TEntryTreeView::drawBranches(QPainter *painter, const QRect &rect,
                                   const QModelIndex &index) const {
   const int indent = indentation();

@@ -25,6 +25,8 @@ public:
   void LayOutLater() { scheduleDelayedItemsLayout(); }
   // Draws every row with Qt's own branch drawing, deep or not (to compare the two).
   void SetDrawEveryLevel(bool every) { FDrawEveryLevel = every; }
+  // A new notebook (or none): the pictures of the old one's titles go with it.
+  void reset() override;
 
 protected:
   void drawBranches(QPainter *painter, const QRect &rect, const QModelIndex &index) const override;
@@ -51,6 +53,7 @@ public:
   using QStyledItemDelegate::QStyledItemDelegate;
   void paint(QPainter *painter, const QStyleOptionViewItem &option,
              const QModelIndex &index) const override;
+  void Forget() { FPictures.clear(); }
 
 private:
   mutable QCache<QString, QPixmap> FPictures{4 << 20}; // at most 4 MiB of pictures
