@@ -253,6 +253,10 @@ int RunBenchmarks(int argc, char **argv) {
   // what the rest of the machine (and the host under it) is doing, and would swamp the work.
   mallopt(M_MMAP_MAX, 0);
   mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+  // One arena for every thread: a thread's own arena gives its large blocks back whenever they
+  // are freed, so work done on a thread (a window's reader) would meet fresh pages every round
+  // while the reference beside it reuses warm ones.
+  mallopt(M_ARENA_MAX, 1);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv))
     return 1;

@@ -218,9 +218,11 @@ int MoveIntoPlace(const std::string &temp, const std::string &target, bool exclu
   return errno;
 }
 
-// Makes the rename itself durable. Some file systems cannot flush a folder (EINVAL), a read-only
-// one need not (EROFS), and a folder we may write but not read cannot be opened for it: none of
-// that makes a finished replace a failure.
+} // namespace
+
+// Some file systems cannot flush a folder (EINVAL), a read-only one need not (EROFS), and a folder
+// we may write but not read cannot be opened for it: none of that makes a finished replace a
+// failure.
 int SyncFolder(const std::string &folder) {
   TFileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd)
@@ -229,8 +231,6 @@ int SyncFolder(const std::string &folder) {
     return errno;
   return 0;
 }
-
-} // namespace
 
 TFileDescriptor::~TFileDescriptor() {
   if (FFd >= 0)

@@ -134,3 +134,7 @@ struct TReplaceOptions {
 // Raises EFileError, or whatever Verify raised.
 void ReplaceFileAtomically(const std::string &fileName, std::string_view data,
                            const TReplaceOptions &options = {});
+// Flushes folder, making a rename or a new name in it durable. 0, or the errno of the failure; a
+// file system that cannot flush a folder, a read-only one, and a folder that cannot be opened for
+// reading count as done.
+int SyncFolder(const std::string &folder);

@@ -46,12 +46,20 @@ public:
   // The notebook file: the XML form of the tree, encrypted with password, as armored text.
   // Both raise on failure and leave the file (on save) or the tree (on load) as it was. Loading
   // raises ELoadError (uloaderror.h); saving raises std::system_error or std::runtime_error. When
-  // identity is given, it receives the identity of the file as read or as written; when armored
-  // is given, it receives the file's bytes (the encrypted text) as read or as written.
+  // identity is given, it receives the identity of the file as read or as written.
   void SaveToFile(const std::string &fileName, const TSecret &password,
-                  TFileIdentity *identity = nullptr, std::string *armored = nullptr);
+                  TFileIdentity *identity = nullptr);
   void LoadFromFile(const std::string &fileName, const TSecret &password,
-                    TFileIdentity *identity = nullptr, std::string *armored = nullptr);
+                    TFileIdentity *identity = nullptr);
+  // The same for a caller that keeps the file's bytes: file receives them as read or as written,
+  // without a copy, with the identity of the file whose hash is left for the keeper to take from
+  // the bytes if it ever needs it (for a large notebook, hashing costs a good part of a load).
+  struct TKeptFile {
+    std::string Bytes;      // the encrypted text
+    TFileIdentity Identity; // Hash not set
+  };
+  void SaveToFile(const std::string &fileName, const TSecret &password, TKeptFile &file);
+  void LoadFromFile(const std::string &fileName, const TSecret &password, TKeptFile &file);
 
 private:
   void CreateRootNode();

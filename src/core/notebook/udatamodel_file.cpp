@@ -19,19 +19,21 @@ namespace {
 
 // Writes armored in place of fileName once it is on disk, reads back as written, and proves to open
 // with password to this notebook's xml. Without xml (a locked notebook's text, which nothing here
-// can decrypt) the file is only read back and compared.
-void ReplaceNotebookFile(const std::string &fileName, std::string &&armored, const std::string *xml,
-                         std::string_view password) {
+// can decrypt) the file is only read back and compared. spent: armored itself, given when the proof
+// may decrypt inside its buffer (no fresh memory; armored is left damaged).
+void ReplaceNotebookFile(const std::string &fileName, const std::string &armored,
+                         const std::string *xml, std::string_view password,
+                         std::string *spent = nullptr) {
   TReplaceOptions options;
   options.ErrorLabel = "Cannot write " + fileName;
   options.Verify = [&](int fd) {
     if (const int error = CompareFileWith(fd, armored))
       throw EFileError(error, options.ErrorLabel);
-    // The proof works inside the armored text's buffer, which the replace no longer needs.
     bool opens = !xml;
     try {
       if (xml)
-        opens = ArmoredOpensTo(std::move(armored), password, *xml);
+        opens = spent ? ArmoredOpensTo(std::move(*spent), password, *xml)
+                      : ArmoredOpensTo(armored, password, *xml);
     } catch (const EHushleafCrypto &) {
     }
     if (!opens)
@@ -41,29 +43,60 @@ void ReplaceNotebookFile(const std::string &fileName, std::string &&armored, con
   ReplaceFileAtomically(fileName, armored, options);
 }
 
-} // namespace
+// What stat says of the file just written, with hash.
+TFileIdentity WrittenIdentity(const std::string &fileName, const TSHA256Digest &hash) {
+  struct stat info {};
+  if (::stat(fileName.c_str(), &info) != 0)
+    throw EFileError(errno, "Cannot write " + fileName);
+  return FileIdentityOf(info, hash);
+}
 
-void TDataModel::SaveToFile(const std::string &fileName, const TSecret &password,
-                            TFileIdentity *identity, std::string *written) {
-  std::string xml = NotebookToXml(*FRoot);
+// Writes root's notebook to fileName. With kept, the file's bytes and identity (without hash) go
+// there; otherwise the identity, with its hash, goes to identity when given.
+void SaveNotebook(const TEntryTreeNode &root, const std::string &fileName, const TSecret &password,
+                  TFileIdentity *identity, TDataModel::TKeptFile *kept) {
+  std::string xml = NotebookToXml(root);
   TWipeText wipeXml(xml);
   std::string armored = EncryptArmoredFile(xml, password.View());
-  // The proof below works inside the armored text's buffer: its hash and copy are taken before.
+  if (kept) {
+    ReplaceNotebookFile(fileName, armored, &xml, password.View());
+    kept->Identity = WrittenIdentity(fileName, {});
+    kept->Bytes = std::move(armored);
+    return;
+  }
+  // The proof below works inside the armored text's buffer: its hash is taken before.
   TSHA256Digest hash{};
   if (identity)
     SHA256_Hash(hash, armored.data(), armored.size());
-  std::string copy;
-  if (written)
-    copy = armored;
-  ReplaceNotebookFile(fileName, std::move(armored), &xml, password.View());
-  if (written)
-    *written = std::move(copy);
-  if (identity) {
-    struct stat info {};
-    if (::stat(fileName.c_str(), &info) != 0)
-      throw EFileError(errno, "Cannot write " + fileName);
-    *identity = FileIdentityOf(info, hash);
+  ReplaceNotebookFile(fileName, armored, &xml, password.View(), &armored);
+  if (identity)
+    *identity = WrittenIdentity(fileName, hash);
+}
+
+// The whole file, and what fstat says of it after the read.
+std::string ReadNotebookFile(const std::string &fileName, struct stat &info) {
+  try {
+    return ReadWholeFile(fileName, {"Cannot read " + fileName}, &info);
+  } catch (const std::system_error &error) {
+    throw ELoadError(TLoadErrorKind::FileError, error.what());
   }
+}
+
+void ReplaceEntries(TDataModel &model, std::vector<std::unique_ptr<TEntryTreeNode>> entries) {
+  model.Clear();
+  for (auto &entry : entries)
+    model.Root()->AddChild(std::move(entry));
+}
+
+} // namespace
+
+void TDataModel::SaveToFile(const std::string &fileName, const TSecret &password,
+                            TFileIdentity *identity) {
+  SaveNotebook(*FRoot, fileName, password, identity, nullptr);
+}
+
+void TDataModel::SaveToFile(const std::string &fileName, const TSecret &password, TKeptFile &file) {
+  SaveNotebook(*FRoot, fileName, password, nullptr, &file);
 }
 
 void SaveArmoredNotebook(const std::string &fileName, const std::string &armored,
@@ -71,44 +104,37 @@ void SaveArmoredNotebook(const std::string &fileName, const std::string &armored
   TSHA256Digest hash{};
   if (identity)
     SHA256_Hash(hash, armored.data(), armored.size());
-  ReplaceNotebookFile(fileName, std::string(armored), nullptr, {});
-  if (identity) {
-    struct stat info {};
-    if (::stat(fileName.c_str(), &info) != 0)
-      throw EFileError(errno, "Cannot write " + fileName);
-    *identity = FileIdentityOf(info, hash);
-  }
+  ReplaceNotebookFile(fileName, armored, nullptr, {});
+  if (identity)
+    *identity = WrittenIdentity(fileName, hash);
 }
 
 void TDataModel::LoadFromFile(const std::string &fileName, const TSecret &password,
-                              TFileIdentity *identity, std::string *armored) {
+                              TFileIdentity *identity) {
   // Everything that can fail runs before the tree is touched; each buffer goes as soon as it has
   // been used, to keep the peak memory of a large notebook low.
   std::vector<std::unique_ptr<TEntryTreeNode>> entries;
   TFileIdentity read;
-  std::string copy;
   {
-    std::string text;
-    try {
-      struct stat info {};
-      text = ReadWholeFile(fileName, {"Cannot read " + fileName}, &info);
-      if (identity)
-        read = FileIdentityOf(info, text);
-      // The text is decrypted in its own buffer below; the encrypted bytes are kept apart.
-      if (armored)
-        copy = text;
-    } catch (const std::system_error &error) {
-      throw ELoadError(TLoadErrorKind::FileError, error.what());
-    }
+    struct stat info {};
+    std::string text = ReadNotebookFile(fileName, info);
+    if (identity)
+      read = FileIdentityOf(info, text);
     // The file's text is decoded and decrypted in its own buffer, which then holds the XML.
     // NotebookFromXml wipes the text when done with it.
     entries = NotebookFromXml(OpenArmored(std::move(text), password.View()));
   }
-  Clear();
-  for (auto &entry : entries)
-    FRoot->AddChild(std::move(entry));
+  ReplaceEntries(*this, std::move(entries));
   if (identity)
     *identity = read;
-  if (armored)
-    *armored = std::move(copy);
+}
+
+void TDataModel::LoadFromFile(const std::string &fileName, const TSecret &password,
+                              TKeptFile &file) {
+  struct stat info {};
+  std::string text = ReadNotebookFile(fileName, info);
+  // Decrypted into a buffer of its own (which NotebookFromXml wipes): the bytes stay as read.
+  ReplaceEntries(*this, NotebookFromXml(OpenArmored(text, password.View())));
+  file.Identity = FileIdentityOf(info, TSHA256Digest{});
+  file.Bytes = std::move(text);
 }

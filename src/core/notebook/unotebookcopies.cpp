@@ -162,27 +162,91 @@ std::string NotebookCopyKey(const std::string &notebookPath) {
   return stem + "." + hash;
 }
 
+namespace {
+
+// A free name for a backup of the notebook whose copy key is key, taken now.
+std::string NewBackupPath(const std::string &folder, const std::string &key, int64_t now) {
+  // Two saves within one microsecond still get two names, in order.
+  for (;; ++now) {
+    std::string path = folder + "/" + key + "." + Stamp(now) + Extension;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0)
+      return path;
+  }
+}
+
+bool SameFile(const struct stat &a, const struct stat &b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A file that may become a backup under a second name: regular, ours, for us alone, and known by
+// no other name that someone could change it through.
+bool MayLink(const struct stat &info) {
+  return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 07777) == 0600 &&
+         info.st_nlink == 1;
+}
+
+} // namespace
+
 void WriteBackup(const std::string &folder, const std::string &notebookPath, std::string_view bytes,
                  int keep, int64_t now) {
   if (keep <= 0)
     return;
-  const std::string key = NotebookCopyKey(notebookPath);
-  std::string path;
   try {
     MakePrivateFolder(folder);
-    // Two saves within one microsecond still get two names, in order.
-    for (;; ++now) {
-      path = folder + "/" + key + "." + Stamp(now) + Extension;
-      struct stat info {};
-      if (::lstat(path.c_str(), &info) != 0)
-        break;
-    }
-    WritePrivateFile(path, bytes);
+    WritePrivateFile(NewBackupPath(folder, NotebookCopyKey(notebookPath), now), bytes);
   } catch (const std::system_error &error) {
     throw EBackupError(error.what());
   }
+  PruneBackups(folder, notebookPath, keep);
+}
+
+std::string LinkBackup(const std::string &folder, const std::string &notebookPath,
+                       const std::string &path, int64_t now) {
+  struct stat file {};
+  if (::lstat(path.c_str(), &file) != 0 || !MayLink(file))
+    return {};
+  std::string backup;
+  try {
+    MakePrivateFolder(folder);
+    struct stat place {};
+    if (::stat(folder.c_str(), &place) != 0 || place.st_dev != file.st_dev)
+      return {};
+    backup = NewBackupPath(folder, NotebookCopyKey(notebookPath), now);
+    if (::link(path.c_str(), backup.c_str()) != 0)
+      return {};
+    // The file may have been swapped or opened up meanwhile: the backup must be the file checked,
+    // still private.
+    struct stat linked {};
+    if (::lstat(backup.c_str(), &linked) != 0 || !SameFile(linked, file) ||
+        (linked.st_mode & 07777) != 0600 || linked.st_uid != ::geteuid()) {
+      ::unlink(backup.c_str());
+      return {};
+    }
+    // The bytes may not have reached the disk yet (another program wrote them); the new name must.
+    TFileDescriptor fd(::open(backup.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd || ::fsync(fd.Get()) != 0)
+      ThrowErrno(errno, "Cannot write " + backup);
+    if (const int error = SyncFolder(folder))
+      ThrowErrno(error, "Cannot write " + backup);
+  } catch (const std::system_error &error) {
+    if (!backup.empty())
+      ::unlink(backup.c_str());
+    throw EBackupError(error.what());
+  }
+  return backup;
+}
+
+void DropBackupLink(const std::string &backup, const std::string &path) {
+  struct stat a {
+  }, b{};
+  if (::lstat(backup.c_str(), &a) == 0 && ::stat(path.c_str(), &b) == 0 && SameFile(a, b))
+    ::unlink(backup.c_str());
+}
+
+void PruneBackups(const std::string &folder, const std::string &notebookPath, int keep) {
   const std::vector<TBackupInfo> all = ListBackups(folder, notebookPath);
-  for (std::size_t i = static_cast<std::size_t>(keep); i < all.size(); ++i)
+  for (std::size_t i = static_cast<std::size_t>(std::max(keep, 0)); i < all.size(); ++i)
     ::unlink(all[i].Path.c_str());
 }
 

@@ -45,6 +45,21 @@ struct TBackupInfo {
 // one is no error. now: microseconds since 1970; the name holds it, so backups sort by it.
 void WriteBackup(const std::string &folder, const std::string &notebookPath, std::string_view bytes,
                  int keep, int64_t now);
+// Keeps the file at path (which a save is about to replace by renaming a new file over it) as the
+// newest backup of notebookPath in folder without copying it: the backup is a second name for the
+// file, which the save then leaves behind. Only for a regular file of ours with one name and mode
+// 0600 on the folder's file system, so that the backup is as private as a copy and nothing else can
+// change it; otherwise nothing is done and the result is empty (the caller copies the bytes with
+// WriteBackup). Returns the backup's path. Does not remove old backups (PruneBackups does, once the
+// save is done). Raises EBackupError as WriteBackup.
+std::string LinkBackup(const std::string &folder, const std::string &notebookPath,
+                       const std::string &path, int64_t now);
+// Removes a backup made by LinkBackup whose save failed, while it is still a second name of the
+// file at path (links followed): that file was not replaced and may yet be changed in place.
+// Never raises.
+void DropBackupLink(const std::string &backup, const std::string &path);
+// Removes the oldest backups of notebookPath in folder so that at most keep remain.
+void PruneBackups(const std::string &folder, const std::string &notebookPath, int keep);
 // The backups of notebookPath in folder, newest first; none when the folder does not exist.
 std::vector<TBackupInfo> ListBackups(const std::string &folder, const std::string &notebookPath);
 

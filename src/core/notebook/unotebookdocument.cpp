@@ -71,7 +71,10 @@ TLoadedNotebook TNotebookDocument::Load(const std::string &fileName, TSecret pas
   TLoadedNotebook loaded;
   loaded.FileName = fileName;
   loaded.Model = std::make_unique<TDataModel>();
-  loaded.Model->LoadFromFile(loaded.FileName, password, &loaded.Identity, &loaded.Base);
+  TDataModel::TKeptFile file;
+  loaded.Model->LoadFromFile(loaded.FileName, password, file);
+  loaded.Identity = file.Identity;
+  loaded.Base = std::move(file.Bytes);
   if (SubtreeHeight(*loaded.Model->Root(), KMaxEntryDepth) > KMaxEntryDepth)
     throw ENotebookTooDeep(loaded.FileName + ": entries are nested more than " +
                            std::to_string(KMaxEntryDepth) + " levels deep");
@@ -85,7 +88,7 @@ std::unique_ptr<TDataModel> TNotebookDocument::Adopt(TLoadedNotebook loaded) {
   FFileName = std::move(loaded.FileName);
   FModified = false;
   FPassword = std::move(loaded.Password);
-  FIdentity = loaded.Identity;
+  SetIdentity(loaded.Identity, false);
   FBase = std::move(loaded.Base);
   FLocked = false;
   FLockedText.clear();
@@ -98,23 +101,48 @@ void TNotebookDocument::SaveAs(const std::string &fileName) {
   if (!FLocked && FPassword.Empty())
     throw std::logic_error("TNotebookDocument::SaveAs: the notebook has no password");
   std::string name = fileName;
+  std::string linked;
   if (FBackupKeep > 0 && !FBackupFolder.empty())
-    KeepBackupOf(name);
-  TFileIdentity identity;
-  std::string written;
-  if (FLocked) {
-    SaveArmoredNotebook(name, FLockedText, &identity);
-    written = FLockedText;
-  } else {
-    FModel->SaveToFile(name, FPassword, &identity, &written);
+    linked = KeepBackupOf(name);
+  TDataModel::TKeptFile written;
+  bool hashed = false;
+  try {
+    if (FLocked) {
+      SaveArmoredNotebook(name, FLockedText, &written.Identity);
+      written.Bytes = FLockedText;
+      hashed = true;
+    } else {
+      FModel->SaveToFile(name, FPassword, written);
+    }
+  } catch (...) {
+    // A second name of the file that is still in place is no backup: that file may yet be changed
+    // where it is.
+    if (!linked.empty())
+      DropBackupLink(linked, name);
+    throw;
   }
+  if (!linked.empty())
+    PruneBackups(FBackupFolder, name, FBackupKeep);
   FFileName = std::move(name);
   FModified = false;
-  FIdentity = identity;
-  FBase = std::move(written);
+  SetIdentity(written.Identity, hashed);
+  FBase = std::move(written.Bytes);
 }
 
-void TNotebookDocument::KeepBackupOf(const std::string &fileName) {
+void TNotebookDocument::SetIdentity(const TFileIdentity &identity, bool hashed) {
+  FIdentity = identity;
+  FIdentityHashed = hashed;
+}
+
+const std::optional<TFileIdentity> &TNotebookDocument::FileIdentity() const {
+  if (FIdentity && !FIdentityHashed) {
+    SHA256_Hash(FIdentity->Hash, FBase.data(), FBase.size());
+    FIdentityHashed = true;
+  }
+  return FIdentity;
+}
+
+std::string TNotebookDocument::KeepBackupOf(const std::string &fileName) {
   // The file a save replaces: the target of a link, as the save replaces that.
   std::error_code ec;
   std::string target = fileName;
@@ -123,16 +151,21 @@ void TNotebookDocument::KeepBackupOf(const std::string &fileName) {
     if (!ec)
       target = resolved.string();
   }
+  // The save renames a new file over the old one, so the old one itself can be the backup.
+  if (std::string linked = LinkBackup(FBackupFolder, fileName, target, MicrosecondsNow());
+      !linked.empty())
+    return linked;
   std::string bytes;
   try {
     struct stat info {};
     bytes = ReadNotebookBytes(target, info);
   } catch (const std::system_error &error) {
     if (error.code() == std::errc::no_such_file_or_directory)
-      return; // a new file: nothing to keep
+      return {}; // a new file: nothing to keep
     throw EBackupError(error.what());
   }
   WriteBackup(FBackupFolder, fileName, bytes, FBackupKeep, MicrosecondsNow());
+  return {};
 }
 
 void TNotebookDocument::SetBackups(std::string folder, int keep) {
@@ -155,7 +188,7 @@ TDiskState TNotebookDocument::CheckFile() {
     return TDiskState::Unchanged;
   if (static_cast<uint64_t>(info.st_size) != known.Size)
     return TDiskState::Changed;
-  // Same size, other metadata: only the bytes can tell.
+  // Same size, other metadata: only the bytes can tell; the base holds the file's bytes as known.
   std::string bytes;
   struct stat after {};
   try {
@@ -163,15 +196,14 @@ TDiskState TNotebookDocument::CheckFile() {
   } catch (const std::exception &) {
     return TDiskState::Unreadable;
   }
-  const TFileIdentity now = FileIdentityOf(after, bytes);
-  if (now.Hash != known.Hash)
+  if (bytes != FBase)
     return TDiskState::Changed;
-  FIdentity = now;
+  SetIdentity(FileIdentityOf(after, known.Hash), FIdentityHashed);
   return TDiskState::Unchanged;
 }
 
 void TNotebookDocument::TakeFileAsBase(const TFileIdentity &identity, std::string text) {
-  FIdentity = identity;
+  SetIdentity(identity, true);
   FBase = std::move(text);
 }
 
@@ -192,9 +224,8 @@ TNotebookDocument::TFileMerge TNotebookDocument::MergeFileChanges(const std::str
   FlushEdits();
   const TSecret &password = theirsPassword.Empty() ? FPassword : theirsPassword;
   TDataModel theirs;
-  TFileIdentity identity;
-  std::string text;
-  theirs.LoadFromFile(FFileName, password, &identity, &text);
+  TDataModel::TKeptFile file;
+  theirs.LoadFromFile(FFileName, password, file);
   TDataModel base;
   base.Clear();
   if (!FBase.empty() && !FPassword.Empty()) {
@@ -216,8 +247,8 @@ TNotebookDocument::TFileMerge TNotebookDocument::MergeFileChanges(const std::str
   std::swap(FModel, merged);
   done.Replaced = std::move(merged);
   FModified = true;
-  FIdentity = identity;
-  FBase = std::move(text);
+  SetIdentity(file.Identity, false);
+  FBase = std::move(file.Bytes);
   return done;
 }
 

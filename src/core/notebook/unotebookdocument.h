@@ -51,8 +51,8 @@ struct TLoadedNotebook {
   std::unique_ptr<TDataModel> Model;
   std::string FileName;
   TSecret Password;
-  TFileIdentity Identity;
-  std::string Base; // the file's bytes as read: the base of a later merge
+  TFileIdentity Identity; // without its hash, which the document takes from Base when needed
+  std::string Base;       // the file's bytes as read: the base of a later merge
 };
 
 // What closing the program must do about the open notebook.
@@ -85,7 +85,7 @@ public:
   const TSecret &Password() const { return FPassword; }
   // The file as this document last loaded or saved it; empty while it has done neither under the
   // current file name.
-  const std::optional<TFileIdentity> &FileIdentity() const { return FIdentity; }
+  const std::optional<TFileIdentity> &FileIdentity() const;
 
   // The model was changed.
   void SetModified() { FModified = true; }
@@ -177,13 +177,18 @@ public:
   [[nodiscard]] std::unique_ptr<TDataModel> Unlock(TSecret password);
 
 private:
-  void KeepBackupOf(const std::string &fileName);
+  // Returns the backup's path when it is a second name of the file rather than a copy.
+  std::string KeepBackupOf(const std::string &fileName);
+  void SetIdentity(const TFileIdentity &identity, bool hashed);
 
   std::unique_ptr<TDataModel> FModel;
   std::string FFileName;
   bool FModified = false;
   TSecret FPassword;
-  std::optional<TFileIdentity> FIdentity;
+  // FBase always holds the bytes of the file FIdentity describes, so the identity's hash is taken
+  // from them only when someone asks for it.
+  mutable std::optional<TFileIdentity> FIdentity;
+  mutable bool FIdentityHashed = false;
   std::string FBase;
   std::string FBackupFolder;
   int FBackupKeep = 0;

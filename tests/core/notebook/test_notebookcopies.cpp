@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 
 namespace {
@@ -154,6 +155,55 @@ TEST_F(DocumentSaves, KeepTheReplacedFileAsABackupThatStillOpens) {
   Document.Save();
   Document.Save();
   EXPECT_EQ(ListBackups(Folder, File).size(), 2u);
+}
+
+// A private file with one name becomes the backup itself (the save renames a new file over it);
+// any other is copied, so that no backup is readable by others or shares its bytes with a name
+// someone could write through.
+TEST_F(DocumentSaves, KeepThePrivateReplacedFileItselfAndCopyAnyOther) {
+  struct TCase {
+    const char *Name;
+    mode_t Mode;
+    bool SecondName;
+    bool Linked;
+  };
+  const TCase cases[] = {
+      {"private", 0600, false, true},
+      {"readable by others", 0644, false, false},
+      {"with a second name", 0600, true, false},
+  };
+  Document.SetBackups(Folder, 10);
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Name);
+    Document.SaveAs(File);
+    fs::remove_all(Folder);
+    ASSERT_EQ(::chmod(File.c_str(), c.Mode), 0);
+    const std::string other = Dir.File("other-name.hushleaf");
+    if (c.SecondName)
+      fs::create_hard_link(File, other);
+    struct stat old {};
+    ASSERT_EQ(::stat(File.c_str(), &old), 0);
+    const std::string oldBytes = ReadWholeFile(File);
+    Document.Model().Root()->GetChild(0)->Content = c.Name;
+    Document.SetModified();
+    Document.Save();
+
+    const auto backups = ListBackups(Folder, File);
+    ASSERT_EQ(backups.size(), 1u);
+    struct stat kept {};
+    ASSERT_EQ(::stat(backups[0].Path.c_str(), &kept), 0);
+    EXPECT_EQ(kept.st_ino == old.st_ino, c.Linked);
+    EXPECT_EQ(kept.st_mode & 07777, 0600u);
+    EXPECT_EQ(ReadWholeFile(backups[0].Path), oldBytes);
+    EXPECT_NE(ReadWholeFile(File), oldBytes);
+    EXPECT_EQ(ModeOf(File), c.Mode); // the notebook keeps its own mode
+    if (c.SecondName) {
+      // Writing in place through the other name reaches no backup.
+      std::ofstream(other, std::ios::binary | std::ios::trunc) << "changed";
+      EXPECT_EQ(ReadWholeFile(backups[0].Path), oldBytes);
+      fs::remove(other);
+    }
+  }
 }
 
 TEST_F(DocumentSaves, AFailedBackupStopsTheSaveAndLeavesTheFile) {
