@@ -247,16 +247,26 @@ void ReportFigure(const std::string &kind, const std::string &name, double value
   }
 }
 
-int RunBenchmarks(int argc, char **argv) {
-  // Freed memory stays in the process for the next round: the first touch of fresh pages costs
-  // anything from a tenth of a microsecond to tens of microseconds per 4 KiB page, depending on
-  // what the rest of the machine (and the host under it) is doing, and would swamp the work.
+namespace {
+
+// Set before main, so that it holds for all a program does, figures measured before
+// RunBenchmarks and the threads they start included:
+// - freed memory stays in the process for the next round: the first touch of fresh pages costs
+//   anything from a tenth of a microsecond to tens of microseconds per 4 KiB page, depending on
+//   what the rest of the machine (and the host under it) is doing, and would swamp the work;
+// - one arena for every thread: a thread's own arena gives its large blocks back whenever they
+//   are freed, so work done on a thread (a window's reader) would meet fresh pages every round
+//   while the reference beside it reuses warm ones.
+const bool FreedMemoryKeptWarm = [] {
   mallopt(M_MMAP_MAX, 0);
   mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
-  // One arena for every thread: a thread's own arena gives its large blocks back whenever they
-  // are freed, so work done on a thread (a window's reader) would meet fresh pages every round
-  // while the reference beside it reuses warm ones.
   mallopt(M_ARENA_MAX, 1);
+  return true;
+}();
+
+} // namespace
+
+int RunBenchmarks(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv))
     return 1;
