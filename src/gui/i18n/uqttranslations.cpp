@@ -2,10 +2,14 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QPointer>
 #include <QTranslator>
 
 bool LoadQtTranslations(const std::string &code) {
+  // Dates and numbers that Qt writes (a backup's date) follow the language too.
+  QLocale::setDefault(code == "de" ? QLocale(QLocale::German, QLocale::Germany)
+                                   : QLocale::system());
   // The translator belongs to the application object, which deletes it when it goes.
   static QPointer<QTranslator> installed;
   if (installed) {

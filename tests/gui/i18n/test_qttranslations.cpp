@@ -19,6 +19,7 @@
 #include <QInputDialog>
 #include <QKeySequence>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -43,7 +44,7 @@ QString Shown(const QAbstractButton *button) {
 
 // What Qt's dialogs show, in whatever language is installed now.
 struct TQtTexts {
-  QString Yes, No, Cancel, InputOK, InputCancel, FileCancel, Shortcut;
+  QString Yes, No, Cancel, InputOK, InputCancel, FileCancel, Shortcut, Date;
 };
 
 TQtTexts CurrentQtTexts() {
@@ -69,6 +70,7 @@ TQtTexts CurrentQtTexts() {
   texts.FileCancel = Shown(fileButtons ? fileButtons->button(QDialogButtonBox::Cancel) : nullptr);
 
   texts.Shortcut = QKeySequence(QStringLiteral("Ctrl+S")).toString(QKeySequence::NativeText);
+  texts.Date = QLocale().toString(QDate(2026, 12, 16), QLocale::LongFormat);
   return texts;
 }
 
@@ -82,8 +84,10 @@ protected:
 };
 
 TEST_F(QtTranslations, QtTextsAreGermanOnlyForGerman) {
-  const TQtTexts english = {"Yes", "No", "Cancel", "OK", "Cancel", "Cancel", "Ctrl+S"};
-  const TQtTexts german = {"Ja", "Nein", "Abbrechen", "OK", "Abbrechen", "Abbrechen", "Strg+S"};
+  const QString systemDate = QLocale::system().toString(QDate(2026, 12, 16), QLocale::LongFormat);
+  const TQtTexts english = {"Yes", "No", "Cancel", "OK", "Cancel", "Cancel", "Ctrl+S", systemDate};
+  const TQtTexts german = {"Ja",        "Nein",      "Abbrechen", "OK",
+                           "Abbrechen", "Abbrechen", "Strg+S",    "Mittwoch, 16. Dezember 2026"};
   const bool haveGerman = HaveGermanQtTexts();
   // Switching back and forth, and loading twice: one translator at a time.
   const struct {
@@ -104,6 +108,7 @@ TEST_F(QtTranslations, QtTextsAreGermanOnlyForGerman) {
     EXPECT_EQ(got.InputCancel, want.InputCancel) << step.Code;
     EXPECT_EQ(got.FileCancel, want.FileCancel) << step.Code;
     EXPECT_EQ(got.Shortcut, want.Shortcut) << step.Code;
+    EXPECT_EQ(got.Date, want.Date) << step.Code;
   }
   SKIP_WITHOUT_GERMAN_QT_TEXTS();
 }
