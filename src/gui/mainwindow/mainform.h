@@ -212,6 +212,12 @@ private:
   bool WithPassword(const QString &fileName, const std::function<void(TSecret)> &attempt);
   // TNotebookDocument::Load on another thread, while this thread keeps the window painted.
   TLoadedNotebook LoadNotebook(const std::string &fileName, TSecret password);
+  // A copy of the open notebook (a backup, a recovery copy): loaded with the notebook's password,
+  // or with one the user gives where that is wrong (a backup from before a password change). A
+  // failure is reported; null when nothing was loaded.
+  std::unique_ptr<TDataModel> LoadNotebookCopy(const std::string &path);
+  // Shows a loaded copy as unsaved changes of the open notebook.
+  void ShowNotebookCopy(std::unique_ptr<TDataModel> copy);
   bool SaveDocumentTo(const QString &fileName);
   // Yes whose save does not take place comes back as Cancel.
   TMsgAnswer ConfirmSave();
@@ -274,6 +280,10 @@ private:
   bool ReloadFromDisk();
   // Merges the file as it is now into the window's notebook; the result is shown, unsaved.
   bool MergeFromDisk();
+  // Shows the document's model after a reload or a merge replaced old, with the entry at
+  // `selected` (a path of titles) selected again where it still exists, and watches the file.
+  void ShowModelFromDisk(std::unique_ptr<TDataModel> old,
+                         const std::vector<std::pair<std::string, int>> &selected);
   void ShowStatus(const QString &text);
   // --- backups (mainform_backups.cpp) ---
   void ApplyBackupSettings();

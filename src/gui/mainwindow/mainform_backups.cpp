@@ -4,12 +4,10 @@
 #include "ui_mainform.h"
 
 #include "core/notebook/udatamodel.h"
-#include "core/notebook/uloaderror.h"
 #include "core/notebook/unotebookcopies.h"
 #include "core/notebook/unotebookdocument.h"
 #include "core/settings/usettings.h"
 #include "gui/i18n/umessagesqt.h"
-#include "gui/platform/ucorebridge.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -51,27 +49,11 @@ void TMainForm::ActionRestoreBackupExecute() {
     return;
   const std::string path = backups[static_cast<std::size_t>(index)].Path;
 
-  std::unique_ptr<TDataModel> restored;
-  try {
-    // Most backups open with the notebook's password; one from before a password change asks.
-    try {
-      restored = LoadNotebook(path, TSecret(FDocument->Password().View())).Model;
-    } catch (const ELoadError &e) {
-      if (e.Kind() != TLoadErrorKind::WrongPassword || FDocument->Password().Empty())
-        throw;
-      if (!WithPassword(FileNameFromLocal(path), [&](TSecret password) {
-            restored = LoadNotebook(path, std::move(password)).Model;
-          }))
-        return;
-    }
-  } catch (const std::exception &e) {
-    FSeam->MessageBox(this, TMsgKind::Error, QString(),
-                      TranslateFmtQ("dialog.error.load", ErrorText(e)), TMsgButtons::OK);
+  // Most backups open with the notebook's password; one from before a password change asks.
+  std::unique_ptr<TDataModel> restored = LoadNotebookCopy(path);
+  if (!restored)
     return;
-  }
-  ShowReplacedModel(FDocument->ReplaceModel(std::move(restored)));
-  SelectFirstEntry(true);
-  UpdateTitle();
+  ShowNotebookCopy(std::move(restored));
   ScheduleRecoveryCopy();
   ShowStatus(TranslateFmtQ("status.backup.restored", dates[index]));
 }

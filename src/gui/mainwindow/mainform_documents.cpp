@@ -43,6 +43,31 @@ void TMainForm::ShowReplacedModel(std::unique_ptr<TDataModel> old) {
   old.reset();
 }
 
+std::unique_ptr<TDataModel> TMainForm::LoadNotebookCopy(const std::string &path) {
+  std::unique_ptr<TDataModel> copy;
+  try {
+    try {
+      copy = LoadNotebook(path, TSecret(FDocument->Password().View())).Model;
+    } catch (const ELoadError &e) {
+      if (e.Kind() != TLoadErrorKind::WrongPassword || FDocument->Password().Empty())
+        throw;
+      WithPassword(FileNameFromLocal(path),
+                   [&](TSecret password) { copy = LoadNotebook(path, std::move(password)).Model; });
+    }
+  } catch (const std::exception &e) {
+    FSeam->MessageBox(this, TMsgKind::Error, QString(),
+                      TranslateFmtQ("dialog.error.load", ErrorText(e)), TMsgButtons::OK);
+    return nullptr;
+  }
+  return copy;
+}
+
+void TMainForm::ShowNotebookCopy(std::unique_ptr<TDataModel> copy) {
+  ShowReplacedModel(FDocument->ReplaceModel(std::move(copy)));
+  SelectFirstEntry(true);
+  UpdateTitle();
+}
+
 void TMainForm::ActionNewExecute() {
   if (ConfirmSave() == TMsgAnswer::Cancel)
     return;

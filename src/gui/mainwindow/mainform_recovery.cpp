@@ -5,15 +5,11 @@
 #include "ui_mainform.h"
 
 #include "core/notebook/udatamodel.h"
-#include "core/notebook/uloaderror.h"
 #include "core/notebook/unotebookcopies.h"
 #include "core/notebook/unotebookdocument.h"
 #include "gui/i18n/umessagesqt.h"
-#include "gui/platform/ucorebridge.h"
 
 #include <QTimer>
-
-#include <exception>
 
 namespace {
 
@@ -90,25 +86,9 @@ void TMainForm::OfferRecoveryCopy() {
     FRecovery->Remove(FDocument->FileName());
     return;
   }
-  std::unique_ptr<TDataModel> restored;
-  try {
-    try {
-      restored = LoadNotebook(*copy, TSecret(FDocument->Password().View())).Model;
-    } catch (const ELoadError &e) {
-      if (e.Kind() != TLoadErrorKind::WrongPassword)
-        throw;
-      if (!WithPassword(FileNameFromLocal(*copy), [&](TSecret password) {
-            restored = LoadNotebook(*copy, std::move(password)).Model;
-          }))
-        return; // the copy stays for another time
-    }
-  } catch (const std::exception &e) {
-    FSeam->MessageBox(this, TMsgKind::Error, QString(),
-                      TranslateFmtQ("dialog.error.load", ErrorText(e)), TMsgButtons::OK);
-    return;
-  }
-  ShowReplacedModel(FDocument->ReplaceModel(std::move(restored)));
-  SelectFirstEntry(true);
-  UpdateTitle();
+  std::unique_ptr<TDataModel> restored = LoadNotebookCopy(*copy);
+  if (!restored)
+    return; // the copy stays for another time
+  ShowNotebookCopy(std::move(restored));
   ShowStatus(TranslateQ("status.recovery.restored"));
 }

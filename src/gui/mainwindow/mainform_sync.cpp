@@ -152,13 +152,7 @@ bool TMainForm::ReloadFromDisk() {
     ShowStatus(TranslateFmtQ("status.file.reloadfailed", ErrorText(e)));
     return false;
   }
-  ShowReplacedModel(std::move(old));
-  if (TEntryTreeNode *entry = FindByPath(Model()->Root(), selected))
-    SelectEntry(entry, false);
-  else
-    SelectFirstEntry(false);
-  UpdateTitle();
-  WatchFile();
+  ShowModelFromDisk(std::move(old), selected);
   ShowStatus(TranslateQ("status.file.reloaded"));
   return true;
 }
@@ -222,16 +216,20 @@ bool TMainForm::MergeFromDisk() {
                       TranslateFmtQ("dialog.error.load", ErrorText(e)), TMsgButtons::OK);
     return false;
   }
-  ShowReplacedModel(std::move(merged.Replaced));
+  ShowModelFromDisk(std::move(merged.Replaced), selected);
+  ScheduleRecoveryCopy();
+  ShowStatus(TranslateFmtQ("status.file.merged", QString::number(merged.Conflicts)));
+  return true;
+}
+
+void TMainForm::ShowModelFromDisk(std::unique_ptr<TDataModel> old, const TEntryPath &selected) {
+  ShowReplacedModel(std::move(old));
   if (TEntryTreeNode *entry = FindByPath(Model()->Root(), selected))
     SelectEntry(entry, false);
   else
     SelectFirstEntry(false);
   UpdateTitle();
   WatchFile();
-  ScheduleRecoveryCopy();
-  ShowStatus(TranslateFmtQ("status.file.merged", QString::number(merged.Conflicts)));
-  return true;
 }
 
 void TMainForm::ShowStatus(const QString &text) {
