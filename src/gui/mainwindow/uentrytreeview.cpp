@@ -56,11 +56,12 @@ void TEntryTreeView::drawBranches(QPainter *painter, const QRect &rect,
     const int row = height > 0 ? (rect.top() + verticalOffset()) / height : 0;
     option.features.setFlag(QStyleOptionViewItem::Alternate, row & 1);
   }
-  // The pointer over this row lights its branches where the style shows the row as one.
+  // The pointer over this row lights its branches where the style shows the row as one. Where
+  // it is was looked up once for the paint (asking the display costs a round trip).
   bool hovered = false;
-  const QPoint mouse = viewport()->mapFromGlobal(QCursor::pos());
-  if (viewport()->underMouse() && viewport()->testAttribute(Qt::WA_Hover) &&
-      rect.top() <= mouse.y() && mouse.y() <= rect.bottom())
+  const bool pointerInside = FPointer.has_value();
+  const QPoint mouse = FPointer.value_or(QPoint(-1, -1));
+  if (pointerInside && rect.top() <= mouse.y() && mouse.y() <= rect.bottom())
     hovered = selectionBehavior() == QAbstractItemView::SelectRows && option.showDecorationSelected;
   const QPoint oldOrigin = painter->brushOrigin();
   if (verticalScrollMode() == QAbstractItemView::ScrollPerPixel)
@@ -82,14 +83,20 @@ void TEntryTreeView::drawBranches(QPainter *painter, const QRect &rect,
         option.state.setFlag(QStyle::State_Children, entry->ChildCount() > 0);
         option.state.setFlag(QStyle::State_Open, isExpanded(index));
       }
-      option.state.setFlag(
-          QStyle::State_MouseOver,
-          hovered || (level == 0 && primitive.contains(mouse) && viewport()->underMouse()));
+      option.state.setFlag(QStyle::State_MouseOver,
+                           hovered || (level == 0 && pointerInside && primitive.contains(mouse)));
       style()->drawPrimitive(QStyle::PE_IndicatorBranch, &option, painter, this);
     }
     current = current->Parent();
   }
   painter->setBrushOrigin(oldOrigin);
+}
+
+void TEntryTreeView::paintEvent(QPaintEvent *event) {
+  FPointer.reset();
+  if (viewport()->underMouse() && viewport()->testAttribute(Qt::WA_Hover))
+    FPointer = viewport()->mapFromGlobal(QCursor::pos());
+  QTreeView::paintEvent(event);
 }
 
 void TEntryTreeView::dragEnterEvent(QDragEnterEvent *event) {

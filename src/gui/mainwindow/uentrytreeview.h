@@ -6,6 +6,8 @@
 #include <QStyledItemDelegate>
 #include <QTreeView>
 
+#include <optional>
+
 class TMainForm;
 
 // Drags and drops go to the window's TreeDragOver/TreeDragDrop instead of Qt's own item move,
@@ -30,6 +32,7 @@ public:
 
 protected:
   void drawBranches(QPainter *painter, const QRect &rect, const QModelIndex &index) const override;
+  void paintEvent(QPaintEvent *event) override;
   void dragEnterEvent(QDragEnterEvent *event) override;
   void dragMoveEvent(QDragMoveEvent *event) override;
   void dropEvent(QDropEvent *event) override;
@@ -39,6 +42,7 @@ protected:
 private:
   TMainForm *FForm = nullptr;
   bool FDrawEveryLevel = false;
+  std::optional<QPoint> FPointer; // over the rows, while a paint lasts
 };
 
 // Draws the items of the tree as QStyledItemDelegate does, with less work:
