@@ -1,6 +1,8 @@
 #include "core/notebook/uentrytreenode.h"
 
 #include <algorithm>
+#include <mutex>
+#include <new>
 #include <stdexcept>
 #include <string.h>
 
@@ -12,7 +14,66 @@ void WipeTexts(TEntryTreeNode &node) {
   ::explicit_bzero(node.Content.data(), node.Content.capacity());
 }
 
+// Free places for entries, taken from slabs that are kept for the life of the process. Entries are
+// made on the reader's thread and freed on the window's: one lock.
+class TEntrySlabs {
+public:
+  void *Take() {
+    const std::lock_guard lock(FMutex);
+    if (!FFree)
+      Grow();
+    TPlace *place = FFree;
+    FFree = place->Next;
+    return place;
+  }
+  void Give(void *entry) {
+    const std::lock_guard lock(FMutex);
+    auto *place = static_cast<TPlace *>(entry);
+    place->Next = FFree;
+    FFree = place;
+  }
+
+private:
+  union TPlace {
+    TPlace *Next;
+    alignas(TEntryTreeNode) unsigned char Bytes[sizeof(TEntryTreeNode)];
+  };
+  static constexpr std::size_t PlacesPerSlab = 512;
+  void Grow() {
+    FSlabs.push_back(std::make_unique<TPlace[]>(PlacesPerSlab));
+    TPlace *slab = FSlabs.back().get();
+    // Handed out in address order.
+    for (std::size_t i = PlacesPerSlab; i-- > 0;) {
+      slab[i].Next = FFree;
+      FFree = &slab[i];
+    }
+  }
+  std::mutex FMutex;
+  TPlace *FFree = nullptr;
+  std::vector<std::unique_ptr<TPlace[]>> FSlabs;
+};
+
+TEntrySlabs &Slabs() {
+  // Never destroyed: an entry may be freed while the program ends.
+  static auto *slabs = new TEntrySlabs;
+  return *slabs;
+}
+
 } // namespace
+
+void *TEntryTreeNode::operator new(std::size_t size) {
+  // A larger class derived from this one takes ordinary memory.
+  return size == sizeof(TEntryTreeNode) ? Slabs().Take() : ::operator new(size);
+}
+
+void TEntryTreeNode::operator delete(void *entry, std::size_t size) {
+  if (!entry)
+    return;
+  if (size == sizeof(TEntryTreeNode))
+    Slabs().Give(entry);
+  else
+    ::operator delete(entry);
+}
 
 TEntryTreeNode::TEntryTreeNode(std::string title) : Title(std::move(title)) {}
 

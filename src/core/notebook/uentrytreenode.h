@@ -2,6 +2,7 @@
 // One entry of a notebook: a title, a body and its ordered children, which it owns.
 
 #include <climits>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,12 @@ public:
   virtual ~TEntryTreeNode(); // frees the whole subtree
   TEntryTreeNode(const TEntryTreeNode &) = delete;
   TEntryTreeNode &operator=(const TEntryTreeNode &) = delete;
+
+  // Entries come from slabs of many at a time, so that a notebook's entries lie side by side
+  // instead of one between every two bodies: a walk over the tree (the window laying out its rows,
+  // a search, a save) then touches a few pages instead of a page per entry.
+  static void *operator new(std::size_t size);
+  static void operator delete(void *entry, std::size_t size);
 
   std::string Title;
   std::string Content;
