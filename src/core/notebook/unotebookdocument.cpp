@@ -202,11 +202,6 @@ TDiskState TNotebookDocument::CheckFile() {
   return TDiskState::Unchanged;
 }
 
-void TNotebookDocument::TakeFileAsBase(const TFileIdentity &identity, std::string text) {
-  SetIdentity(identity, true);
-  FBase = std::move(text);
-}
-
 std::unique_ptr<TDataModel> TNotebookDocument::ReplaceModel(std::unique_ptr<TDataModel> model) {
   if (FLocked)
     throw std::logic_error("TNotebookDocument::ReplaceModel: the notebook is locked");

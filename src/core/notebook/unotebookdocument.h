@@ -135,9 +135,6 @@ public:
   // The file's bytes as this document last loaded or saved them (the encrypted text): the base of
   // a merge with the file as it is now. Empty when there is none.
   const std::string &BaseText() const { return FBase; }
-  // Makes the file as it is now the new base and identity, after its changes were merged into
-  // the model: text is its whole content, as read.
-  void TakeFileAsBase(const TFileIdentity &identity, std::string text);
   // Puts model in place of the current one as unsaved changes (a restored backup or recovery
   // copy), keeping file name, password, base and identity. Returns the replaced model, as New.
   [[nodiscard]] std::unique_ptr<TDataModel> ReplaceModel(std::unique_ptr<TDataModel> model);
