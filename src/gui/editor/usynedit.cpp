@@ -2,6 +2,7 @@
 
 #include "gui/editor/ufixedfont.h"
 #include "gui/editor/usynhighlighterbridge.h"
+#include "gui/platform/uscrollbarbands.h"
 #include "gui/platform/uwipetext.h"
 
 #include <QKeyEvent>
@@ -93,6 +94,7 @@ THushleafEditor::THushleafEditor(QWidget *parent) : QPlainTextEdit(parent) {
   FPartTimer->setInterval(0);
   connect(FPartTimer, &QTimer::timeout, this, [this] { AppendPart(PartChars); });
   setFont(EditorFont());
+  DrawScrollBarInBands(this);
   setLineWrapMode(QPlainTextEdit::WidgetWidth);
   setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   SetTabWidth(FTabWidth);

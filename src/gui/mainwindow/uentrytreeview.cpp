@@ -4,6 +4,7 @@
 #include "core/notebook/uentrytreenode.h"
 #include "gui/mainwindow/mainform.h"
 #include "gui/mainwindow/uentrytreemodel.h"
+#include "gui/platform/uscrollbarbands.h"
 
 #include <QCursor>
 #include <QDragEnterEvent>
@@ -17,6 +18,7 @@ TEntryTreeView::TEntryTreeView(QWidget *parent) : QTreeView(parent) {
   // Every row is one line of text beside a 16-pixel icon: the view need not measure each.
   setUniformRowHeights(true);
   setItemDelegate(new TEntryTreeDelegate(this));
+  DrawScrollBarInBands(this);
 }
 
 void TEntryTreeView::reset() {

@@ -1,5 +1,7 @@
 #include "gui/preview/umarkdownpreview.h"
 
+#include "gui/platform/uscrollbarbands.h"
+
 #include <QScrollBar>
 #include <QTextDocument>
 
@@ -19,6 +21,7 @@ protected:
 TMarkdownPreview::TMarkdownPreview(QWidget *parent) : QTextBrowser(parent) {
   setDocument(new TPreviewDocument(this));
   setReadOnly(true);
+  DrawScrollBarInBands(this);
   // Links open only through LinkClicked, never inside the preview or on their own.
   setOpenLinks(false);
   setOpenExternalLinks(false);
