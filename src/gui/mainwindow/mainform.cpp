@@ -366,6 +366,12 @@ std::unique_ptr<TEntryTreeNode> TMainForm::TakeEntry(TEntryTreeNode *entry) {
   for (const TEntryTreeNode *p = selected; p; p = p->Parent())
     if (p == entry) {
       ui->FTreeView->selectionModel()->clear();
+      // Nothing selected, a rebuild would leave the selection's ancestors closed. Closed before
+      // the removal, the view need not carry each of them through it (Qt follows every open node
+      // up to the top to see whether the removal touches it), and the command's own step shows
+      // the tree as the rule has it after the change.
+      const QScopedValueRollback applying(FApplyingRule, true);
+      RestoreRebuildExpansion(nullptr);
       break;
     }
   TEntryTreeNode *parent = entry->Parent();

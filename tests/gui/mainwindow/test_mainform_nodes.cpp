@@ -339,6 +339,13 @@ TEST_F(MainFormNodes, EveryNodeCommandIsUndoneAndRedone) {
          Action("ActionDelete")->trigger();
        },
        nullptr},
+      // Its parent was open only for the selection: the delete closes it.
+      {"delete outside the first entry", B1,
+       [&] {
+         Seam.QueueMessage(TMsgAnswer::Yes);
+         Action("ActionDelete")->trigger();
+       },
+       nullptr},
       {"move up", A3, [&] { Action("ActionMoveUp")->trigger(); }, nullptr},
       {"move down", B, [&] { Action("ActionMoveDown")->trigger(); }, nullptr},
       {"drop", A1, [&] { Drop(B1); }, nullptr},
