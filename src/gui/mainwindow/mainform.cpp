@@ -14,6 +14,7 @@
 #include "gui/mainwindow/uentrytreemodel.h"
 #include "gui/mainwindow/uentrytreeview.h"
 #include "gui/platform/ucorebridge.h"
+#include "gui/platform/ufontwarmup.h"
 #include "gui/platform/uwipetext.h"
 
 #include <QApplication>
@@ -143,6 +144,11 @@ void TMainForm::showEvent(QShowEvent *event) {
   QMainWindow::showEvent(event);
   if (!FCentred) {
     FCentred = true;
+    // The titles, and the editor's text as the highlighter shows it.
+    QFont bold = ui->FEditor->font(), italic = ui->FEditor->font();
+    bold.setBold(true);
+    italic.setItalic(true);
+    PrepareFallbackFonts({ui->FTreeView->font(), ui->FEditor->font(), bold, italic});
     if (QScreen *s = screen()) {
       // On a screen smaller than the window, the window shrinks to fit rather than hide its menu
       // bar above the screen's edge.

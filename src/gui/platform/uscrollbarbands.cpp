@@ -64,7 +64,8 @@ private:
         painter->compositionMode() != QPainter::CompositionMode_SourceOver)
       return 0;
     const QTransform &transform = painter->worldTransform();
-    if (transform.type() > QTransform::TxTranslate || transform.dx() != std::round(transform.dx()) ||
+    if (transform.type() > QTransform::TxTranslate ||
+        transform.dx() != std::round(transform.dx()) ||
         transform.dy() != std::round(transform.dy()))
       return 0;
     const qreal ratio = painter->device()->devicePixelRatio();
