@@ -10,7 +10,7 @@ namespace {
 
 // One character of each script a notebook commonly holds that a Latin font may lack. Qt keeps a
 // fallback list per font and script, so one character stands for its script. Where no installed
-// font has the script, the whole list is asked (about 14 ms a character on a machine with 200
+// font has the script, the whole list is asked (up to about 10 ms a character on a machine with 200
 // font families); where one has it, a few families.
 constexpr char32_t Characters[] = {U'\u00E9', U'\u0101', U'\u03B1',     U'\u0436',    U'\u05D0',
                                    U'\u0639', U'\u0915', U'\u0E01',     U'\u10D0',    U'\u4E2D',
