@@ -1,6 +1,7 @@
 #include "gui/dialogs/upasswordpromptform.h"
 #include "gui/i18n/umessagesqt.h"
 #include "gui/platform/ucapslock.h"
+#include "support/whendialogopens.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -8,25 +9,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
 
 namespace {
-
-// Acts on the prompt once its modal loop runs; a dialog left open is closed so the test ends.
-void WhenPromptOpens(std::function<void(QDialog &)> act) {
-  QTimer::singleShot(0, [act] {
-    auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
-    act(*dialog);
-    if (dialog->isVisible()) {
-      ADD_FAILURE() << "the prompt is still open";
-      dialog->reject();
-    }
-  });
-}
 
 QLineEdit *PasswordField(QDialog &dialog) {
   return dialog.findChild<QLineEdit *>("EditPassword");
@@ -34,7 +21,7 @@ QLineEdit *PasswordField(QDialog &dialog) {
 
 TEST(PasswordPrompt, EnterGivesThePasswordExactlyAsTyped) {
   for (int run = 0; run < 2; ++run) {
-    WhenPromptOpens([](QDialog &dialog) {
+    WhenDialogOpens([](QDialog &dialog) {
       EXPECT_EQ(dialog.windowTitle(), "Open notebook");
       EXPECT_EQ(dialog.findChild<QLabel *>("LabelPrompt")->text(), "Password for it:");
       EXPECT_EQ(dialog.findChild<QPushButton *>("ButtonOK")->text(), TranslateQ("button.ok"));
@@ -66,7 +53,7 @@ TEST(PasswordPrompt, EmptyPasswordEscapeAndCancelAllGiveFalse) {
       },
   };
   for (const auto &close : closers) {
-    WhenPromptOpens(close);
+    WhenDialogOpens(close);
     QString password = "stale";
     EXPECT_FALSE(AskPassword(nullptr, "t", "p", password));
     EXPECT_TRUE(password.isEmpty());
@@ -85,7 +72,7 @@ TEST(PasswordPrompt, NamesTheFileAndSaysWhenTheLastAttemptFailed) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.File) + " / " + c.Failure);
-    WhenPromptOpens([&c](QDialog &dialog) {
+    WhenDialogOpens([&c](QDialog &dialog) {
       auto *file = dialog.findChild<QLabel *>("LabelFileName");
       auto *failure = dialog.findChild<QLabel *>("LabelFailure");
       auto *prompt = dialog.findChild<QLabel *>("LabelPrompt");
