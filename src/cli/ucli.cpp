@@ -1,6 +1,7 @@
 #include "cli/ucli.h"
 
 #include "cli/uclicommands.h"
+#include "cli/uclilockednotebook.h"
 #include "cli/uclinotebook.h"
 #include "core/i18n/umessages.h"
 #include "core/io/ufileio.h"
@@ -76,14 +77,25 @@ const std::vector<TCliCommand> &CliCommands() {
        WithPasswordOptions({{"markdown", TCliValue::Folder},
                             {"json", TCliValue::File},
                             {"output", TCliValue::File},
-                            {"force"}}),
+                            {"force"},
+                            {"wait", TCliValue::Number}}),
        CommandImport},
-      {"passwd", "change the password of a notebook", WithPasswordOptions({}, {"", "new-"}),
-       CommandPasswd},
+      {"passwd", "change the password of a notebook",
+       WithWaitOption(WithPasswordOptions({}, {"", "new-"})), CommandPasswd},
       {"verify", "check that notebooks open with their password", WithPasswordOptions({}),
        CommandVerify},
       {"merge", "merge two changed versions of a notebook (a git merge driver)",
-       WithPasswordOptions({}), CommandMerge},
+       WithWaitOption(WithPasswordOptions({})), CommandMerge},
+      {"add", "add an entry", WithWaitOption(WithPasswordOptions({{"body-file", TCliValue::File}})),
+       CommandAdd},
+      {"edit", "replace the body of an entry",
+       WithWaitOption(WithPasswordOptions({{"body-file", TCliValue::File}})), CommandEdit},
+      {"rename", "give an entry another title", WithWaitOption(WithPasswordOptions({})),
+       CommandRename},
+      {"mv", "move an entry under another parent", WithWaitOption(WithPasswordOptions({})),
+       CommandMv},
+      {"rm", "remove an entry with everything below it", WithWaitOption(WithPasswordOptions({})),
+       CommandRm},
       {"encrypt", "encrypt standard input into an armored message", WithPasswordOptions({}),
        CommandEncrypt},
       {"decrypt", "decrypt an armored message from standard input", WithPasswordOptions({}),

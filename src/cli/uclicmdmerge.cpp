@@ -1,5 +1,6 @@
 // Merging: three versions of one notebook into one, by hand or as git's merge driver.
 #include "cli/uclicommands.h"
+#include "cli/uclilockednotebook.h"
 #include "cli/uclinotebook.h"
 #include "cli/uclipath.h"
 #include "core/notebook/udatamodel.h"
@@ -69,7 +70,9 @@ int CommandMerge(const TCliArgs &args, TCliIO &io) {
               "and in the git configuration:\n"
               "  git config merge.hushleaf.name \"Hushleaf notebooks\"\n"
               "  git config merge.hushleaf.driver "
-              "'hushleaf-cli merge --password-file ~/.hushleaf-pass %O %A %B'\n\n"
+              "'hushleaf-cli merge --password-file ~/.hushleaf-pass %O %A %B'\n"
+              "\n"
+              "  --wait SECONDS  how long to wait while another program saves OURS (30)\n\n"
            << KPasswordHelp;
     return CliExitOk;
   }
@@ -81,19 +84,26 @@ int CommandMerge(const TCliArgs &args, TCliIO &io) {
     CheckReadableFile(fileName);
   const TSecret password = ReadPassword(PasswordSourceFromArgs(args, "", io.Err), "Password: ");
 
+  const int waitMs = LockWaitFromArgs(args);
+
   auto base = std::make_unique<TDataModel>();
   base->Clear();
   if (!IsEmptyFile(baseFile))
     base = LoadNotebook(baseFile, password);
-  const auto ours = LoadNotebook(oursFile, password);
   const auto theirs = LoadNotebook(theirsFile, password);
-
+  CheckEntryDepth(*base->Root()); // the merge walks the trees recursively
+  CheckEntryDepth(*theirs->Root());
+  // OURS is read under its lock and replaced before the lock goes: a second merge into it waits
+  // and merges into this one's result.
+  TLockedNotebook ours(oursFile, password, waitMs);
+  TDataModel &merged = ours.Model();
+  CheckEntryDepth(*merged.Root());
   TMergeResult result =
-      MergeEntryTrees(*base->Root(), *ours->Root(), *theirs->Root(), KMergeTheirsTitle);
-  ours->Clear();
+      MergeEntryTrees(*base->Root(), *merged.Root(), *theirs->Root(), KMergeTheirsTitle);
+  merged.Clear();
   for (auto &entry : result.Entries)
-    ours->Root()->AddChild(std::move(entry));
-  SaveNotebook(*ours, oursFile, password);
+    merged.Root()->AddChild(std::move(entry));
+  ours.Save(io.Err);
   ReportMerge(result, io.Err);
   return CliExitOk;
 }

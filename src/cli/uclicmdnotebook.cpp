@@ -1,7 +1,11 @@
 // Looking after notebook files: passwd and verify.
 #include "cli/uclicommands.h"
+#include "cli/uclilockednotebook.h"
 #include "cli/uclinotebook.h"
+#include "core/crypto/uhushleafcrypto.h"
+#include "core/i18n/umessages.h"
 #include "core/notebook/udatamodel.h"
+#include "core/notebook/udatamodel_buffers.h"
 
 #include <ostream>
 
@@ -14,16 +18,42 @@ int CommandPasswd(const TCliArgs &args, TCliIO &io) {
            << KPasswordHelp
            << "The new password comes the same ways:\n"
               "  --new-password-file PATH, --new-password-fd N\n"
-              "Both passwords may come through one descriptor, one a line, the current first.\n";
+              "Both passwords may come through one descriptor, one a line, the current first.\n"
+              "  --wait SECONDS  how long to wait while another program saves the notebook (30)\n";
     return CliExitOk;
   }
   args.ExpectPositionals(1, 1, usage);
   const TPasswordSource current = PasswordSourceFromArgs(args, "", io.Err);
   const TPasswordSource fresh = PasswordSourceFromArgs(args, "new-", io.Err);
   const std::string &fileName = args.Positionals()[0];
-  const auto model = OpenNotebook(fileName, current);
-  const TSecret password = ReadNewPassword(fresh, "New password for " + fileName + ": ");
-  SaveNotebook(*model, fileName, password);
+  const int waitMs = LockWaitFromArgs(args);
+  CheckReadableFile(fileName);
+  const TSecret password = ReadPassword(current, "Password for " + fileName + ": ");
+  // The current password is proven before the new one is asked; the notebook is then read again
+  // under the lock, so a save made while the new password was typed is kept.
+  {
+    std::string proven = DecryptNotebookFile(fileName, password, ReadNotebookBytes(fileName));
+    TWipeText wipeProven(proven);
+  }
+  const TSecret newPassword = ReadNewPassword(fresh, "New password for " + fileName + ": ");
+
+  const TFileLock lock(fileName, waitMs, "cannot write " + fileName);
+  std::string xml;
+  try {
+    xml = DecryptNotebookFile(fileName, password, lock.Read());
+  } catch (const ECliError &error) {
+    if (error.Code() != CliExitData)
+      throw;
+    throw ECliError(CliExitData, TranslateFmt("cli.error.passwdchanged", {fileName}));
+  }
+  TWipeText wipeXml(xml);
+  // The same XML, not parsed: a notebook of any depth keeps exactly its text.
+  const std::string armored = EncryptArmoredFile(xml, newPassword.View());
+  if (!ArmoredOpensTo(armored, newPassword.View(), xml))
+    throw ECliError(CliExitFile, "cannot write " + fileName +
+                                     ": the new file does not open to the same notebook");
+  WarnAboutHardLinks(lock, fileName, io.Err);
+  SaveArmoredFile(fileName, armored);
   return CliExitOk;
 }
 

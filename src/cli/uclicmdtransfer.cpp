@@ -1,6 +1,7 @@
 // Moving notebooks in and out: export to Markdown files or JSON, import from them.
 #include "cli/uclicommands.h"
 #include "cli/uclijson.h"
+#include "cli/uclilockednotebook.h"
 #include "cli/uclimarkdown.h"
 #include "cli/uclinotebook.h"
 #include "core/notebook/udatamodel.h"
@@ -70,6 +71,7 @@ int CommandImport(const TCliArgs &args, TCliIO &io) {
               "  --json FILE     JSON as export writes it; \"-\" reads standard input\n"
               "  --output FILE   the notebook to write\n"
               "  --force         replace an existing notebook\n"
+              "  --wait SECONDS  how long to wait while another program saves it (30)\n"
               "The password of the new notebook is asked twice on the terminal.\n\n"
            << KPasswordHelp;
     return CliExitOk;
@@ -100,6 +102,11 @@ int CommandImport(const TCliArgs &args, TCliIO &io) {
   }
   const TSecret password =
       ReadNewPassword(source, "Password for the new notebook " + *output + ": ");
+  // Whether a notebook is there is decided under its lock, as the replace happens.
+  const TFileLock lock(*output, LockWaitFromArgs(args), "cannot write " + *output);
+  if (!args.Has("force") && lock.Exists())
+    ThrowUsage(*output + " exists; give --force to replace it");
+  WarnAboutHardLinks(lock, *output, io.Err);
   SaveNotebook(model, *output, password);
   return CliExitOk;
 }

@@ -34,6 +34,11 @@ int CommandVerify(const TCliArgs &args, TCliIO &io);
 int CommandEncrypt(const TCliArgs &args, TCliIO &io);
 int CommandDecrypt(const TCliArgs &args, TCliIO &io);
 int CommandMerge(const TCliArgs &args, TCliIO &io);
+int CommandAdd(const TCliArgs &args, TCliIO &io);
+int CommandEdit(const TCliArgs &args, TCliIO &io);
+int CommandRename(const TCliArgs &args, TCliIO &io);
+int CommandMv(const TCliArgs &args, TCliIO &io);
+int CommandRm(const TCliArgs &args, TCliIO &io);
 
 // Shared by the commands.
 // The options of a command plus the password options with the given prefixes.

@@ -1,6 +1,7 @@
 #include "cli/uclinotebook.h"
 
 #include "cli/ucli.h"
+#include "core/crypto/usecret.h"
 #include "core/io/ufileio.h"
 
 #include <cerrno>
@@ -31,22 +32,19 @@ TCliExit ExitStatusFor(TLoadErrorKind kind) {
   return CliExitData;
 }
 
-std::unique_ptr<TDataModel> LoadNotebook(const std::string &fileName, const TSecret &password) {
-  auto model = std::make_unique<TDataModel>();
-  try {
-    model->LoadFromFile(fileName, password);
-  } catch (const ELoadError &error) {
-    // A file error's message names the file and the reason already.
-    const TCliExit status = ExitStatusFor(error.Kind());
-    throw ECliError(status, status == CliExitFile ? std::string(error.what())
-                                                  : fileName + ": " + error.what());
-  }
-  return model;
+namespace {
+
+[[noreturn]] void RaiseLoadError(const std::string &fileName, const ELoadError &error) {
+  // A file error's message names the file and the reason already.
+  const TCliExit status = ExitStatusFor(error.Kind());
+  throw ECliError(status, status == CliExitFile ? std::string(error.what())
+                                                : fileName + ": " + error.what());
 }
 
-void SaveNotebook(TDataModel &model, const std::string &fileName, const TSecret &password) {
+// Runs save, turning its failures into file errors (status 3) that name the file.
+template <typename TSave> void Saving(const std::string &fileName, TSave save) {
   try {
-    model.SaveToFile(fileName, password);
+    save();
   } catch (const std::bad_alloc &) {
     throw;
   } catch (const std::system_error &error) {
@@ -54,6 +52,43 @@ void SaveNotebook(TDataModel &model, const std::string &fileName, const TSecret 
   } catch (const std::exception &error) {
     throw ECliError(CliExitFile, "cannot save " + fileName + ": " + error.what());
   }
+}
+
+} // namespace
+
+std::unique_ptr<TDataModel> LoadNotebook(const std::string &fileName, const TSecret &password) {
+  auto model = std::make_unique<TDataModel>();
+  try {
+    model->LoadFromFile(fileName, password);
+  } catch (const ELoadError &error) {
+    RaiseLoadError(fileName, error);
+  }
+  return model;
+}
+
+std::string ReadNotebookBytes(const std::string &fileName) {
+  try {
+    return ReadWholeFile(fileName, {"cannot read " + fileName});
+  } catch (const EFileError &error) {
+    throw ECliError(CliExitFile, error.what());
+  }
+}
+
+std::string DecryptNotebookFile(const std::string &fileName, const TSecret &password,
+                                std::string text) {
+  try {
+    return OpenArmored(std::move(text), password.View());
+  } catch (const ELoadError &error) {
+    RaiseLoadError(fileName, error);
+  }
+}
+
+void SaveArmoredFile(const std::string &fileName, const std::string &armored) {
+  Saving(fileName, [&] { SaveArmoredNotebook(fileName, armored); });
+}
+
+void SaveNotebook(TDataModel &model, const std::string &fileName, const TSecret &password) {
+  Saving(fileName, [&] { model.SaveToFile(fileName, password); });
 }
 
 void CheckEntryDepth(const TEntryTreeNode &root) {

@@ -22,6 +22,15 @@ TCliExit ExitStatusFor(TLoadErrorKind kind);
 // Loads with ExitStatusFor's statuses; the message names the file.
 std::unique_ptr<TDataModel> LoadNotebook(const std::string &fileName, const TSecret &password);
 
+// The bytes of the notebook file, or a file error (status 3) naming it.
+std::string ReadNotebookBytes(const std::string &fileName);
+// The XML form inside text (the bytes of fileName) opened with password, with LoadNotebook's
+// statuses and messages; not parsed.
+std::string DecryptNotebookFile(const std::string &fileName, const TSecret &password,
+                                std::string text);
+// Writes an armored notebook as it is through the atomic save; failures as SaveNotebook.
+void SaveArmoredFile(const std::string &fileName, const std::string &armored);
+
 // Saves with password through the program's atomic save; any failure is status 3 and leaves an
 // existing file as it was.
 void SaveNotebook(TDataModel &model, const std::string &fileName, const TSecret &password);

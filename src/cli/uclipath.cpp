@@ -98,8 +98,12 @@ std::string EntryPath(const TEntryTreeNode &node) {
 }
 
 TEntryTreeNode &ResolveEntryPath(TEntryTreeNode &root, const std::string &text) {
+  return ResolveEntrySteps(root, ParseEntryPath(text));
+}
+
+TEntryTreeNode &ResolveEntrySteps(TEntryTreeNode &root, const std::vector<TPathStep> &steps) {
   TEntryTreeNode *current = &root;
-  for (const TPathStep &step : ParseEntryPath(text)) {
+  for (const TPathStep &step : steps) {
     std::vector<TEntryTreeNode *> matches;
     for (int i = 0; i < current->ChildCount(); ++i)
       if (current->GetChild(i)->Title == step.Title)

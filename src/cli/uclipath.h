@@ -23,3 +23,5 @@ std::string EntryPath(const TEntryTreeNode &node);
 // The entry below root that text names. A missing or ambiguous path raises a usage error whose
 // message lists the candidates.
 TEntryTreeNode &ResolveEntryPath(TEntryTreeNode &root, const std::string &text);
+// The same for a path already parsed; no steps name root itself.
+TEntryTreeNode &ResolveEntrySteps(TEntryTreeNode &root, const std::vector<TPathStep> &steps);

@@ -113,13 +113,13 @@ TEST_F(CliProgram, AFileSizeLimitGivesAMessageAndKeepsTheNotebook) {
 }
 
 // Another program saving the notebook holds its lock (here the test, by the same lock): passwd
-// waits a moment, then gives up with a message that says why, and the notebook stays.
+// waits as long as --wait says, then gives up with a message that says why, and the notebook stays.
 TEST_F(CliProgram, ASecondWriterIsTurnedAwayWithAMessage) {
   const std::string before = ReadWholeFile(Notebook);
   const TFileDescriptor other(open(Notebook.c_str(), O_RDONLY | O_CLOEXEC));
   ASSERT_EQ(flock(other.Get(), LOCK_EX), 0);
-  const TCliRun run = RunProgram(
-      {"passwd", Notebook, "--password-file", Password, "--new-password-file", Password});
+  const TCliRun run = RunProgram({"passwd", Notebook, "--password-file", Password,
+                                  "--new-password-file", Password, "--wait", "1"});
   EXPECT_EQ(run.Status, 3);
   EXPECT_THAT(run.Err, HasSubstr("another program is saving this file right now"));
   EXPECT_EQ(ReadWholeFile(Notebook), before);

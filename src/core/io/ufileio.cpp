@@ -1,6 +1,8 @@
 #include "core/io/ufileio.h"
 
 #include "core/i18n/umessages.h"
+#include "core/io/ufilelock.h"
+#include "core/io/uioseam.h"
 
 #include <cerrno>
 #include <chrono>
@@ -11,6 +13,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -39,13 +42,21 @@ const timespec GProgramStart = [] {
   throw EFileError(EINVAL, label, Translate("file.error.notregular"));
 }
 
-std::string FolderOf(const std::string &path) {
+} // namespace
+
+std::string FolderOfPath(const std::string &path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos)
     return ".";
   if (slash == 0)
     return "/";
   return path.substr(0, slash);
+}
+
+namespace {
+
+std::string FolderOf(const std::string &path) {
+  return FolderOfPath(path);
 }
 
 std::string NameOf(const std::string &path) {
@@ -139,47 +150,6 @@ void RemoveStaleTemps(const std::string &folder, const std::string &prefix) {
   }
 }
 
-// The save lock of target: flock on the file itself, or on its folder while the file does not
-// exist yet. A file replaced while we waited is another file: the lock is taken again on the one
-// now at the path. Gives an empty descriptor where the file system has no locks. Fills info with
-// the target as it is under the lock, and exists with whether it exists.
-TFileDescriptor LockTarget(const std::string &target, const std::string &folder, int waitMs,
-                           const std::string &label, struct stat &info, bool &exists) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-  for (;;) {
-    exists = ::lstat(target.c_str(), &info) == 0;
-    if (exists && !S_ISREG(info.st_mode))
-      return {}; // refused by the caller; never opened (a device may act on open)
-    TFileDescriptor fd(
-        ::open(exists ? target.c_str() : folder.c_str(),
-               O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (exists ? O_NOFOLLOW : O_DIRECTORY)));
-    if (!fd) {
-      if (exists && (errno == ENOENT || errno == ELOOP))
-        continue; // it went or changed between the two looks
-      return {};  // one we may not read, or no folder: the writing speaks for it
-    }
-    while (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
-      if (errno != EWOULDBLOCK && errno != EINTR)
-        return {}; // no locks on this file system
-      if (std::chrono::steady_clock::now() >= deadline)
-        throw EFileError(EWOULDBLOCK, label, Translate("file.error.busy"));
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    struct stat locked {
-    }, now{};
-    const bool nowExists = ::lstat(target.c_str(), &now) == 0;
-    if (exists) {
-      if (::fstat(fd.Get(), &locked) == 0 && nowExists && now.st_dev == locked.st_dev &&
-          now.st_ino == locked.st_ino) {
-        info = locked;
-        return fd;
-      }
-    } else if (!nowExists) {
-      return fd;
-    }
-  }
-}
-
 // "user NAME (UID)", or "user UID" when the system has no name for it.
 std::string UserText(uid_t uid) {
   std::string buffer(16384, '\0');
@@ -204,6 +174,8 @@ struct TTempFile {
 // Puts temp at target. Exclusive: only where nothing is, without a window in which something else
 // could appear there and be replaced.
 int MoveIntoPlace(const std::string &temp, const std::string &target, bool exclusive) {
+  if (const int injected = IoSeam(exclusive ? TIoStep::Link : TIoStep::Rename, target))
+    return injected;
   if (!exclusive)
     return ::rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
   if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
@@ -224,6 +196,8 @@ int MoveIntoPlace(const std::string &temp, const std::string &target, bool exclu
 // we may write but not read cannot be opened for it: none of that makes a finished replace a
 // failure.
 int SyncFolder(const std::string &folder) {
+  if (const int injected = IoSeam(TIoStep::SyncFolder, folder))
+    return injected;
   TFileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd)
     return 0;
@@ -359,11 +333,15 @@ std::string ReadWholeFile(const std::string &fileName, const TReadOptions &optio
   return data;
 }
 
+std::string ReplaceTarget(const std::string &fileName, bool followLinks, const std::string &label) {
+  return followLinks ? ResolveLinks(fileName, label) : fileName;
+}
+
 void ReplaceFileAtomically(const std::string &fileName, std::string_view data,
                            const TReplaceOptions &options) {
   const std::string &label = options.ErrorLabel.empty() ? fileName : options.ErrorLabel;
   const bool follow = options.FollowLinks && !options.Exclusive;
-  const std::string target = follow ? ResolveLinks(fileName, label) : fileName;
+  const std::string target = ReplaceTarget(fileName, follow, label);
   const std::string folder = FolderOf(target);
 
   struct stat old {};
@@ -373,9 +351,17 @@ void ReplaceFileAtomically(const std::string &fileName, std::string_view data,
   if (existed && S_ISLNK(old.st_mode))
     throw EFileError(ELOOP, label);
 
-  // Held until the new file is in place.
-  const TFileDescriptor lock =
-      LockTarget(target, folder, options.LockWaitMilliseconds, label, old, existed);
+  // Held until the new file is in place: the caller's, when it read the old file under it.
+  std::optional<TFileLock> ownLock;
+  const TFileLock *lock = TFileLock::HeldByThisThread(target);
+  if (lock) {
+    if (!lock->StillCurrent())
+      throw EFileError(ESTALE, label, Translate("file.error.replacedmeanwhile"));
+  } else {
+    lock = &ownLock.emplace(target, options.LockWaitMilliseconds, label, false);
+  }
+  existed = lock->Exists();
+  old = lock->Info();
   if (existed && options.Exclusive)
     throw EFileError(EEXIST, label);
   if (existed && !S_ISREG(old.st_mode))
@@ -388,6 +374,8 @@ void ReplaceFileAtomically(const std::string &fileName, std::string_view data,
   RemoveStaleTemps(folder, prefix);
   TTempFile temp;
   std::string pattern = InFolder(folder, prefix + std::string(KTempRandom, 'X'));
+  if (const int injected = IoSeam(TIoStep::Open, target))
+    throw EFileError(injected, label);
   temp.Fd = TFileDescriptor(::mkostemp(pattern.data(), O_CLOEXEC));
   if (!temp.Fd)
     throw EFileError(errno, label);
@@ -398,6 +386,8 @@ void ReplaceFileAtomically(const std::string &fileName, std::string_view data,
   if (existed) {
     // Owner before mode: a change of owner clears the set-user-ID bits. Where the system does not
     // let us give the file back to its owner, the save would take it from them: refuse.
+    if (const int injected = IoSeam(TIoStep::Fchown, target))
+      throw EFileError(injected, label);
     if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
         ::fchown(fd, old.st_uid, old.st_gid) != 0 && old.st_uid != ::geteuid())
       throw EFileError(EPERM, label, TranslateFmt("file.error.owner", {UserText(old.st_uid)}));
@@ -407,8 +397,12 @@ void ReplaceFileAtomically(const std::string &fileName, std::string_view data,
     throw EFileError(errno, label); // mkostemp made it 0600
   }
 
+  if (const int injected = IoSeam(TIoStep::Write, target))
+    throw EFileError(injected, label);
   if (const int error = WriteAll(fd, data))
     throw EFileError(error, label);
+  if (const int injected = IoSeam(TIoStep::Fsync, target))
+    throw EFileError(injected, label);
   if (::fsync(fd) != 0)
     throw EFileError(errno, label);
   if (options.Verify) {

@@ -116,6 +116,13 @@ struct TReplaceOptions {
   int LockWaitMilliseconds = 3000;
 };
 
+// The file a replace of fileName writes: fileName itself, or, with followLinks, the final target of
+// a symbolic link there (a dangling link gives the path the file will be created at).
+// Raises EFileError naming label.
+std::string ReplaceTarget(const std::string &fileName, bool followLinks, const std::string &label);
+// The folder of path: "." for a bare name, "/" for a name at the top.
+std::string FolderOfPath(const std::string &path);
+
 // Replaces the file's content with data so that a reader sees either the old or the new bytes,
 // never a mix, and a failure leaves the old file as it was: the bytes go to a temporary file in
 // the same folder (its name starts with "." and the file's own name, cut to fit the folder's name
@@ -126,9 +133,10 @@ struct TReplaceOptions {
 //   (one we do not belong to) becomes ours.
 // - A file we may not write is not replaced either: "Permission denied", as writing it in place.
 // - Anything but a regular file at the target is refused.
-// - Writers take turns: the replace holds an advisory lock (flock) on the file itself, or on its
-//   folder while it does not exist yet, so no lock file is ever left behind; a second writer
-//   waits for LockWaitMilliseconds, then fails with a message that says so.
+// - Writers take turns: the replace holds the file's save lock (TFileLock, ufilelock.h); a second
+//   writer waits for LockWaitMilliseconds, then fails with a message that says so. A thread that
+//   holds the lock already (it read the version it changes under it) replaces under that lock,
+//   and nothing is written when the file at the name is no longer the one it locked.
 // - Temporary files of ours for the same target that a killed save left behind (older than this
 //   program's start, owned by us, locked by no one) are removed on the way.
 // Raises EFileError, or whatever Verify raised.

@@ -1,7 +1,9 @@
 #include "core/notebook/unotebookdocument.h"
 
 #include "core/crypto/uhushleafcrypto.h"
+#include "core/i18n/umessages.h"
 #include "core/io/ufileio.h"
+#include "core/io/ufilelock.h"
 #include "core/notebook/udatamodel.h"
 #include "core/notebook/udatamodel_buffers.h"
 #include "core/notebook/uloaderror.h"
@@ -101,6 +103,11 @@ void TNotebookDocument::SaveAs(const std::string &fileName) {
   if (!FLocked && FPassword.Empty())
     throw std::logic_error("TNotebookDocument::SaveAs: the notebook has no password");
   std::string name = fileName;
+  // One writer at a time, from the look at the file to the new one in its place.
+  const TFileLock lock(name, TFileLock::KDefaultWaitMilliseconds, "Cannot write " + name);
+  if (name == FFileName && FIdentity && lock.Exists() && S_ISREG(lock.Info().st_mode) &&
+      !IsKnownFile(lock.Info(), [&] { return lock.Read(); }))
+    throw EFileChangedElsewhere(TranslateFmt("file.error.changedelsewhere", {name}));
   std::string linked;
   if (FBackupKeep > 0 && !FBackupFolder.empty())
     linked = KeepBackupOf(name);
@@ -179,27 +186,35 @@ TDiskState TNotebookDocument::CheckFile() {
   struct stat info {};
   if (::stat(FFileName.c_str(), &info) != 0)
     return errno == ENOENT || errno == ENOTDIR ? TDiskState::Missing : TDiskState::Unreadable;
+  try {
+    return IsKnownFile(info,
+                       [this] {
+                         struct stat after {};
+                         return ReadNotebookBytes(FFileName, after);
+                       })
+               ? TDiskState::Unchanged
+               : TDiskState::Changed;
+  } catch (const std::exception &) {
+    return TDiskState::Unreadable;
+  }
+}
+
+bool TNotebookDocument::IsKnownFile(const struct stat &info,
+                                    const std::function<std::string()> &read) {
   const TFileIdentity &known = *FIdentity;
   if (static_cast<uint64_t>(info.st_dev) == known.Device &&
       static_cast<uint64_t>(info.st_ino) == known.Inode &&
       static_cast<uint64_t>(info.st_size) == known.Size &&
       static_cast<int64_t>(info.st_mtim.tv_sec) == known.ModifiedSeconds &&
       static_cast<int64_t>(info.st_mtim.tv_nsec) == known.ModifiedNanoseconds)
-    return TDiskState::Unchanged;
+    return true;
   if (static_cast<uint64_t>(info.st_size) != known.Size)
-    return TDiskState::Changed;
+    return false;
   // Same size, other metadata: only the bytes can tell; the base holds the file's bytes as known.
-  std::string bytes;
-  struct stat after {};
-  try {
-    bytes = ReadNotebookBytes(FFileName, after);
-  } catch (const std::exception &) {
-    return TDiskState::Unreadable;
-  }
-  if (bytes != FBase)
-    return TDiskState::Changed;
-  SetIdentity(FileIdentityOf(after, known.Hash), FIdentityHashed);
-  return TDiskState::Unchanged;
+  if (read() != FBase)
+    return false;
+  SetIdentity(FileIdentityOf(info, known.Hash), FIdentityHashed);
+  return true;
 }
 
 std::unique_ptr<TDataModel> TNotebookDocument::ReplaceModel(std::unique_ptr<TDataModel> model) {

@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 class TDataModel;
@@ -44,6 +45,13 @@ class ENotebookTooDeep : public ELoadError {
 public:
   explicit ENotebookTooDeep(const std::string &message)
       : ELoadError(TLoadErrorKind::DamagedStructure, message) {}
+};
+
+// A save found the notebook's file changed by another program since this document loaded or last
+// saved it: nothing was written. The caller decides (merge, save elsewhere) and saves again.
+class EFileChangedElsewhere : public std::runtime_error {
+public:
+  explicit EFileChangedElsewhere(const std::string &message) : std::runtime_error(message) {}
 };
 
 // A notebook read from its file and not yet shown: the first half of TNotebookDocument::Open.
@@ -120,6 +128,10 @@ public:
   // failure it raises (std::system_error, std::runtime_error) and nothing has changed; the old
   // file is as it was. Raises std::logic_error when there is no password. With backups set, the
   // file it replaces is kept first; when that fails it raises EBackupError and writes nothing.
+  // The file's save lock (ufilelock.h) is held from the check below to the replace. Writing over
+  // the document's own file, it is checked under that lock to be still the version loaded or last
+  // saved here (CheckFile's rule); when another program changed it, EFileChangedElsewhere is
+  // raised and nothing is written.
   void SaveAs(const std::string &fileName);
   // SaveAs(FileName()); raises std::logic_error while untitled.
   void Save();
@@ -174,6 +186,9 @@ public:
   [[nodiscard]] std::unique_ptr<TDataModel> Unlock(TSecret password);
 
 private:
+  // Whether the file described by info (whose bytes read() gives) is the one FIdentity
+  // describes; the same bytes under new metadata become the remembered identity.
+  bool IsKnownFile(const struct stat &info, const std::function<std::string()> &read);
   // Returns the backup's path when it is a second name of the file rather than a copy.
   std::string KeepBackupOf(const std::string &fileName);
   void SetIdentity(const TFileIdentity &identity, bool hashed);

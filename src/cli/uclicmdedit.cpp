@@ -1,0 +1,148 @@
+// Scriptable edits of single entries: add, edit, rename, mv, rm. Each holds the notebook's lock
+// from the read to the save (uclilockednotebook.h); a body comes from a file or standard input
+// into memory, never through a temporary file.
+#include "cli/uclicommands.h"
+#include "cli/uclilockednotebook.h"
+#include "cli/uclinotebook.h"
+#include "cli/uclipath.h"
+#include "core/i18n/umessages.h"
+#include "core/notebook/udatamodel.h"
+
+#include <optional>
+#include <ostream>
+
+namespace {
+
+const char *const KPathHelp =
+    "PATH is the titles from the top level down joined by \"/\", as cat takes it and ls --paths\n"
+    "prints it; inside a title write \"\\/\" for a slash and \"\\\\\" for a backslash, and\n"
+    "\"\\#N\" after a title picks the N-th of siblings that share it.\n";
+
+const char *const KWaitHelp =
+    "  --wait SECONDS  how long to wait while another program saves the notebook (30)\n";
+
+bool PrintHelp(const TCliArgs &args, TCliIO &io, const std::string &usage,
+               const std::string &text) {
+  if (args.Help())
+    io.Out << "usage: " << usage << "\n\n" << text << KPathHelp << KWaitHelp << KPasswordHelp;
+  return args.Help();
+}
+
+// The body given with --body-file, read whole into memory before the password is asked and the
+// lock taken; nothing when the option is absent.
+std::optional<std::string> ReadBody(const TCliArgs &args, const TPasswordSource &source,
+                                    TCliIO &io) {
+  const auto file = args.Value("body-file");
+  if (!file)
+    return std::nullopt;
+  if (*file == "-" && source.Fd && *source.Fd == 0)
+    ThrowUsage(Translate("cli.error.bodystdin"));
+  return ReadInput(*file, io);
+}
+
+// Everything an edit needs before the lock: the file checked, the body read, the password had.
+struct TEditInput {
+  std::string FileName;
+  std::optional<std::string> Body;
+  TSecret Password;
+  int WaitMs = 0;
+};
+
+TEditInput PrepareEdit(const TCliArgs &args, TCliIO &io) {
+  TEditInput input;
+  input.FileName = args.Positionals()[0];
+  input.WaitMs = LockWaitFromArgs(args);
+  const TPasswordSource source = PasswordSourceFromArgs(args, "", io.Err);
+  CheckReadableFile(input.FileName);
+  input.Body = ReadBody(args, source, io);
+  input.Password = ReadPassword(source, "Password for " + input.FileName + ": ");
+  return input;
+}
+
+} // namespace
+
+int CommandAdd(const TCliArgs &args, TCliIO &io) {
+  const char *usage = "hushleaf-cli add NOTEBOOK PATH [--body-file FILE|-] [PASSWORD OPTION]";
+  if (PrintHelp(args, io, usage,
+                "Adds a new entry at PATH, the last of its parent's children; the parent must\n"
+                "exist. Its body is the bytes of FILE (\"-\": standard input), else empty.\n"))
+    return CliExitOk;
+  args.ExpectPositionals(2, 2, usage);
+  std::vector<TPathStep> steps = ParseEntryPath(args.Positionals()[1]);
+  const TPathStep last = steps.back();
+  steps.pop_back();
+  if (last.Occurrence != 0)
+    ThrowUsage(Translate("cli.error.addoccurrence"));
+  TEditInput input = PrepareEdit(args, io);
+  TLockedNotebook notebook(input.FileName, input.Password, input.WaitMs);
+  TEntryTreeNode &parent = ResolveEntrySteps(*notebook.Model().Root(), steps);
+  TEntryTreeNode *entry = notebook.Model().AddNode(&parent, last.Title);
+  if (input.Body)
+    notebook.Model().SetNodeContent(entry, *input.Body);
+  notebook.Save(io.Err);
+  return CliExitOk;
+}
+
+int CommandEdit(const TCliArgs &args, TCliIO &io) {
+  const char *usage = "hushleaf-cli edit NOTEBOOK PATH --body-file FILE|- [PASSWORD OPTION]";
+  if (PrintHelp(args, io, usage,
+                "Replaces the body of the entry at PATH with the bytes of FILE (\"-\": standard\n"
+                "input).\n"))
+    return CliExitOk;
+  args.ExpectPositionals(2, 2, usage);
+  if (!args.Has("body-file"))
+    ThrowUsage(TranslateFmt("cli.error.bodyneeded", {usage}));
+  TEditInput input = PrepareEdit(args, io);
+  TLockedNotebook notebook(input.FileName, input.Password, input.WaitMs);
+  TEntryTreeNode &entry = ResolveEntryPath(*notebook.Model().Root(), args.Positionals()[1]);
+  notebook.Model().SetNodeContent(&entry, *input.Body);
+  notebook.Save(io.Err);
+  return CliExitOk;
+}
+
+int CommandRename(const TCliArgs &args, TCliIO &io) {
+  const char *usage = "hushleaf-cli rename NOTEBOOK PATH NEWTITLE [PASSWORD OPTION]";
+  if (PrintHelp(args, io, usage,
+                "Gives the entry at PATH the title NEWTITLE, taken as it is (no escapes).\n"))
+    return CliExitOk;
+  args.ExpectPositionals(3, 3, usage);
+  TEditInput input = PrepareEdit(args, io);
+  TLockedNotebook notebook(input.FileName, input.Password, input.WaitMs);
+  TEntryTreeNode &entry = ResolveEntryPath(*notebook.Model().Root(), args.Positionals()[1]);
+  notebook.Model().RenameNode(&entry, args.Positionals()[2]);
+  notebook.Save(io.Err);
+  return CliExitOk;
+}
+
+int CommandMv(const TCliArgs &args, TCliIO &io) {
+  const char *usage = "hushleaf-cli mv NOTEBOOK PATH PARENTPATH [PASSWORD OPTION]";
+  if (PrintHelp(args, io, usage,
+                "Moves the entry at PATH, with everything below it, to the end of the children of\n"
+                "the entry at PARENTPATH; an empty PARENTPATH (\"\") is the top level.\n"))
+    return CliExitOk;
+  args.ExpectPositionals(3, 3, usage);
+  TEditInput input = PrepareEdit(args, io);
+  TLockedNotebook notebook(input.FileName, input.Password, input.WaitMs);
+  TDataModel &model = notebook.Model();
+  TEntryTreeNode &entry = ResolveEntryPath(*model.Root(), args.Positionals()[1]);
+  TEntryTreeNode &parent = args.Positionals()[2].empty()
+                               ? *model.Root()
+                               : ResolveEntryPath(*model.Root(), args.Positionals()[2]);
+  if (!model.MoveNode(&entry, &parent, TDataModel::MoveToEnd))
+    ThrowUsage(TranslateFmt("cli.error.movebelowitself", {args.Positionals()[1]}));
+  notebook.Save(io.Err);
+  return CliExitOk;
+}
+
+int CommandRm(const TCliArgs &args, TCliIO &io) {
+  const char *usage = "hushleaf-cli rm NOTEBOOK PATH [PASSWORD OPTION]";
+  if (PrintHelp(args, io, usage, "Removes the entry at PATH with everything below it.\n"))
+    return CliExitOk;
+  args.ExpectPositionals(2, 2, usage);
+  TEditInput input = PrepareEdit(args, io);
+  TLockedNotebook notebook(input.FileName, input.Password, input.WaitMs);
+  TEntryTreeNode &entry = ResolveEntryPath(*notebook.Model().Root(), args.Positionals()[1]);
+  notebook.Model().DeleteNode(&entry);
+  notebook.Save(io.Err);
+  return CliExitOk;
+}
