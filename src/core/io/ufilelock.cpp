@@ -117,5 +117,13 @@ const TFileLock *TFileLock::HeldByThisThread(const std::string &target) {
   for (const TFileLock *lock : GHeld)
     if (lock->Target() == target)
       return lock;
+  // Another name of a locked file (a hard link) is the same file under the same lock.
+  struct stat info {};
+  if (GHeld.empty() || ::lstat(target.c_str(), &info) != 0)
+    return nullptr;
+  for (const TFileLock *lock : GHeld)
+    if (lock->Exists() && lock->FFd && lock->Info().st_dev == info.st_dev &&
+        lock->Info().st_ino == info.st_ino)
+      return lock;
   return nullptr;
 }

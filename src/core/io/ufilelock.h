@@ -41,7 +41,8 @@ public:
   // All bytes of the locked file, read through the locked descriptor. Raises EFileError.
   std::string Read(std::uint64_t limit = KMaxReadSize) const;
 
-  // The lock this thread holds on target (a resolved path), or nullptr.
+  // The lock this thread holds on target (a resolved path), or on the file there under another
+  // name, or nullptr.
   static const TFileLock *HeldByThisThread(const std::string &target);
 
 private:

@@ -179,6 +179,19 @@ bool SameFile(const struct stat &a, const struct stat &b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Whether the file at path holds exactly bytes; an unreadable one does not.
+bool HoldsBytes(const std::string &path, std::string_view bytes) {
+  try {
+    const TFileDescriptor fd = OpenRegularFile(path);
+    struct stat info {};
+    return ::fstat(fd.Get(), &info) == 0 &&
+           static_cast<std::size_t>(info.st_size) == bytes.size() &&
+           CompareFileWith(fd.Get(), bytes) == 0;
+  } catch (const std::system_error &) {
+    return false;
+  }
+}
+
 // A file that may become a backup under a second name: regular, ours, for us alone, and known by
 // no other name that someone could change it through.
 bool MayLink(const struct stat &info) {
@@ -192,13 +205,52 @@ void WriteBackup(const std::string &folder, const std::string &notebookPath, std
                  int keep, int64_t now) {
   if (keep <= 0)
     return;
+  const std::vector<TBackupInfo> existing = ListBackups(folder, notebookPath);
+  if (!existing.empty() && HoldsBytes(existing[0].Path, bytes))
+    return;
   try {
     MakePrivateFolder(folder);
     WritePrivateFile(NewBackupPath(folder, NotebookCopyKey(notebookPath), now), bytes);
   } catch (const std::system_error &error) {
     throw EBackupError(error.what());
   }
-  PruneBackups(folder, notebookPath, keep);
+}
+
+bool NewestBackupHolds(const std::string &folder, const std::string &notebookPath,
+                       const std::string &path) {
+  const std::vector<TBackupInfo> existing = ListBackups(folder, notebookPath);
+  struct stat newest {
+  }, file{};
+  if (existing.empty() || ::stat(existing[0].Path.c_str(), &newest) != 0 ||
+      ::stat(path.c_str(), &file) != 0)
+    return false;
+  if (SameFile(newest, file))
+    return true;
+  if (newest.st_size != file.st_size)
+    return false;
+  try {
+    return HoldsBytes(existing[0].Path, ReadWholeFile(path));
+  } catch (const std::system_error &) {
+    return false;
+  }
+}
+
+void SeparateBackupsFrom(const std::string &folder, const std::string &notebookPath,
+                         const std::string &path) {
+  struct stat file {};
+  if (::stat(path.c_str(), &file) != 0 || file.st_nlink < 2)
+    return;
+  for (const TBackupInfo &backup : ListBackups(folder, notebookPath)) {
+    struct stat info {};
+    if (::lstat(backup.Path.c_str(), &info) != 0 || !SameFile(info, file))
+      continue;
+    try {
+      // A copy takes the name's place in one step: the backup is never missing.
+      WritePrivateFile(backup.Path, ReadWholeFile(backup.Path));
+    } catch (const std::system_error &error) {
+      throw EBackupError(error.what());
+    }
+  }
 }
 
 std::string LinkBackup(const std::string &folder, const std::string &notebookPath,
@@ -244,10 +296,17 @@ void DropBackupLink(const std::string &backup, const std::string &path) {
     ::unlink(backup.c_str());
 }
 
-void PruneBackups(const std::string &folder, const std::string &notebookPath, int keep) {
+void PruneBackups(const std::string &folder, const std::string &notebookPath, int keep,
+                  std::uint64_t maxBytes) {
   const std::vector<TBackupInfo> all = ListBackups(folder, notebookPath);
-  for (std::size_t i = static_cast<std::size_t>(std::max(keep, 0)); i < all.size(); ++i)
-    ::unlink(all[i].Path.c_str());
+  std::uint64_t total = 0;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    struct stat info {};
+    if (::lstat(all[i].Path.c_str(), &info) == 0)
+      total += static_cast<std::uint64_t>(info.st_size);
+    if (i > 0 && (i >= static_cast<std::size_t>(std::max(keep, 0)) || total > maxBytes))
+      ::unlink(all[i].Path.c_str());
+  }
 }
 
 std::vector<TBackupInfo> ListBackups(const std::string &folder, const std::string &notebookPath) {

@@ -39,12 +39,24 @@ struct TBackupInfo {
   int64_t TakenMicroseconds = 0; // when the backup was taken, microseconds since 1970 (UTC)
 };
 
+// The most the backups of one notebook may take together unless set otherwise: 1 GiB.
+constexpr std::uint64_t KDefaultBackupBytes = std::uint64_t{1} << 30;
+
 // Keeps bytes (the file a save is about to replace) as the newest backup of notebookPath in
-// folder, then removes the oldest so that at most keep remain. keep <= 0 does nothing. Raises
-// EBackupError, naming the reason, when the backup cannot be written; failing to remove an old
-// one is no error. now: microseconds since 1970; the name holds it, so backups sort by it.
+// folder, unless the newest backup holds these bytes already: failed saves, retried, never push
+// real versions out. keep <= 0 does nothing. Old backups stay: PruneBackups removes them once the
+// save has succeeded. Raises EBackupError, naming the reason, when the backup cannot be written.
+// now: microseconds since 1970; the name holds it, so backups sort by it.
 void WriteBackup(const std::string &folder, const std::string &notebookPath, std::string_view bytes,
                  int keep, int64_t now);
+// Whether the newest backup of notebookPath in folder is the file at path or holds its bytes.
+bool NewestBackupHolds(const std::string &folder, const std::string &notebookPath,
+                       const std::string &path);
+// Gives every backup of notebookPath that is a second name of the file at path (a save killed
+// between linking the backup and renaming the new file over the old one leaves that) a file of
+// its own, so that writing the notebook in place can never change a backup. Raises EBackupError.
+void SeparateBackupsFrom(const std::string &folder, const std::string &notebookPath,
+                         const std::string &path);
 // Keeps the file at path (which a save is about to replace by renaming a new file over it) as the
 // newest backup of notebookPath in folder without copying it: the backup is a second name for the
 // file, which the save then leaves behind. Only for a regular file of ours with one name and mode
@@ -58,8 +70,10 @@ std::string LinkBackup(const std::string &folder, const std::string &notebookPat
 // file at path (links followed): that file was not replaced and may yet be changed in place.
 // Never raises.
 void DropBackupLink(const std::string &backup, const std::string &path);
-// Removes the oldest backups of notebookPath in folder so that at most keep remain.
-void PruneBackups(const std::string &folder, const std::string &notebookPath, int keep);
+// Removes the oldest backups of notebookPath in folder so that at most keep remain and together
+// they take at most maxBytes; the newest always stays.
+void PruneBackups(const std::string &folder, const std::string &notebookPath, int keep,
+                  std::uint64_t maxBytes = KDefaultBackupBytes);
 // The backups of notebookPath in folder, newest first; none when the folder does not exist.
 std::vector<TBackupInfo> ListBackups(const std::string &folder, const std::string &notebookPath);
 

@@ -128,8 +128,9 @@ void TNotebookDocument::SaveAs(const std::string &fileName) {
       DropBackupLink(linked, name);
     throw;
   }
-  if (!linked.empty())
-    PruneBackups(FBackupFolder, name, FBackupKeep);
+  // Only a save that took place makes room: a failed one must not cost a version.
+  if (FBackupKeep > 0 && !FBackupFolder.empty())
+    PruneBackups(FBackupFolder, name, FBackupKeep, FBackupBytes);
   FFileName = std::move(name);
   FModified = false;
   SetIdentity(written.Identity, hashed);
@@ -158,6 +159,11 @@ std::string TNotebookDocument::KeepBackupOf(const std::string &fileName) {
     if (!ec)
       target = resolved.string();
   }
+  // A save killed after linking its backup left the backup a second name of the file: it gets a
+  // file of its own before anything writes the notebook again.
+  SeparateBackupsFrom(FBackupFolder, fileName, target);
+  if (NewestBackupHolds(FBackupFolder, fileName, target))
+    return {}; // kept already (a save that failed after making it)
   // The save renames a new file over the old one, so the old one itself can be the backup.
   if (std::string linked = LinkBackup(FBackupFolder, fileName, target, MicrosecondsNow());
       !linked.empty())
@@ -175,9 +181,10 @@ std::string TNotebookDocument::KeepBackupOf(const std::string &fileName) {
   return {};
 }
 
-void TNotebookDocument::SetBackups(std::string folder, int keep) {
+void TNotebookDocument::SetBackups(std::string folder, int keep, std::uint64_t maxBytes) {
   FBackupFolder = std::move(folder);
   FBackupKeep = keep;
+  FBackupBytes = maxBytes;
 }
 
 TDiskState TNotebookDocument::CheckFile() {

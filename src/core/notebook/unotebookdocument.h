@@ -20,7 +20,9 @@
 #include "core/crypto/usecret.h"
 #include "core/notebook/ufileidentity.h"
 #include "core/notebook/uloaderror.h"
+#include "core/notebook/unotebookcopies.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -166,9 +168,11 @@ public:
   // Raises ELoadError when the file cannot be opened; nothing has changed then.
   TFileMerge MergeFileChanges(const std::string &theirsTitle, const TSecret &theirsPassword = {});
 
-  // Before a save replaces a file, the file is kept as a backup in folder, the newest keep of
-  // them (WriteBackup in unotebookcopies.h). keep <= 0 or an empty folder: no backups.
-  void SetBackups(std::string folder, int keep);
+  // Before a save replaces a file, the file is kept as a backup in folder (WriteBackup in
+  // unotebookcopies.h) unless the newest backup holds it already; once the save succeeded, the
+  // newest keep of them stay, at most maxBytes together (the newest always). keep <= 0 or an
+  // empty folder: no backups.
+  void SetBackups(std::string folder, int keep, std::uint64_t maxBytes = KDefaultBackupBytes);
 
   // ---- Locking ----
   // While locked, the notebook exists only encrypted: the armored text of its file, under its
@@ -204,6 +208,7 @@ private:
   std::string FBase;
   std::string FBackupFolder;
   int FBackupKeep = 0;
+  std::uint64_t FBackupBytes = KDefaultBackupBytes;
   bool FLocked = false;
   std::string FLockedText; // the armored notebook while locked
   std::function<void()> FEditFlusher;

@@ -200,6 +200,16 @@ void SetClipboardClearSeconds(int seconds) {
   SetNumber("clipboard.clear.seconds", seconds);
 }
 
+int GetBackupMegabytes() {
+  const int megabytes =
+      GetNumber("backup.max.megabytes", DefaultBackupMegabytes, MaxBackupMegabytes);
+  return megabytes > 0 ? megabytes : DefaultBackupMegabytes;
+}
+
+void SetBackupMegabytes(int megabytes) {
+  SetNumber("backup.max.megabytes", std::clamp(megabytes, 1, MaxBackupMegabytes));
+}
+
 int GetLockIdleMinutes() {
   return GetNumber("lock.idle.minutes", DefaultLockIdleMinutes, MaxLockIdleMinutes);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The user's settings: "settings.properties" in ~/.config/Hushleaf, read once on first use and
 // written back whole after every change. Keys: language, theme, recent.files, backup.count,
-// clipboard.clear.seconds, lock.idle.minutes, and the main window's window.geometry,
-// window.maximized, window.splitter and window.preview.
+// backup.max.megabytes, clipboard.clear.seconds, lock.idle.minutes, and the main window's
+// window.geometry, window.maximized, window.splitter and window.preview.
 
 #include <string>
 #include <utility>
@@ -24,6 +24,12 @@ constexpr int MaxBackupCount = 999;
 // The stored count, DefaultBackupCount when absent or not a number, cut to 0 .. MaxBackupCount.
 int GetBackupCount();
 void SetBackupCount(int count);
+// The most the backups of one notebook may take together, in MiB (the newest is kept whatever its
+// size); 1024 when absent or not a whole number from 1 to MaxBackupMegabytes.
+constexpr int DefaultBackupMegabytes = 1024;
+constexpr int MaxBackupMegabytes = 1 << 20;
+int GetBackupMegabytes();
+void SetBackupMegabytes(int megabytes);
 // Seconds after which a password copied by the program leaves the clipboard; 0 keeps it there.
 // 20 when absent or not a whole number from 0 to MaxClipboardClearSeconds.
 constexpr int DefaultClipboardClearSeconds = 20;

@@ -2,6 +2,7 @@
 // encrypted and private, and the document's use of them when it saves.
 #include "core/crypto/uhushleafcrypto.h"
 #include "core/crypto/usecret.h"
+#include "core/io/uioseam.h"
 #include "core/notebook/udatamodel.h"
 #include "core/notebook/uloaderror.h"
 #include "core/notebook/unotebookcopies.h"
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sys/stat.h>
 
 namespace {
@@ -77,6 +79,8 @@ protected:
 TEST_F(Backups, KeepTheNewestAndRemoveTheOldest) {
   for (int i = 0; i < 5; ++i)
     WriteBackup(Folder, Notebook, "version " + std::to_string(i), 3, T0 + i * Second);
+  EXPECT_EQ(ListBackups(Folder, Notebook).size(), 5u); // pruning waits for a save that succeeded
+  PruneBackups(Folder, Notebook, 3);
   const auto kept = ListBackups(Folder, Notebook);
   ASSERT_EQ(kept.size(), 3u);
   for (int i = 0; i < 3; ++i) {
@@ -107,6 +111,7 @@ TEST_F(Backups, NotebooksDoNotSeeEachOthersBackups) {
   WriteBackup(Folder, prefixed, "name starting like my key", 10, T0);
   // Rotating one notebook's backups leaves the others alone.
   WriteBackup(Folder, Notebook, "mine again", 1, T0 + Second);
+  PruneBackups(Folder, Notebook, 1);
   const auto mine = ListBackups(Folder, Notebook);
   ASSERT_EQ(mine.size(), 1u);
   EXPECT_EQ(ReadWholeFile(mine[0].Path), "mine again");
@@ -125,6 +130,37 @@ TEST_F(Backups, NoneWhenOffAndAFailureSaysWhy) {
     ADD_FAILURE() << "no error";
   } catch (const EBackupError &e) {
     EXPECT_NE(std::string(e.what()).find("blocked"), std::string::npos) << e.what();
+  }
+}
+
+// The same bytes twice in a row are one version: only the first is kept. A version that comes
+// back later (a restored backup saved again) is kept again.
+TEST_F(Backups, TheNewestVersionIsKeptOnce) {
+  const char *versions[] = {"v1", "v2", "v2", "v2", "v1"};
+  int64_t now = T0;
+  for (const char *version : versions)
+    WriteBackup(Folder, Notebook, version, 10, now += Second);
+  std::vector<std::string> kept;
+  for (const TBackupInfo &backup : ListBackups(Folder, Notebook))
+    kept.push_back(ReadWholeFile(backup.Path));
+  EXPECT_EQ(kept, (std::vector<std::string>{"v1", "v2", "v1"}));
+}
+
+// The backups of one notebook take at most the given bytes together; the newest stays even when
+// it alone is larger.
+TEST_F(Backups, TheirTotalSizeIsCappedKeepingTheNewest) {
+  struct TCase {
+    std::uint64_t MaxBytes;
+    std::size_t Kept;
+  } cases[] = {{100000, 5}, {3000, 3}, {2999, 2}, {10, 1}, {0, 1}};
+  for (const TCase &c : cases) {
+    fs::remove_all(Folder);
+    for (int i = 0; i < 5; ++i)
+      WriteBackup(Folder, Notebook, std::string(1000, char('a' + i)), 10, T0 + i * Second);
+    PruneBackups(Folder, Notebook, 10, c.MaxBytes);
+    const auto kept = ListBackups(Folder, Notebook);
+    ASSERT_EQ(kept.size(), c.Kept) << c.MaxBytes;
+    EXPECT_EQ(ReadWholeFile(kept[0].Path), std::string(1000, 'e')) << c.MaxBytes;
   }
 }
 
@@ -216,6 +252,90 @@ TEST_F(DocumentSaves, AFailedBackupStopsTheSaveAndLeavesTheFile) {
   EXPECT_THROW(Document.Save(), EBackupError);
   EXPECT_EQ(ReadWholeFile(File), before);
   EXPECT_TRUE(Document.Modified());
+}
+
+// Saves that fail (here the disk is full as the new file is written) keep at most one backup of
+// the unchanged file and remove none: the versions before stay. The next save that succeeds makes
+// no second backup of that version, and only then the oldest go. Both ways of keeping a backup: the
+// private file itself (linked) and a copy.
+TEST_F(DocumentSaves, FailedSavesPushNoVersionOut) {
+  for (const mode_t mode : {mode_t{0600}, mode_t{0644}}) {
+    SCOPED_TRACE(mode);
+    fs::remove_all(Folder);
+    fs::remove(File);
+    Document.SetBackups(Folder, 3);
+    Document.SaveAs(File);
+    ASSERT_EQ(::chmod(File.c_str(), mode), 0);
+    std::vector<std::string> versions{ReadWholeFile(File)};
+    for (int i = 0; i < 3; ++i) {
+      Document.Model().AddNode(nullptr, "v" + std::to_string(i));
+      Document.SetModified();
+      Document.Save();
+      versions.push_back(ReadWholeFile(File));
+    }
+    // Backups now: versions 0..2; the file: version 3.
+    SetIoSeam([&](TIoStep step, const std::string &path) {
+      return step == TIoStep::Write && path == File ? ENOSPC : 0;
+    });
+    Document.Model().AddNode(nullptr, "unsaved");
+    Document.SetModified();
+    for (int i = 0; i < 12; ++i)
+      EXPECT_THROW(Document.Save(), std::system_error);
+    SetIoSeam({});
+    EXPECT_EQ(ReadWholeFile(File), versions[3]);
+    auto contents = [&] {
+      std::vector<std::string> kept;
+      for (const TBackupInfo &backup : ListBackups(Folder, File))
+        kept.push_back(ReadWholeFile(backup.Path));
+      return kept;
+    };
+    const std::vector<std::string> afterFailures = contents();
+    // A linked backup of a failed save is dropped again; a copy stays, once.
+    if (mode == 0600)
+      EXPECT_EQ(afterFailures, (std::vector<std::string>{versions[2], versions[1], versions[0]}));
+    else
+      EXPECT_EQ(afterFailures,
+                (std::vector<std::string>{versions[3], versions[2], versions[1], versions[0]}));
+    Document.Save();
+    EXPECT_EQ(contents(), (std::vector<std::string>{versions[3], versions[2], versions[1]}));
+  }
+}
+
+// A save killed after it linked the file as the newest backup, before the rename: the backup is a
+// second name of the live file. The next save gives it a file of its own before anything else, so
+// writing the notebook in place can no longer change it, and keeps that version only once.
+TEST_F(DocumentSaves, ABackupLeftLinkedToTheFileIsSeparatedAtTheNextSave) {
+  Document.SetBackups(Folder, 10);
+  Document.SaveAs(File);
+  Document.Model().AddNode(nullptr, "second");
+  Document.SetModified();
+  Document.Save();
+  const std::string live = ReadWholeFile(File);
+  const std::string left = LinkBackup(Folder, File, File, MicrosecondsNow()); // then killed
+  ASSERT_FALSE(left.empty());
+  ASSERT_EQ(fs::hard_link_count(File), 2u);
+
+  Document.Model().AddNode(nullptr, "third");
+  Document.SetModified();
+  SetIoSeam([&](TIoStep step, const std::string &path) {
+    return step == TIoStep::Rename && path == File ? EIO : 0;
+  });
+  EXPECT_THROW(Document.Save(), std::system_error); // even a save that fails repairs it
+  SetIoSeam({});
+  EXPECT_EQ(fs::hard_link_count(File), 1u);
+  EXPECT_EQ(ReadWholeFile(left), live);
+  std::ofstream(File, std::ios::binary | std::ios::trunc) << "written in place";
+  EXPECT_EQ(ReadWholeFile(left), live);
+  std::ofstream(File, std::ios::binary | std::ios::trunc) << live; // and back
+
+  Document.Save();
+  std::set<std::string> distinct;
+  const auto backups = ListBackups(Folder, File);
+  for (const TBackupInfo &backup : backups) {
+    distinct.insert(ReadWholeFile(backup.Path));
+    EXPECT_NE(fs::hard_link_count(backup.Path), 2u) << backup.Path;
+  }
+  EXPECT_EQ(distinct.size(), backups.size()); // no version twice
 }
 
 TEST_F(DocumentSaves, CheckFileTellsWhatHappenedToTheFile) {

@@ -92,6 +92,28 @@ TEST_F(SettingsStore, LockIdleMinutesReadsWholeNumbersAndFallsBackToFifteen) {
   EXPECT_EQ(GetLockIdleMinutes(), 30);
 }
 
+TEST_F(SettingsStore, BackupMegabytesReadsWholeNumbersAndFallsBackToOneGibibyte) {
+  const struct {
+    const char *File;
+    int Megabytes;
+  } cases[] = {
+      {"theme=System\n", 1024},
+      {"backup.max.megabytes=1\n", 1},
+      {"backup.max.megabytes=0\n", 1024}, // the newest backup is kept anyway: 0 means nothing
+      {"backup.max.megabytes=1048576\n", 1048576},
+      {"backup.max.megabytes=1048577\n", 1024},
+      {"backup.max.megabytes=-5\n", 1024},
+  };
+  for (const auto &c : cases) {
+    ResetSettingsStore();
+    WriteSettings(c.File);
+    EXPECT_EQ(GetBackupMegabytes(), c.Megabytes) << c.File;
+  }
+  SetBackupMegabytes(200);
+  ResetSettingsStore();
+  EXPECT_EQ(GetBackupMegabytes(), 200);
+}
+
 TEST_F(SettingsStore, SetClipboardClearSecondsKeepsTheOtherLines) {
   WriteSettings("language=de\nclipboard.clear.seconds=20\n");
   SetClipboardClearSeconds(0);
