@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6svg6 libgl-dev libx11-dev
-  libpugixml-dev libutf8proc-dev libzxcvbn-dev nlohmann-json3-dev
+  libpugixml-dev libutf8proc-dev libzxcvbn-dev nlohmann-json3-dev libattr1-dev
   libgtest-dev libgmock-dev
   libbenchmark-dev libssl-dev
   xvfb xauth x11-utils
@@ -15,6 +15,7 @@ packages=(
   qt6-translations-l10n
   clang-format
   git # hushleaf-cli merge is tested as git's merge driver
+  acl # setfacl: saves are tested to keep a file's ACL
 )
 # Extra tool sets, asked for by the make targets that need them.
 for extra in "$@"; do

@@ -4,9 +4,12 @@
 #include "core/io/ufilelock.h"
 #include "core/io/uioseam.h"
 
+#include <attr/error_context.h>
+#include <attr/libattr.h>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -147,6 +150,55 @@ void RemoveStaleTemps(const std::string &folder, const std::string &prefix) {
     if (fd && ::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0 && ::fstat(fd.Get(), &now) == 0 &&
         now.st_ino == before.st_ino && now.st_dev == before.st_dev)
       ::unlinkat(dirFd.Get(), name.c_str(), 0);
+  }
+}
+
+// What attr_copy_fd reports of a failure: its own text and the errno of the call that failed.
+struct TAttributeErrors : error_context {
+  std::string Text;
+  int Error = 0;
+};
+
+extern "C" void NoteAttributeError(error_context *context, const char *format, ...) {
+  auto *errors = static_cast<TAttributeErrors *>(context);
+  const int error = errno;
+  if (errors->Error != 0)
+    return; // the first failure says enough
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  errors->Text = text;
+  errors->Error = error != 0 ? error : EIO;
+}
+
+// Every attribute but those the system's list (/etc/xattr.conf) says never to copy: ACLs too,
+// which libattr's default leaves to a separate copy of permissions.
+extern "C" int CopyEveryAttribute(const char *name, error_context *context) {
+  return attr_copy_action(name, context) != ATTR_ACTION_SKIP;
+}
+
+// Gives the new file the old one's extended attributes and ACLs, so a save never widens access
+// or drops what others put there. Raises EFileError naming the attribute that could not be kept.
+void CopyAttributes(const std::string &from, int fromFd, const std::string &to, int toFd,
+                    const std::string &label) {
+  if (const int injected = IoSeam(TIoStep::CopyAttributes, from))
+    throw EFileError(
+        injected, label,
+        TranslateFmt("file.error.attributes", {std::generic_category().message(injected)}));
+  TAttributeErrors errors{};
+  errors.error = NoteAttributeError;
+  const int result =
+      fromFd >= 0
+          ? ::attr_copy_fd(from.c_str(), fromFd, to.c_str(), toFd, CopyEveryAttribute, &errors)
+          : ::attr_copy_file(from.c_str(), to.c_str(), CopyEveryAttribute, &errors);
+  if (result != 0) {
+    const int error = errors.Error != 0 ? errors.Error : EIO;
+    const std::string reason = std::generic_category().message(error);
+    throw EFileError(error, label,
+                     TranslateFmt("file.error.attributes",
+                                  {errors.Text.empty() ? reason : errors.Text + ": " + reason}));
   }
 }
 
@@ -393,6 +445,9 @@ void ReplaceFileAtomically(const std::string &fileName, std::string_view data,
       throw EFileError(EPERM, label, TranslateFmt("file.error.owner", {UserText(old.st_uid)}));
     if (::fchmod(fd, options.KeepExistingMode ? old.st_mode & 07777 : options.NewFileMode) != 0)
       throw EFileError(errno, label);
+    // A replacement that is to keep the old file's access keeps its ACLs and attributes too.
+    if (options.KeepExistingMode)
+      CopyAttributes(target, lock->Descriptor(), temp.Path, fd, label);
   } else if (options.NewFileMode != 0600 && ::fchmod(fd, options.NewFileMode) != 0) {
     throw EFileError(errno, label); // mkostemp made it 0600
   }

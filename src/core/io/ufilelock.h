@@ -36,6 +36,8 @@ public:
   // Whether the file existed when the lock was taken, and what fstat said of it then.
   bool Exists() const { return FExists; }
   const struct stat &Info() const { return FInfo; }
+  // The locked file's descriptor (read-only), or -1 when it did not exist or could not be locked.
+  int Descriptor() const { return FExists ? FFd.Get() : -1; }
   // Whether the name still names the file locked (or still names nothing, when nothing was there).
   bool StillCurrent() const;
   // All bytes of the locked file, read through the locked descriptor. Raises EFileError.

@@ -1,13 +1,17 @@
 // The file module: what a replace must keep, what it must refuse, and that a failure at any step
 // leaves the old file byte for byte and nothing of ours beside it.
 #include "core/io/ufileio.h"
+#include "core/io/uioseam.h"
 #include "support/inchild.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -20,6 +24,7 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 
@@ -608,3 +613,65 @@ TEST_F(FileReplace, TwoSavingChildrenTakeTurns) {
 }
 
 } // namespace
+
+namespace {
+
+// The file's ACL as getfacl prints it without the header, or "" when that cannot be read.
+std::string AclText(const std::string &path) {
+  const std::string command = "getfacl --omit-header --absolute-names '" + path + "' 2>/dev/null";
+  std::string text;
+  if (FILE *pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, pipe))
+      text += buffer;
+    pclose(pipe);
+  }
+  return text;
+}
+
+} // namespace
+
+// A replace keeps every extended attribute of the old file, the ACL among them: access is never
+// widened and nothing another program keeps there is lost. Where the attributes cannot be copied,
+// the old file stays as it was and the message says why.
+TEST_F(FileReplace, ExtendedAttributesAndAclsAreKept) {
+  const std::string file = File("notes");
+  WriteWholeFile(file, "old");
+  ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+  if (setxattr(file.c_str(), "user.origin", "synced", 6, 0) != 0)
+    GTEST_SKIP() << "this file system refuses extended attributes (" << strerror(errno) << ")";
+  // A named user may read; the group may not, though the mode alone would give it more later.
+  ASSERT_EQ(std::system(("setfacl -m u:nobody:r,g::-,m::r '" + file + "'").c_str()), 0)
+      << "setfacl (Debian package acl) is needed";
+  const std::string acl = AclText(file);
+  ASSERT_NE(acl.find("user:nobody:r--"), std::string::npos) << acl;
+
+  ReplaceFileAtomically(file, "new");
+  EXPECT_EQ(ReadWholeFile(file), "new");
+  EXPECT_EQ(AclText(file), acl);
+  char value[16] = {};
+  EXPECT_EQ(getxattr(file.c_str(), "user.origin", value, sizeof value), 6);
+  EXPECT_STREQ(value, "synced");
+
+  // A copy that fails keeps the old file and leaves nothing beside it.
+  for (const int error : {EIO, ENOSPC, EDQUOT, EPERM}) {
+    SetIoSeam([&](TIoStep step, const std::string &) {
+      return step == TIoStep::CopyAttributes ? error : 0;
+    });
+    try {
+      ReplaceFileAtomically(file, "newer");
+      ADD_FAILURE() << "replaced without its attributes";
+    } catch (const EFileError &e) {
+      EXPECT_EQ(e.code().value(), error);
+      EXPECT_NE(std::string(e.what()).find("extended attributes and ACLs cannot be given"),
+                std::string::npos)
+          << e.what();
+      EXPECT_NE(std::string(e.what()).find(std::generic_category().message(error)),
+                std::string::npos)
+          << e.what();
+    }
+    SetIoSeam({});
+    EXPECT_EQ(ReadWholeFile(file), "new");
+    EXPECT_EQ(FolderListing(Dir.Path()), std::vector<std::string>{"notes"});
+  }
+}
