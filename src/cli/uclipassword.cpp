@@ -1,6 +1,7 @@
 #include "cli/uclipassword.h"
 
 #include "cli/ucli.h"
+#include "core/i18n/umessages.h"
 #include "core/io/ufileio.h"
 
 #include <cerrno>
@@ -171,6 +172,12 @@ TPasswordSource PasswordSourceFromArgs(const TCliArgs &args, const std::string &
 std::string ReadLineFromFd(int fd) {
   std::string line;
   for (;;) {
+    // An endless source (/dev/zero, a stream without line ends) is no password.
+    if (line.size() > KMaxPasswordBytes) {
+      explicit_bzero(line.data(), line.size());
+      throw ECliError(CliExitUsage, TranslateFmt("cli.error.passwordtoolong",
+                                                 {std::to_string(KMaxPasswordBytes)}));
+    }
     char c;
     const ssize_t n = read(fd, &c, 1);
     if (n < 0 && errno == EINTR)

@@ -6,6 +6,7 @@
 #include "cli/ucliargs.h"
 #include "core/crypto/usecret.h"
 
+#include <cstddef>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -31,6 +32,11 @@ TSecret ReadPassword(const TPasswordSource &source, const std::string &prompt);
 // answers must be the same.
 TSecret ReadNewPassword(const TPasswordSource &source, const std::string &prompt);
 
+// The longest password line read: far beyond any password, and reached at once by an endless
+// source such as /dev/zero.
+constexpr std::size_t KMaxPasswordBytes = 65536;
+
 // One line from a descriptor, read byte by byte so that nothing after the line is consumed (two
-// passwords may come one per line through the same descriptor). Without its line ending.
+// passwords may come one per line through the same descriptor). Without its line ending. A line
+// longer than KMaxPasswordBytes is refused (usage status) with a message.
 std::string ReadLineFromFd(int fd);

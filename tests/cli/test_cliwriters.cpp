@@ -2,7 +2,9 @@
 // lock until the replace, so no save is lost to another writer; and the scriptable edits.
 #include "clitestsupport.h"
 
+#include "core/crypto/uhushleafcrypto.h"
 #include "core/io/uioseam.h"
+#include "core/notebook/uloaderror.h"
 #include "core/notebook/unotebookdocument.h"
 #include "support/inchild.h"
 #include "support/tempdir.h"
@@ -341,6 +343,63 @@ TEST_F(CliWriters, SplittingAHardLinkIsWarnedAbout) {
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_THAT(run.Err, HasSubstr("warning: " + Notebook + " has 2 names (hard links)"));
   EXPECT_THAT(Paths(other, "secret"), HasSubstr("Work\n"));
+}
+
+} // namespace
+
+namespace {
+
+// A notebook's XML with entries nested depth levels deep, one below the other, without the
+// indentation the program's writer gives (which would grow with the square of the depth).
+std::string ChainXml(int depth) {
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xml><entries><entry><title>"
+                    "root</title><content></content>";
+  for (int i = 0; i < depth; ++i)
+    xml += "<entry><title>" + std::to_string(i + 1) + "</title><content></content>";
+  for (int i = 0; i <= depth; ++i)
+    xml += "</entry>";
+  return xml + "</entries></xml>\n";
+}
+
+// A notebook nested 100,000 levels deep: passwd re-encrypts exactly the same XML without walking
+// the tree, and merge stops with the message ls gives.
+TEST_F(CliWriters, ANotebookNestedFarTooDeep) {
+  const std::string deep = Dir.File("deep.hushleaf");
+  const std::string xml = ChainXml(100000);
+  WriteWholeFile(deep, EncryptArmoredFile(xml, "secret"));
+  const std::string fresh = PasswordFile(Dir.Path(), "fresh", "fresh");
+  const TCliRun passwd =
+      RunInProcess({"passwd", deep, "--password-file", Password, "--new-password-file", fresh});
+  ASSERT_EQ(passwd.Status, 0) << passwd.Err;
+  EXPECT_EQ(OpenArmored(ReadWholeFile(deep), "fresh"), xml);
+
+  const TCliRun ls = RunInProcess({"ls", deep, "--password-file", fresh});
+  ASSERT_EQ(ls.Status, 1);
+  const std::string depthMessage = ls.Err.substr(ls.Err.find("ls: ") + 4);
+  EXPECT_THAT(depthMessage, HasSubstr("nested more than 1000 levels deep"));
+  const std::string before = ReadWholeFile(deep);
+  const TCliRun merge = RunInProcess({"merge", deep, deep, deep, "--password-file", fresh});
+  EXPECT_EQ(merge.Status, 1);
+  EXPECT_EQ(merge.Err, "hushleaf-cli: merge: " + depthMessage);
+  EXPECT_EQ(ReadWholeFile(deep), before);
+}
+
+// A password source without end (/dev/zero as the file, or as the descriptor) is refused at a
+// limit no password reaches, with a message, instead of being read for ever.
+TEST_F(CliWriters, EndlessPasswordSourcesStopAtALimit) {
+  const TCliRun file = RunProgram({"ls", Notebook, "--password-file", "/dev/zero"});
+  EXPECT_EQ(file.Status, 2);
+  EXPECT_THAT(file.Err, HasSubstr("no line end within the first 65536 bytes"));
+  const TFileDescriptor zero(open("/dev/zero", O_RDONLY));
+  const TCliRun fd =
+      RunProgram({"ls", Notebook, "--password-fd", std::to_string(zero.Get())}, "", zero.Get());
+  EXPECT_EQ(fd.Status, 2);
+  EXPECT_THAT(fd.Err, HasSubstr("no line end within the first 65536 bytes"));
+  // A long password still comes through whole.
+  const std::string longPassword(65536, 'x');
+  SaveModel(*SmallModel(), Notebook, longPassword);
+  const std::string longFile = PasswordFile(Dir.Path(), "long", longPassword);
+  EXPECT_EQ(RunInProcess({"ls", Notebook, "--password-file", longFile}).Status, 0);
 }
 
 } // namespace

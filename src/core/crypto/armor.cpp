@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 using namespace hushleaf::crypto;
@@ -71,12 +72,38 @@ std::string EncryptArmoredMessage(const std::string &plaintext, std::string_view
 
 namespace {
 
+// Whether the text starts as an armored text of ours and stops before its end marker: a copy, a
+// sync or a download that did not finish. Such a text is cut short, not a text without headers.
+bool CutShort(const std::string &armored) {
+  const std::size_t first = armored.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos)
+    return false;
+  std::string_view text(armored);
+  text.remove_prefix(first);
+  auto startsAs = [&](std::string_view line) {
+    return text.size() >= line.size() ? text.substr(0, line.size()) == line
+                                      : line.substr(0, text.size()) == text;
+  };
+  if (!startsAs(BeginFileLine) && !startsAs(BeginMessageLine))
+    return false;
+  const std::size_t end = text.rfind("-----END");
+  if (end == std::string_view::npos)
+    return true;
+  std::string_view tail = text.substr(end);
+  while (!tail.empty() && std::strchr(" \t\r\n", tail.back()))
+    tail.remove_suffix(1);
+  return tail.size() < EndMarker.size() &&
+         std::string_view(EndMarker).substr(0, tail.size()) == tail;
+}
+
 // The body between the markers, as a range of the text; raises for missing markers or a body of
 // nothing but white space. Line breaks and other characters outside the Base64 alphabet inside
 // the body are skipped by the decoder, so the body needs no cleaning.
 std::pair<std::size_t, std::size_t> FindBody(const std::string &armored) {
   const std::size_t b = armored.find(BodyMarker);
   const std::size_t e = armored.find(EndMarker);
+  if (e == std::string::npos && CutShort(armored))
+    throw EHushleafCrypto("The encrypted text is cut short: its end is missing");
   if (b == std::string::npos || e == std::string::npos)
     throw EHushleafCrypto("Missing encryption headers");
   const std::size_t bodyStart = b + BodyMarker.size();

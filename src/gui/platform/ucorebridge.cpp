@@ -74,6 +74,7 @@ struct TMessageKey {
 };
 constexpr TMessageKey MessageKeys[] = {
     {"Missing encryption headers", "error.crypto.noheaders"},
+    {"The encrypted text is cut short: its end is missing", "error.crypto.cutshort"},
     {"No encrypted content found", "error.crypto.nocontent"},
     {"Encrypted payload too short", "error.crypto.tooshort"},
     {"/dev/urandom read failed", "error.crypto.random"},

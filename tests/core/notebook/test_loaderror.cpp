@@ -34,8 +34,8 @@ TEST(LoadError, CryptoFailuresGetTheirKindAndKeepTheirMessage) {
   } cases[] = {
       {"wrong password", good, TLoadErrorKind::WrongPassword, CryptoTagMismatchMessage},
       {"no markers", "text", TLoadErrorKind::DamagedStructure, "Missing encryption headers"},
-      {"no end marker", good.substr(0, good.size() - 10), TLoadErrorKind::DamagedStructure,
-       "Missing encryption headers"},
+      {"cut in the end marker", good.substr(0, good.size() - 10), TLoadErrorKind::DamagedStructure,
+       "The encrypted text is cut short: its end is missing"},
       {"nothing inside", Message(" "), TLoadErrorKind::DamagedStructure,
        "No encrypted content found"},
       {"payload too short", Message("AAAAAAAA"), TLoadErrorKind::DamagedStructure,
