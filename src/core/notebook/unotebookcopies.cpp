@@ -2,6 +2,7 @@
 
 #include "core/crypto/uhushleafcrypto.h"
 #include "core/io/ufileio.h"
+#include "core/io/uioseam.h"
 #include "core/notebook/udatamodel_buffers.h"
 
 #include <algorithm>
@@ -265,8 +266,8 @@ std::string LinkBackup(const std::string &folder, const std::string &notebookPat
     if (::stat(folder.c_str(), &place) != 0 || place.st_dev != file.st_dev)
       return {};
     backup = NewBackupPath(folder, NotebookCopyKey(notebookPath), now);
-    if (::link(path.c_str(), backup.c_str()) != 0)
-      return {};
+    if (IoSeam(TIoStep::Link, path) != 0 || ::link(path.c_str(), backup.c_str()) != 0)
+      return {}; // copied instead
     // The file may have been swapped or opened up meanwhile: the backup must be the file checked,
     // still private.
     struct stat linked {};
