@@ -12,16 +12,19 @@
 #include <QDateTime>
 #include <QLocale>
 
+#include <cstdint>
 #include <exception>
 
 void TMainForm::ApplyBackupSettings() {
   int keep = DefaultBackupCount;
+  int megabytes = DefaultBackupMegabytes;
   try {
     keep = GetBackupCount();
+    megabytes = GetBackupMegabytes();
   } catch (const std::exception &) {
-    // Settings that cannot be read were reported at start-up; the default holds.
+    // Settings that cannot be read were reported at start-up; the defaults hold.
   }
-  FDocument->SetBackups(DefaultBackupFolder(), keep);
+  FDocument->SetBackups(DefaultBackupFolder(), keep, std::uint64_t(megabytes) << 20);
 }
 
 // The chosen backup comes back as unsaved changes of the open notebook: same file, same

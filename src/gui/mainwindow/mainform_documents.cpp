@@ -250,6 +250,11 @@ bool TMainForm::SaveDocumentTo(const QString &fileName) {
       FSeam->MessageBox(this, TMsgKind::Error, QString(),
                         TranslateFmtQ("dialog.error.backup", ErrorText(e)), TMsgButtons::OK);
       return false;
+    } catch (const EFileChangedElsewhere &) {
+      // Another program wrote the file after the check above: the save found it under the lock
+      // and wrote nothing. The same question as before any save that finds the file changed.
+      ReadyToSave();
+      return false;
     }
     DropRecoveryCopy(previous);
     DropRecoveryCopy(FDocument->FileName());

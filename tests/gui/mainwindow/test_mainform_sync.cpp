@@ -3,6 +3,7 @@
 // (backups, the recovery copy), driven through the scripted seam against real files.
 #include "mainformfixture.h"
 
+#include "core/io/uioseam.h"
 #include "gui/mainwindow/ulockwidget.h"
 
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 
 namespace {
@@ -167,6 +169,35 @@ TEST_F(MainFormSync, CancelAndSaveAsLeaveTheOtherProgramsFileAlone) {
   EXPECT_EQ(FileEntries(other), (std::vector<std::string>{"A=xa", "B=b", "C=c"}));
   EXPECT_EQ(Form->FileName().toStdString(), other);
   EXPECT_FALSE(Form->Modified());
+}
+
+// Another program writes the file in place after the window's check and before its save takes
+// the lock (here: as it asks for the lock). The save finds that under the lock, writes nothing, and
+// asks the same question as any save that finds the file changed.
+TEST_F(MainFormSync, AChangeBetweenTheCheckAndTheSaveIsCaughtUnderTheLock) {
+  const std::string file = SaveNamed("n.hushleaf");
+  Type("x");
+  const std::string theirsFile = PathOf("theirs.hushleaf");
+  fs::copy_file(file, theirsFile);
+  OtherProgramWrites(theirsFile, [](TDataModel &m) { m.AddNode(nullptr, "D"); });
+  const std::string theirs = ReadWholeFile(theirsFile);
+  bool written = false;
+  SetIoSeam([&](TIoStep step, const std::string &path) {
+    if (step == TIoStep::Lock && path == file && !written) {
+      written = true;
+      std::ofstream(file, std::ios::binary | std::ios::trunc) << theirs;
+    }
+    return 0;
+  });
+  Seam.QueueChoice(2); // Cancel
+  Action("ActionSave")->trigger();
+  SetIoSeam({});
+  EXPECT_TRUE(written);
+  EXPECT_EQ(ReadWholeFile(file), theirs);
+  EXPECT_TRUE(Form->Modified());
+  ASSERT_EQ(Choices().size(), 1u);
+  EXPECT_EQ(Choices()[0].Title, TranslateQ("dialog.changed.title"));
+  EXPECT_EQ(Entries(Root()), (std::vector<std::string>{"A=xa", "B=b", "C=c"}));
 }
 
 TEST_F(MainFormSync, AnUnmodifiedNotebookIsReloadedKeepingTheSelectedEntry) {
