@@ -7,6 +7,7 @@
 #include "core/notebook/udatamodel.h"
 #include "core/notebook/unotebookcopies.h"
 #include "core/notebook/unotebookdocument.h"
+#include "core/notebook/unotebookxml.h"
 #include "gui/i18n/umessagesqt.h"
 
 #include <QTimer>
