@@ -1,10 +1,10 @@
 #pragma once
 // The crypto unit's implementation paths, for the tests and benchmarks that hold every path
 // against the others: which paths this CPU runs, forcing one, and the pieces they compare below
-// the public face (uhushleafcrypto.h): Base64 lines on a caller's buffer, the SHA-256 rounds, and
+// the layers (ucryptolayers.h): Base64 lines on a caller's buffer, the SHA-256 rounds, and
 // the random device. The program itself never forces a path.
 
-#include "core/crypto/uhushleafcrypto.h"
+#include "core/crypto/ucryptolayers.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // OpenArmored: the crypto unit's failures as load errors with a kind, for messages and notebooks.
-#include "core/crypto/uhushleafcrypto.h"
+#include "core/crypto/ucryptolayers.h"
 #include "core/crypto/uloaderror.h"
 
 #include <gtest/gtest.h>

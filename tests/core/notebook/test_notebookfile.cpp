@@ -1,6 +1,6 @@
 // The notebook file: save and load through the armored format, failures that must lose nothing
 // and say what kind of failure they are.
-#include "core/crypto/uhushleafcrypto.h"
+#include "core/crypto/ucryptolayers.h"
 #include "core/crypto/uloaderror.h"
 #include "core/crypto/usecret.h"
 #include "core/i18n/umessages.h"
