@@ -254,15 +254,6 @@ TSynCustomHighlighter *THushleafEditor::Highlighter() const {
   return FBridge ? FBridge->Highlighter() : nullptr;
 }
 
-bool THushleafEditor::HighlightPending() const {
-  return FBridge && FBridge->Pending();
-}
-
-void THushleafEditor::FinishHighlighting() {
-  if (FBridge)
-    FBridge->Finish();
-}
-
 void THushleafEditor::SetTabWidth(int width) {
   FTabWidth = std::max(1, width);
   setTabStopDistance(QFontMetricsF(font()).horizontalAdvance(u' ') * FTabWidth);
