@@ -22,9 +22,9 @@ int main(int argc, char **argv) {
 
   TDesktopSeam seam;
   TMainForm mainForm(&seam, QApplication::arguments().mid(1));
-  // Hidden until the About command shows it; lives as long as the program.
+  // Hidden until the About command shows it; lives as long as the program. The window finds it
+  // among its children.
   TFormAbout about(&mainForm);
-  mainForm.SetAboutForm(&about);
   mainForm.show();
   return QApplication::exec();
 }

@@ -20,8 +20,8 @@ using MainFormTools = TMainFormTest;
 
 TEST_F(MainFormTools, CommandsOpenTheirWindowsModallyOverTheMainWindow) {
   Start();
+  // The program makes the About window a child of the main window, where the command finds it.
   TFormAbout about(Form.get());
-  Form->SetAboutForm(&about);
   const std::pair<const char *, const char *> cases[] = {{"ActionSettings", "TSettingsForm"},
                                                          {"ActionPasswordGen", "TPasswordGenForm"},
                                                          {"ActionAbout", "TFormAbout"}};
