@@ -20,7 +20,7 @@
 #include "core/crypto/usecret.h"
 #include "core/notebook/notebookgen.h"
 #include "core/notebook/udatamodel.h"
-#include "gui/editor/usynedit.h"
+#include "gui/editor/uhushleafeditor.h"
 #include "gui/mainwindow/mainform.h"
 #include "markdown/markdowngen.h"
 #include "support/benchmain.h"

@@ -1,7 +1,7 @@
 // The program entry: the application object, the main window (with a notebook named on the
 // command line already open), then the event loop until the main window closes.
 #include "core/security/usecurity.h"
-#include "gui/about/uabout.h"
+#include "gui/about/uformabout.h"
 #include "gui/dialogs/udesktopseam.h"
 #include "gui/mainwindow/mainform.h"
 

@@ -6,7 +6,7 @@
 #include "core/notebook/udatamodel.h"
 #include "core/notebook/unotebookdocument.h"
 #include "core/settings/usettings.h"
-#include "gui/editor/usynedit.h"
+#include "gui/editor/uhushleafeditor.h"
 #include "gui/i18n/umessagesqt.h"
 #include "gui/i18n/uqttranslations.h"
 #include "gui/icons/uimagelist.h"
@@ -106,6 +106,8 @@ TMainForm::TMainForm(IDialogSeam *seam, const QStringList &arguments, QWidget *p
   FFileWatch = new TFileWatch(this);
   connect(FFileWatch, &TFileWatch::Changed, this, &TMainForm::CheckFileOnDisk);
   connect(FNotebook.get(), &TOpenNotebook::fileNameChanged, FFileWatch,
+          [this] { FFileWatch->Watch(FileName()); });
+  connect(FNotebook.get(), &TOpenNotebook::fileRead, FFileWatch,
           [this] { FFileWatch->Watch(FileName()); });
   connect(FNotebook.get(), &TOpenNotebook::saved, FFileWatch,
           [this] { FFileWatch->Watch(FileName()); });

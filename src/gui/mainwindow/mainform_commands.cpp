@@ -3,14 +3,14 @@
 #include "gui/mainwindow/mainform.h"
 #include "ui_mainform.h"
 
-#include "gui/about/uabout.h"
-#include "gui/editor/usynedit.h"
+#include "gui/about/uformabout.h"
+#include "gui/editor/uhushleafeditor.h"
 #include "gui/i18n/umessagesqt.h"
 #include "gui/icons/uimagelist.h"
 #include "gui/mainwindow/uentrytreeview.h"
 #include "gui/mainwindow/utreecommands.h"
 #include "gui/passwordgen/upasswordgenform.h"
-#include "gui/textcrypt/uencryptiondialog.h"
+#include "gui/textcrypt/uencryptionform.h"
 
 #include <QEvent>
 #include <QMenu>

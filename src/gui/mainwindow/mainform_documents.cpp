@@ -9,7 +9,7 @@
 #include "core/notebook/unotebookcopies.h"
 #include "core/notebook/unotebookdocument.h"
 #include "core/settings/usettings.h"
-#include "gui/editor/usynedit.h"
+#include "gui/editor/uhushleafeditor.h"
 #include "gui/i18n/umessagesqt.h"
 #include "gui/mainwindow/ufilewatch.h"
 #include "gui/mainwindow/uopennotebook.h"
@@ -18,7 +18,7 @@
 #include "gui/mainwindow/uwindowplacement.h"
 #include "gui/platform/ucorebridge.h"
 #include "gui/platform/uwipetext.h"
-#include "gui/textcrypt/uencryptiondialog.h"
+#include "gui/textcrypt/uencryptionform.h"
 
 #include <QApplication>
 

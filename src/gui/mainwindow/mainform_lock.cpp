@@ -9,7 +9,7 @@
 #include "core/notebook/unotebookcopies.h"
 #include "core/notebook/unotebookdocument.h"
 #include "core/settings/usettings.h"
-#include "gui/editor/usynedit.h"
+#include "gui/editor/uhushleafeditor.h"
 #include "gui/i18n/umessagesqt.h"
 #include "gui/mainwindow/ueditorbinding.h"
 #include "gui/mainwindow/uentrytreemodel.h"
@@ -22,7 +22,7 @@
 #include "gui/platform/uidlewatch.h"
 #include "gui/platform/uscreenlockwatch.h"
 #include "gui/platform/uwipetext.h"
-#include "gui/textcrypt/uencryptiondialog.h"
+#include "gui/textcrypt/uencryptionform.h"
 
 #include <QApplication>
 #include <QDialog>

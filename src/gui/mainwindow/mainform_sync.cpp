@@ -184,6 +184,4 @@ void TMainForm::ShowModelFromDisk(std::unique_ptr<TDataModel> old, const TEntryP
     SelectEntry(entry, false);
   else
     SelectFirstEntry(false);
-  // The file as read now is what the watch compares with; what was told of it is past.
-  FFileWatch->Watch(FileName());
 }

@@ -2,7 +2,7 @@
 
 #include "core/markdown/usynhighlightermarkdown.h"
 #include "core/notebook/udatamodel.h"
-#include "gui/editor/usynedit.h"
+#include "gui/editor/uhushleafeditor.h"
 #include "gui/mainwindow/uopennotebook.h"
 
 #include <QScopedValueRollback>

@@ -63,6 +63,7 @@ std::unique_ptr<TDataModel> TOpenNotebook::Adopt(TLoadedNotebook loaded) {
   std::unique_ptr<TDataModel> old = Announce([&] { return FDocument.Adopt(std::move(loaded)); });
   if (previousModified)
     emit discarded(previous);
+  emit fileRead();
   return old;
 }
 
@@ -72,7 +73,10 @@ std::unique_ptr<TDataModel> TOpenNotebook::ReplaceModel(std::unique_ptr<TDataMod
 
 TNotebookDocument::TFileMerge TOpenNotebook::MergeFileChanges(const std::string &theirsTitle,
                                                               const TSecret &theirsPassword) {
-  return Announce([&] { return FDocument.MergeFileChanges(theirsTitle, theirsPassword); });
+  TNotebookDocument::TFileMerge merged =
+      Announce([&] { return FDocument.MergeFileChanges(theirsTitle, theirsPassword); });
+  emit fileRead();
+  return merged;
 }
 
 void TOpenNotebook::SaveAs(const std::string &fileName) {

@@ -2,7 +2,7 @@
 // TOpenNotebook: the window's notebook document (TNotebookDocument) as a QObject that announces
 // its changes, so that what follows them listens instead of being called after each: the window
 // title follows the name, the modified mark and the lock; the recovery copy follows edits, saves
-// and given-up changes; the file watch follows the name and saves.
+// and given-up changes; the file watch follows the name, reads and saves.
 //
 // Whatever changes the name, the modified mark or the lock goes through here. Reading, and the
 // changes nobody follows (password, backups, the file check), use Document().
@@ -58,6 +58,8 @@ signals:
   void fileNameChanged();
   // Each edit, also of a notebook already modified.
   void edited();
+  // The file was read anew (opened, reloaded, merged): what was known of it before is past.
+  void fileRead();
   // Written to its file; previousFileName is the name it had before (Save As).
   void saved(const std::string &previousFileName);
   // The unsaved changes of fileName were given up.

@@ -2,7 +2,7 @@
 
 #include "core/notebook/udatamodel.h"
 #include "gui/dialogs/udialogseam.h"
-#include "gui/editor/usynedit.h"
+#include "gui/editor/uhushleafeditor.h"
 #include "gui/i18n/umessagesqt.h"
 #include "gui/mainwindow/unodecommands.h"
 #include "gui/mainwindow/uopennotebook.h"

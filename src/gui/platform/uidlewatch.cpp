@@ -10,7 +10,8 @@ TIdleWatch::TIdleWatch(QObject *parent) : QObject(parent) {
 }
 
 TIdleWatch::~TIdleWatch() {
-  QCoreApplication::instance()->removeEventFilter(this);
+  if (QCoreApplication *app = QCoreApplication::instance())
+    app->removeEventFilter(this);
 }
 
 void TIdleWatch::SetInterval(std::chrono::milliseconds interval) {

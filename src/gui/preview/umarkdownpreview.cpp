@@ -1,6 +1,6 @@
 #include "gui/preview/umarkdownpreview.h"
 
-#include "gui/editor/usynedit.h"
+#include "gui/editor/uhushleafeditor.h"
 #include "gui/platform/uscrollbarbands.h"
 
 #include <QScrollBar>

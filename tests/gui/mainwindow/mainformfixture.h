@@ -6,7 +6,7 @@
 #include "core/notebook/unotebookcopies.h"
 #include "core/notebook/unotebookdocument.h"
 #include "core/settings/usettings.h"
-#include "gui/editor/usynedit.h"
+#include "gui/editor/uhushleafeditor.h"
 #include "gui/i18n/umessagesqt.h"
 #include "gui/mainwindow/mainform.h"
 #include "gui/mainwindow/uentrytreemodel.h"

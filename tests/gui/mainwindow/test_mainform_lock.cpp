@@ -8,7 +8,7 @@
 #include "gui/mainwindow/ulockwidget.h"
 #include "gui/platform/uscreenlockwatch.h"
 #include "gui/search/usearchform.h"
-#include "gui/textcrypt/uencryptiondialog.h"
+#include "gui/textcrypt/uencryptionform.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,10 +1,10 @@
 // The commands that open the tool windows: each runs its window modally over the main window.
 #include "mainformfixture.h"
 
-#include "gui/about/uabout.h"
+#include "gui/about/uformabout.h"
 #include "gui/i18n/umessagesqt.h"
 #include "gui/search/usearchform.h"
-#include "gui/textcrypt/uencryptiondialog.h"
+#include "gui/textcrypt/uencryptionform.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "gui/editor/usynedit.h"
+#include "gui/editor/uhushleafeditor.h"
 
 #include "gui/editor/ufixedfont.h"
 #include "gui/editor/usynhighlighterbridge.h"
