@@ -6,20 +6,10 @@
 // never into the core library, so that nothing gets it by accident. Sanitizer builds bring their
 // own allocator, so there it compiles to nothing.
 
+#include "core/security/usanitizer.h"
 #include "core/security/usecurity.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define HUSHLEAF_WIPING_FREE 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
-#define HUSHLEAF_WIPING_FREE 0
-#endif
-#endif
-#ifndef HUSHLEAF_WIPING_FREE
-#define HUSHLEAF_WIPING_FREE 1
-#endif
-
-#if HUSHLEAF_WIPING_FREE
+#if !HUSHLEAF_SANITIZER_ALLOCATOR
 
 #include <cerrno>
 #include <cstddef>

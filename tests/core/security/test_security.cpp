@@ -1,6 +1,7 @@
 // The process hardening, the wiping allocator front and the page-counted memory locks. This program
 // links the front (uwipingfree.cpp) as the program and the CLI do.
 #include "core/security/usecurity.h"
+#include "support/wipingfront.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ void WatchHook(const void *data, std::size_t size) {
 class WipingFree : public testing::Test {
 protected:
   void SetUp() override {
-    ASSERT_TRUE(WipingFreeLinked());
+    HUSHLEAF_REQUIRE_WIPING_FRONT();
     FWasOn = WipeFreedMemory();
     Watch = TWatch();
     SetFreedMemoryHook(&WatchHook);

@@ -7,6 +7,7 @@
 #include "gui/dialogs/upasswordpromptform.h"
 #include "gui/platform/uwipetext.h"
 #include "support/whendialogopens.h"
+#include "support/wipingfront.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -72,7 +73,7 @@ void TypePassword(QWidget *field) {
 }
 
 TEST(PasswordWipe, TheLinkedAllocatorFrontLetsTheseTestsSeeFreedBlocks) {
-  ASSERT_TRUE(WipingFreeLinked());
+  HUSHLEAF_REQUIRE_WIPING_FRONT();
   // The watch itself must see an unwiped block that holds the password.
   TFreedBlocksWatch watch;
   {
@@ -83,6 +84,7 @@ TEST(PasswordWipe, TheLinkedAllocatorFrontLetsTheseTestsSeeFreedBlocks) {
 }
 
 TEST(PasswordWipe, PromptsLeaveNoCopyOfTheTypedPasswordInFreedMemory) {
+  HUSHLEAF_REQUIRE_WIPING_FRONT();
   struct TCase {
     const char *Name;
     const char *Field;
@@ -143,6 +145,7 @@ TEST(PasswordWipe, WipeLineEditOverwritesTheFieldsOwnBufferAndEmptiesIt) {
 }
 
 TEST(PasswordWipe, WipeTextOverwritesOnlyABufferNoOneElseHolds) {
+  HUSHLEAF_REQUIRE_WIPING_FRONT();
   QString original = PasswordString();
   QString copy = original; // shared: left to its other holder
   WipeText(copy);
@@ -160,6 +163,7 @@ TEST(PasswordWipe, WipeTextOverwritesOnlyABufferNoOneElseHolds) {
 }
 
 TEST(PasswordWipe, WipeTextReachesTextRemovedFromTheEndOfTheBuffer) {
+  HUSHLEAF_REQUIRE_WIPING_FRONT();
   QString text = PasswordString();
   text.reserve(100);
   TFreedBlocksWatch watch;

@@ -19,6 +19,7 @@
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
 #include "support/whendialogopens.h"
+#include "support/wipingfront.h"
 
 #include <QAction>
 #include <QApplication>
@@ -119,8 +120,7 @@ void ExpectGone(const TScenario &s) {
 class MemoryScan : public testing::Test {
 protected:
   void SetUp() override {
-    if (!WipingFreeLinked())
-      GTEST_SKIP() << "a sanitizer build brings its own allocator";
+    HUSHLEAF_REQUIRE_WIPING_FRONT();
     HardenProcess();
     ASSERT_FALSE(ProcessIsDumpable());
     ResetSettingsStore();
