@@ -57,8 +57,9 @@ void TMarkdownPreview::Schedule() {
 
 void TMarkdownPreview::UpdateNow() {
   FTimer->stop();
-  // A long text still arriving in the editor: its end schedules the preview again.
-  if (!FEditor || FEditor->Loading())
+  // Hidden, it shows nothing until shown again; a long text still arriving in the editor: its
+  // end schedules the preview again.
+  if (!FEditor || isHidden() || FEditor->Loading())
     return;
   ShowMarkdown(FEditor->isEnabled() ? FEditor->toPlainText() : QString());
 }
