@@ -1,4 +1,5 @@
 #include "cli/uclinotebook.h"
+#include "core/notebook/unotebookfile.h"
 
 #include "cli/ucli.h"
 #include "core/io/ufileio.h"
@@ -14,9 +15,9 @@
 
 void CheckReadableFile(const std::string &fileName) {
   try {
-    OpenRegularFile(fileName, {"cannot read " + fileName});
+    OpenRegularFile(fileName);
   } catch (const EFileError &error) {
-    throw ECliError(CliExitFile, error.what());
+    throw ECliError(CliExitFile, CliFileMessage("cannot read", error));
   }
 }
 
@@ -34,7 +35,7 @@ TCliExit ExitStatusFor(TLoadErrorKind kind) {
 std::unique_ptr<TDataModel> LoadNotebook(const std::string &fileName, const TSecret &password) {
   auto model = std::make_unique<TDataModel>();
   try {
-    model->LoadFromFile(fileName, password);
+    LoadNotebookFile(*model, fileName, password);
   } catch (const ELoadError &error) {
     // A file error's message names the file and the reason already.
     const TCliExit status = ExitStatusFor(error.Kind());
@@ -46,7 +47,7 @@ std::unique_ptr<TDataModel> LoadNotebook(const std::string &fileName, const TSec
 
 void SaveNotebook(TDataModel &model, const std::string &fileName, const TSecret &password) {
   try {
-    model.SaveToFile(fileName, password);
+    SaveNotebookFile(model, fileName, password);
   } catch (const std::bad_alloc &) {
     throw;
   } catch (const std::system_error &error) {

@@ -1,4 +1,5 @@
 #include "cli/uclipassword.h"
+#include "core/security/uwipe.h"
 
 #include "cli/ucli.h"
 #include "core/io/ufileio.h"
@@ -191,7 +192,7 @@ namespace {
 
 TSecret KeptSecret(std::string text) {
   TSecret secret(text);
-  explicit_bzero(text.data(), text.size());
+  SecureWipe(text.data(), text.size());
   return secret;
 }
 

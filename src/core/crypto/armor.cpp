@@ -78,12 +78,12 @@ std::pair<std::size_t, std::size_t> FindBody(const std::string &armored) {
   const std::size_t b = armored.find(BodyMarker);
   const std::size_t e = armored.find(EndMarker);
   if (b == std::string::npos || e == std::string::npos)
-    throw EHushleafCrypto("Missing encryption headers");
+    throw EHushleafCrypto(TCryptoFailure::MissingHeaders);
   const std::size_t bodyStart = b + BodyMarker.size();
   if (e <= bodyStart ||
       std::all_of(armored.begin() + std::ptrdiff_t(bodyStart), armored.begin() + std::ptrdiff_t(e),
                   [](char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }))
-    throw EHushleafCrypto("No encrypted content found");
+    throw EHushleafCrypto(TCryptoFailure::NoContent);
   return {bodyStart, e - bodyStart};
 }
 
@@ -137,4 +137,31 @@ bool ArmoredOpensTo(std::string &&armored, std::string_view password,
   std::string text = std::move(armored);
   auto *bytes = reinterpret_cast<uint8_t *>(text.data());
   return MatchesAndWipe(bytes, OpenBody(text, password, bytes), plaintext);
+}
+
+namespace {
+
+// A failed tag check is the one failure a password can cause.
+[[noreturn]] void ThrowLoadError(const EHushleafCrypto &error) {
+  throw ELoadError(error.Kind() == TCryptoFailure::TagMismatch ? TLoadErrorKind::WrongPassword
+                                                               : TLoadErrorKind::DamagedStructure,
+                   error);
+}
+
+} // namespace
+
+std::string OpenArmored(const std::string &armored, std::string_view password) {
+  try {
+    return DecryptArmored(armored, password);
+  } catch (const EHushleafCrypto &error) {
+    ThrowLoadError(error);
+  }
+}
+
+std::string OpenArmored(std::string &&armored, std::string_view password) {
+  try {
+    return DecryptArmored(std::move(armored), password);
+  } catch (const EHushleafCrypto &error) {
+    ThrowLoadError(error);
+  }
 }

@@ -4,6 +4,7 @@
 
 #include "core/crypto/uhushleafcrypto.h"
 #include "core/io/ufileio.h"
+#include "core/security/uwipe.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -57,34 +58,6 @@ const TCpuFeatures &CpuFeatures();
 
 // ---- Key material -------------------------------------------------------------------------------
 
-// Overwrites memory in a way the compiler may not drop.
-void SecureWipe(void *data, std::size_t length);
-
-template <typename T> void SecureWipeObject(T &object) {
-  SecureWipe(&object, sizeof object);
-}
-
-// Wipes an object when the scope ends, also on an exception.
-template <typename T> class TWipeOnExit {
-public:
-  explicit TWipeOnExit(T &object) : FObject(object) {}
-  ~TWipeOnExit() { SecureWipeObject(FObject); }
-  TWipeOnExit(const TWipeOnExit &) = delete;
-  TWipeOnExit &operator=(const TWipeOnExit &) = delete;
-
-private:
-  T &FObject;
-};
-
-inline void SecureWipeVector(std::vector<uint8_t> &v) {
-  if (!v.empty())
-    SecureWipe(v.data(), v.size());
-}
-inline void SecureWipeString(std::string &s) {
-  if (!s.empty())
-    SecureWipe(s.data(), s.size());
-}
-
 // Overwrites the stack below the caller's frame, where the frames of the functions it called
 // lived: the compiler's temporaries there (message schedules, spilled round keys) are not
 // reachable for an explicit wipe. Called once at the end of each key-handling operation.
@@ -92,11 +65,6 @@ void BurnStack();
 
 // OR of the XOR of every byte pair, without an early exit: true when the 16 bytes are equal.
 bool ConstantTimeEqual16(const uint8_t *a, const uint8_t *b);
-
-// ---- Large buffers ------------------------------------------------------------------------------
-
-// The file module's huge-page reservation, for the crypto unit's large buffers too.
-using ::ReserveLargeBuffer;
 
 // ---- Base64 and payload on caller buffers -------------------------------------------------------
 

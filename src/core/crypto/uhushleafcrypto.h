@@ -9,6 +9,8 @@
 // Passwords come in as views of the caller's bytes (a TSecret's, usually): no copy of them is left
 // behind here.
 
+#include "core/crypto/uloaderror.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -17,17 +19,32 @@
 #include <string_view>
 #include <vector>
 
-// Raised for every failure that a password or stored data can cause (wrong password, damaged or
-// foreign data, a failing random device). Carries only its message.
-class EHushleafCrypto : public std::runtime_error {
-public:
-  using std::runtime_error::runtime_error;
+// What went wrong in an EHushleafCrypto; each kind has its fixed English message.
+enum class TCryptoFailure {
+  // The authentication tag did not match: the password is wrong, or the data was altered after it
+  // was sealed. Every other failure of opening armored text is one of structure, found before any
+  // key is derived.
+  TagMismatch,
+  MissingHeaders,     // no begin or end marker
+  NoContent,          // nothing but white space between the markers
+  PayloadTooShort,    // fewer bytes than version, salt, IV and tag
+  UnsupportedVersion, // a version byte other than ours (Version())
+  RandomDeviceShort,  // the random device gave fewer bytes than asked for
 };
 
-// The message of the one EHushleafCrypto that a wrong password raises (the authentication tag did
-// not match: the password is wrong, or the data was altered after it was sealed). Every other
-// failure of opening armored text is one of structure, found before any key is derived.
-extern const char *const CryptoTagMismatchMessage;
+// Raised for every failure that a password or stored data can cause (wrong password, damaged or
+// foreign data, a failing random device). Callers go by Kind(); what() is the English message.
+class EHushleafCrypto : public std::runtime_error {
+public:
+  explicit EHushleafCrypto(TCryptoFailure kind, int version = 0);
+  TCryptoFailure Kind() const noexcept { return FKind; }
+  // The version byte found, for UnsupportedVersion.
+  int Version() const noexcept { return FVersion; }
+
+private:
+  TCryptoFailure FKind;
+  int FVersion;
+};
 
 // The file variant ("-----BEGIN ENCRYPTED FILE-----"), used for notebook files.
 std::string EncryptArmoredFile(const std::string &plaintext, std::string_view password);
@@ -38,6 +55,10 @@ std::string DecryptArmored(const std::string &armored, std::string_view password
 // The same, decoding and decrypting inside the given text's own buffer, which becomes the result:
 // no second copy of a large text is made. On failure the text is left damaged.
 std::string DecryptArmored(std::string &&armored, std::string_view password);
+// DecryptArmored (either variant) with its failures raised as ELoadError: a failed tag check as
+// WrongPassword, every other crypto failure as DamagedStructure, the EHushleafCrypto as the cause.
+std::string OpenArmored(const std::string &armored, std::string_view password);
+std::string OpenArmored(std::string &&armored, std::string_view password);
 // True when the armored text opens with password to exactly plaintext; raises as DecryptArmored.
 // Proves a freshly written file without keeping a second plaintext: the decrypted bytes are
 // compared where they are decrypted and wiped at once. The rvalue form works inside the given

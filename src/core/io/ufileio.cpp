@@ -1,7 +1,5 @@
 #include "core/io/ufileio.h"
 
-#include "core/i18n/umessages.h"
-
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -32,11 +30,17 @@ const timespec GProgramStart = [] {
   return now;
 }();
 
+// Where an error is raised: what was being done to which file.
+struct TSite {
+  TFileOperation Operation;
+  std::string Path;
+};
+
 // A folder says so in the system's words; a FIFO, a device or a socket in ours.
-[[noreturn]] void NotRegular(const struct stat &info, const std::string &label) {
+[[noreturn]] void NotRegular(const struct stat &info, const TSite &site) {
   if (S_ISDIR(info.st_mode))
-    throw EFileError(EISDIR, label);
-  throw EFileError(EINVAL, label, Translate("file.error.notregular"));
+    throw EFileError(EISDIR, site.Operation, site.Path);
+  throw EFileError(EINVAL, site.Operation, site.Path, TFileProblem::NotRegular);
 }
 
 std::string FolderOf(const std::string &path) {
@@ -56,7 +60,7 @@ std::string NameOf(const std::string &path) {
 // The file a replace must write: fileName itself, or the final target when fileName is a symbolic
 // link (the link stays and keeps pointing at the new file). A dangling link gives the path the
 // file will be created at.
-std::string ResolveLinks(const std::string &fileName, const std::string &label) {
+std::string ResolveLinks(const std::string &fileName, const TSite &site) {
   std::string path = fileName;
   for (int hops = 0; hops < 40; ++hops) {
     struct stat info {};
@@ -65,13 +69,13 @@ std::string ResolveLinks(const std::string &fileName, const std::string &label) 
     std::string target(static_cast<std::size_t>(PATH_MAX), '\0');
     const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
     if (length < 0)
-      throw EFileError(errno, label);
+      throw EFileError(errno, site.Operation, site.Path);
     target.resize(static_cast<std::size_t>(length));
     if (target.empty() || target[0] != '/')
       target = FolderOf(path) + "/" + target;
     path = target;
   }
-  throw EFileError(ELOOP, label);
+  throw EFileError(ELOOP, site.Operation, site.Path);
 }
 
 // The start of every temporary name for target: "." + its name + the mark, the name cut (at a
@@ -144,7 +148,7 @@ void RemoveStaleTemps(const std::string &folder, const std::string &prefix) {
 // now at the path. Gives an empty descriptor where the file system has no locks. Fills info with
 // the target as it is under the lock, and exists with whether it exists.
 TFileDescriptor LockTarget(const std::string &target, const std::string &folder, int waitMs,
-                           const std::string &label, struct stat &info, bool &exists) {
+                           const TSite &site, struct stat &info, bool &exists) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
   for (;;) {
     exists = ::lstat(target.c_str(), &info) == 0;
@@ -162,7 +166,7 @@ TFileDescriptor LockTarget(const std::string &target, const std::string &folder,
       if (errno != EWOULDBLOCK && errno != EINTR)
         return {}; // no locks on this file system
       if (std::chrono::steady_clock::now() >= deadline)
-        throw EFileError(EWOULDBLOCK, label, Translate("file.error.busy"));
+        throw EFileError(EWOULDBLOCK, site.Operation, site.Path, TFileProblem::Busy);
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     struct stat locked {
@@ -180,13 +184,13 @@ TFileDescriptor LockTarget(const std::string &target, const std::string &folder,
   }
 }
 
-// "user NAME (UID)", or "user UID" when the system has no name for it.
-std::string UserText(uid_t uid) {
+// The name the system has for uid; empty when it has none.
+std::string UserName(uid_t uid) {
   std::string buffer(16384, '\0');
   passwd entry{}, *found = nullptr;
   if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
-    return TranslateFmt("file.user.named", {found->pw_name, std::to_string(uid)});
-  return TranslateFmt("file.user.number", {std::to_string(uid)});
+    return found->pw_name;
+  return {};
 }
 
 // The temporary file while it is written: closed and removed on the way out unless it has taken
@@ -253,11 +257,55 @@ int TFileDescriptor::Close() {
   return result;
 }
 
-EFileError::EFileError(int code, const std::string &label)
-    : EFileError(code, label, std::generic_category().message(code)) {}
+namespace {
 
-EFileError::EFileError(int code, const std::string &label, const std::string &reason)
-    : std::system_error(code, std::generic_category(), label), FMessage(label + ": " + reason) {}
+std::string OperationText(TFileOperation operation, const std::string &path) {
+  switch (operation) {
+  case TFileOperation::Read:
+    return "Cannot read " + path;
+  case TFileOperation::Write:
+    return "Cannot write " + path;
+  case TFileOperation::CreateFolder:
+    return "Cannot create folder " + path;
+  case TFileOperation::None:
+    break;
+  }
+  return path;
+}
+
+} // namespace
+
+EFileError::EFileError(int code, TFileOperation operation, const std::string &path,
+                       TFileProblem problem)
+    : std::system_error(code, std::generic_category(), path), FOperation(operation), FPath(path),
+      FProblem(problem), FMessage(OperationText(operation, path) + ": " + Reason()) {}
+
+EFileError::EFileError(int code, TFileOperation operation, const std::string &path, uid_t owner,
+                       const std::string &ownerName)
+    : std::system_error(code, std::generic_category(), path), FOperation(operation), FPath(path),
+      FProblem(TFileProblem::Owner), FOwnerUid(owner), FOwnerName(ownerName),
+      FMessage(OperationText(operation, path) + ": " + Reason()) {}
+
+std::string EFileError::Reason() const {
+  switch (FProblem) {
+  case TFileProblem::NotRegular:
+    return "not a regular file";
+  case TFileProblem::TooLarge:
+    return TooLargeReason();
+  case TFileProblem::Busy:
+    return "another program is saving this file right now; try again in a moment";
+  case TFileProblem::Owner: {
+    const std::string user = FOwnerName.empty()
+                                 ? "user " + std::to_string(FOwnerUid)
+                                 : "user " + FOwnerName + " (" + std::to_string(FOwnerUid) + ")";
+    return "the file belongs to " + user +
+           ", and saving it as you would take it from them; it is left as it was";
+  }
+  case TFileProblem::System:
+    break;
+  }
+  return std::generic_category().message(code().value());
+}
 
 int WriteAll(int fd, std::string_view data) {
   std::size_t done = 0;
@@ -276,7 +324,8 @@ int WriteAll(int fd, std::string_view data) {
 }
 
 std::string TooLargeReason() {
-  return TranslateFmt("file.error.toolarge", {"1 GiB"});
+  return std::string("larger than ") + KMaxReadSizeText +
+         ", more than any notebook or message can be";
 }
 
 int ReadAll(int fd, std::string &data, std::uint64_t limit) {
@@ -330,59 +379,60 @@ int CompareFileWith(int fd, std::string_view data) {
 }
 
 TFileDescriptor OpenRegularFile(const std::string &fileName, const TReadOptions &options) {
-  const std::string &label = options.ErrorLabel.empty() ? fileName : options.ErrorLabel;
+  const TSite site{options.Operation, fileName};
   TFileDescriptor fd(::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!fd)
-    throw EFileError(errno, label);
+    throw EFileError(errno, site.Operation, site.Path);
   struct stat info {};
   if (::fstat(fd.Get(), &info) != 0)
-    throw EFileError(errno, label);
+    throw EFileError(errno, site.Operation, site.Path);
   if (!S_ISREG(info.st_mode))
-    NotRegular(info, label);
+    NotRegular(info, site);
   if (static_cast<std::uint64_t>(info.st_size) > options.Limit)
-    throw EFileError(EFBIG, label, TooLargeReason());
+    throw EFileError(EFBIG, site.Operation, site.Path, TFileProblem::TooLarge);
   const int flags = ::fcntl(fd.Get(), F_GETFL);
   if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
-    throw EFileError(errno, label);
+    throw EFileError(errno, site.Operation, site.Path);
   return fd;
 }
 
 std::string ReadWholeFile(const std::string &fileName, const TReadOptions &options,
                           struct stat *info) {
-  const std::string &label = options.ErrorLabel.empty() ? fileName : options.ErrorLabel;
+  const TSite site{options.Operation, fileName};
   const TFileDescriptor fd = OpenRegularFile(fileName, options);
   std::string data;
   if (const int error = ReadAll(fd.Get(), data, options.Limit))
-    throw EFileError(error, label, error == EFBIG ? TooLargeReason() : std::string());
+    throw EFileError(error, site.Operation, site.Path,
+                     error == EFBIG ? TFileProblem::TooLarge : TFileProblem::System);
   if (info && ::fstat(fd.Get(), info) != 0)
-    throw EFileError(errno, label);
+    throw EFileError(errno, site.Operation, site.Path);
   return data;
 }
 
 void ReplaceFileAtomically(const std::string &fileName, std::string_view data,
                            const TReplaceOptions &options) {
-  const std::string &label = options.ErrorLabel.empty() ? fileName : options.ErrorLabel;
+  const TSite site{options.Operation, fileName};
   const bool follow = options.FollowLinks && !options.Exclusive;
-  const std::string target = follow ? ResolveLinks(fileName, label) : fileName;
+  const std::string target = follow ? ResolveLinks(fileName, site) : fileName;
   const std::string folder = FolderOf(target);
 
   struct stat old {};
   bool existed = ::lstat(target.c_str(), &old) == 0;
   if (existed && options.Exclusive)
-    throw EFileError(EEXIST, label);
+    throw EFileError(EEXIST, site.Operation, site.Path);
   if (existed && S_ISLNK(old.st_mode))
-    throw EFileError(ELOOP, label);
+    throw EFileError(ELOOP, site.Operation, site.Path);
 
   // Held until the new file is in place.
   const TFileDescriptor lock =
-      LockTarget(target, folder, options.LockWaitMilliseconds, label, old, existed);
+      LockTarget(target, folder, options.LockWaitMilliseconds, site, old, existed);
   if (existed && options.Exclusive)
-    throw EFileError(EEXIST, label);
+    throw EFileError(EEXIST, site.Operation, site.Path);
   if (existed && !S_ISREG(old.st_mode))
-    NotRegular(old, label);
+    NotRegular(old, site);
   // Replacing needs only the folder's permission; a file its owner made read-only stays so.
   if (existed && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-    throw EFileError(errno, label);
+    throw EFileError(errno, site.Operation, site.Path);
 
   const std::string prefix = TempPrefix(target, folder);
   RemoveStaleTemps(folder, prefix);
@@ -390,7 +440,7 @@ void ReplaceFileAtomically(const std::string &fileName, std::string_view data,
   std::string pattern = InFolder(folder, prefix + std::string(KTempRandom, 'X'));
   temp.Fd = TFileDescriptor(::mkostemp(pattern.data(), O_CLOEXEC));
   if (!temp.Fd)
-    throw EFileError(errno, label);
+    throw EFileError(errno, site.Operation, site.Path);
   temp.Path = pattern;
   const int fd = temp.Fd.Get();
   ::flock(fd, LOCK_EX | LOCK_NB); // in use: no other program's tidying may take it
@@ -400,27 +450,27 @@ void ReplaceFileAtomically(const std::string &fileName, std::string_view data,
     // let us give the file back to its owner, the save would take it from them: refuse.
     if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
         ::fchown(fd, old.st_uid, old.st_gid) != 0 && old.st_uid != ::geteuid())
-      throw EFileError(EPERM, label, TranslateFmt("file.error.owner", {UserText(old.st_uid)}));
+      throw EFileError(EPERM, site.Operation, site.Path, old.st_uid, UserName(old.st_uid));
     if (::fchmod(fd, options.KeepExistingMode ? old.st_mode & 07777 : options.NewFileMode) != 0)
-      throw EFileError(errno, label);
+      throw EFileError(errno, site.Operation, site.Path);
   } else if (options.NewFileMode != 0600 && ::fchmod(fd, options.NewFileMode) != 0) {
-    throw EFileError(errno, label); // mkostemp made it 0600
+    throw EFileError(errno, site.Operation, site.Path); // mkostemp made it 0600
   }
 
   if (const int error = WriteAll(fd, data))
-    throw EFileError(error, label);
+    throw EFileError(error, site.Operation, site.Path);
   if (::fsync(fd) != 0)
-    throw EFileError(errno, label);
+    throw EFileError(errno, site.Operation, site.Path);
   if (options.Verify) {
     if (::lseek(fd, 0, SEEK_SET) != 0)
-      throw EFileError(errno, label);
+      throw EFileError(errno, site.Operation, site.Path);
     options.Verify(fd);
   }
   if (temp.Fd.Close() != 0)
-    throw EFileError(errno, label);
+    throw EFileError(errno, site.Operation, site.Path);
   if (const int error = MoveIntoPlace(temp.Path, target, options.Exclusive))
-    throw EFileError(error, label);
+    throw EFileError(error, site.Operation, site.Path);
   temp.Path.clear();
   if (const int error = SyncFolder(folder))
-    throw EFileError(error, label);
+    throw EFileError(error, site.Operation, site.Path);
 }

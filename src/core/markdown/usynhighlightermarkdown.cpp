@@ -1,4 +1,5 @@
 #include "core/markdown/usynhighlightermarkdown.h"
+#include "core/security/uwipe.h"
 
 #include <string.h>
 
@@ -210,7 +211,7 @@ void TSynMarkdownSyn::SetLine(std::string_view line, int lineNumber) {
   TSynCustomHighlighter::SetLine(line, lineNumber);
   // The line is the user's text: a shorter one must not leave the end of the last in the buffer.
   if (line.size() < FLine.size())
-    ::explicit_bzero(FLine.data() + line.size(), FLine.size() - line.size());
+    SecureWipe(FLine.data() + line.size(), FLine.size() - line.size());
   FLine.assign(line);
   FRun = 0;
   FLineNumber = lineNumber;

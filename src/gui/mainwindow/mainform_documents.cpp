@@ -4,8 +4,8 @@
 #include "gui/mainwindow/mainform.h"
 #include "ui_mainform.h"
 
+#include "core/crypto/uloaderror.h"
 #include "core/notebook/udatamodel.h"
-#include "core/notebook/uloaderror.h"
 #include "core/notebook/unotebookcopies.h"
 #include "core/notebook/unotebookdocument.h"
 #include "core/settings/usettings.h"

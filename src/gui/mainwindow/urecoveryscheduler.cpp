@@ -2,6 +2,7 @@
 
 #include "core/notebook/udatamodel.h"
 #include "core/notebook/unotebookcopies.h"
+#include "core/notebook/unotebookxml.h"
 #include "gui/mainwindow/uopennotebook.h"
 
 #include <QTimer>

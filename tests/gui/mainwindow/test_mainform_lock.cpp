@@ -1,6 +1,7 @@
 // Lock: Ctrl+L and the automatic lock hide the notebook and keep it only encrypted; the right
 // password brings it back as it was, a wrong one says so; closing while locked saves the encrypted
 // state as it is. Driven through the scripted seam and the lock's own password field.
+#include "core/notebook/unotebookfile.h"
 #include "mainformfixture.h"
 
 #include "core/notebook/unotebookdocument.h"
@@ -43,7 +44,7 @@ protected:
       TEntryTreeNode *second = model.AddNode(nullptr, "Second");
       model.SetNodeContent(second, "second body");
       model.AddNode(second, "Child");
-      model.SaveToFile(PathOf("locked.hushleaf").toStdString(), TSecret(password));
+      SaveNotebookFile(model, PathOf("locked.hushleaf").toStdString(), TSecret(password));
     }
     Seam.QueueOpenFile(PathOf("locked.hushleaf"));
     Seam.QueuePassword(QString::fromStdString(password));
@@ -130,7 +131,7 @@ TEST_F(MainFormLock, UnsavedChangesSurviveTheLockAndClosingWhileLockedSavesThemE
   EXPECT_TRUE(Form->close());
   EXPECT_TRUE(Asked().empty());
   TDataModel saved;
-  saved.LoadFromFile(PathOf("locked.hushleaf").toStdString(), TSecret("pw for close"));
+  LoadNotebookFile(saved, PathOf("locked.hushleaf").toStdString(), TSecret("pw for close"));
   EXPECT_EQ(saved.Root()->GetChild(1)->Content, "second body edited\n");
 }
 
