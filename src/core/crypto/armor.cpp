@@ -15,8 +15,10 @@ const std::string BeginFileLine = "-----BEGIN ENCRYPTED FILE-----";
 const std::string BeginMessageLine = "-----BEGIN ENCRYPTED MESSAGE-----";
 const std::string BodyMarker = "-----BEGIN-----";
 const std::string EndMarker = "-----END ENCRYPTED MESSAGE-----";
-const std::string ProductName = "Hushleaf";
-const std::string ProductVersion = "1.2.0";
+// The header line is part of the armored text as the format writes it, byte for byte; readers skip
+// it. It stays the same whatever the program's own version is (CMakeLists.txt), so a file written
+// by any version reads and compares alike.
+const std::string VersionHeader = "Version: Hushleaf 1.2.0";
 constexpr int LineWidth = 64;
 
 } // namespace
@@ -41,8 +43,7 @@ std::string BuildArmor(const std::string &beginLine, const std::string &plaintex
   // The whole text is built in one buffer of its final size: the payload is sealed into its tail,
   // and the Base64 lines are written from the front over it, never reaching bytes not yet read
   // (the body grows by a third over the payload, and the end line leaves room to spare).
-  const std::string head = beginLine + "\n" + "Version: " + ProductName + " " + ProductVersion +
-                           "\n\n" + BodyMarker + "\n";
+  const std::string head = beginLine + "\n" + VersionHeader + "\n\n" + BodyMarker + "\n";
   const std::size_t payloadSize = PayloadSize(plaintext.size());
   const std::size_t chars = Base64EncodedLength(payloadSize);
   const std::size_t bodySize = chars + (chars - 1) / LineWidth;

@@ -66,7 +66,7 @@ TFormAbout::TFormAbout(QWidget *owner)
 TFormAbout::~TFormAbout() = default;
 
 void TFormAbout::FormCreate() {
-  FUi->Label1->setText(TranslateFmtQ("about.version", QStringLiteral("1.2.0")));
+  FUi->Label1->setText(TranslateFmtQ("about.version", QStringLiteral(HUSHLEAF_VERSION)));
 }
 
 void TFormAbout::Button1Click() {
