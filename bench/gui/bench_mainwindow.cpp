@@ -21,7 +21,7 @@
 #include "core/notebook/notebookgen.h"
 #include "core/notebook/udatamodel.h"
 #include "core/notebook/unotebookfile.h"
-#include "gui/editor/usynedit.h"
+#include "gui/editor/uhushleafeditor.h"
 #include "gui/mainwindow/mainform.h"
 #include "markdown/markdowngen.h"
 #include "support/benchmain.h"

@@ -8,9 +8,11 @@
 #include "core/notebook/unotebookdocument.h"
 #include "core/settings/usettings.h"
 #include "gui/i18n/umessagesqt.h"
+#include "gui/mainwindow/uopennotebook.h"
 
 #include <QDateTime>
 #include <QLocale>
+#include <QStatusBar>
 
 #include <exception>
 
@@ -21,7 +23,7 @@ void TMainForm::ApplyBackupSettings() {
   } catch (const std::exception &) {
     // Settings that cannot be read were reported at start-up; the default holds.
   }
-  FDocument->SetBackups(DefaultBackupFolder(), keep);
+  FNotebook->Document().SetBackups(DefaultBackupFolder(), keep);
 }
 
 // The chosen backup comes back as unsaved changes of the open notebook: same file, same
@@ -30,7 +32,7 @@ void TMainForm::ApplyBackupSettings() {
 void TMainForm::ActionRestoreBackupExecute() {
   if (ConfirmSave() == TMsgAnswer::Cancel)
     return;
-  const std::string notebook = FDocument->FileName();
+  const std::string notebook = FNotebook->Document().FileName();
   const std::vector<TBackupInfo> backups =
       notebook.empty() ? std::vector<TBackupInfo>() : ListBackups(DefaultBackupFolder(), notebook);
   if (backups.empty()) {
@@ -54,6 +56,7 @@ void TMainForm::ActionRestoreBackupExecute() {
   if (!restored)
     return;
   ShowNotebookCopy(std::move(restored));
-  ScheduleRecoveryCopy();
-  ShowStatus(TranslateFmtQ("status.backup.restored", dates[index]));
+  // Unsaved changes now: their recovery copy follows.
+  FNotebook->Edit();
+  statusBar()->showMessage(TranslateFmtQ("status.backup.restored", dates[index]));
 }

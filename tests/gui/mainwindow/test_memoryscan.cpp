@@ -13,7 +13,7 @@
 #include "core/security/usecurity.h"
 #include "core/settings/usettings.h"
 #include "gui/dialogs/upasswordpromptform.h"
-#include "gui/editor/usynedit.h"
+#include "gui/editor/uhushleafeditor.h"
 #include "gui/mainwindow/mainform.h"
 #include "gui/mainwindow/ulockwidget.h"
 #include "support/memoryscan.h"

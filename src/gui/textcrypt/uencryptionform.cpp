@@ -1,4 +1,4 @@
-#include "gui/textcrypt/uencryptiondialog.h"
+#include "gui/textcrypt/uencryptionform.h"
 
 #include "core/crypto/uhushleafcrypto.h"
 #include "core/crypto/uloaderror.h"
@@ -11,7 +11,7 @@
 #include "gui/icons/uimagelist.h"
 #include "gui/platform/ucorebridge.h"
 #include "gui/platform/uwipetext.h"
-#include "ui_uencryptiondialog.h"
+#include "ui_uencryptionform.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "gui/about/uabout.h"
+#include "gui/about/uformabout.h"
 #include "gui/i18n/umessagesqt.h"
 
 #include <QDesktopServices>
@@ -58,4 +58,4 @@ TEST(AboutWindow, LinkOpensTheWebsiteAndOkClosesTheSameWindowEachTime) {
 
 } // namespace
 
-#include "test_uabout.moc"
+#include "test_formabout.moc"
