@@ -2,6 +2,8 @@
 BUILD_DIR   ?= build
 BUILD_TYPE  ?= RelWithDebInfo
 CMAKE_FLAGS ?=
+# Warnings stop developer and CI builds (build, test, asan); only the package turns that off.
+WERROR      ?= ON
 
 .PHONY: all deps configure build run test asan bench fuzz package format clean
 
@@ -11,7 +13,8 @@ deps:
 	@./scripts/install-deps.sh
 
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DHUSHLEAF_WERROR=$(WERROR) \
+	  $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD_DIR)
@@ -41,12 +44,15 @@ fuzz:
 	  -DHUSHLEAF_BUILD_GUI=OFF -DHUSHLEAF_BUILD_TESTS=OFF >/dev/null
 	@cmake --build build-fuzz
 
-# A Debian package, hushleaf_1.2.0_amd64.deb, in this folder.
+# A Debian package, hushleaf_VERSION_amd64.deb, in this folder; the version is the project's in
+# CMakeLists.txt. A compiler newer than ours may warn where ours does not: the user's build goes on.
 package:
-	@$(MAKE) build BUILD_DIR=build-package BUILD_TYPE=Release CMAKE_FLAGS=-DHUSHLEAF_BUILD_TESTS=OFF
+	@$(MAKE) build BUILD_DIR=build-package BUILD_TYPE=Release WERROR=OFF \
+	  CMAKE_FLAGS=-DHUSHLEAF_BUILD_TESTS=OFF
 	@cd build-package && cpack -B $(CURDIR)/build-package/package >/dev/null
-	@cp build-package/package/hushleaf_1.2.0_amd64.deb .
-	@echo "Built hushleaf_1.2.0_amd64.deb"
+	@version=$$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-package/CMakeCache.txt) && \
+	  cp build-package/package/hushleaf_$${version}_amd64.deb . && \
+	  echo "Built hushleaf_$${version}_amd64.deb"
 
 format:
 	@find src tests bench fuzz packaging \( -name '*.cpp' -o -name '*.h' \) | xargs clang-format -i

@@ -1,7 +1,7 @@
 // Fuzzes the lenient Base64 decoder against a character-by-character model of its rules, and the
 // encoder/decoder round trip.
 
-#include "core/crypto/uhushleafcrypto.h"
+#include "core/crypto/ucryptolayers.h"
 
 #include <cstdlib>
 #include <cstring>

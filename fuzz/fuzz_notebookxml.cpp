@@ -2,8 +2,9 @@
 // of a damaged structure, and whatever tree comes out saves to a text that opens again and saves
 // to the same bytes (so a notebook read from any file survives being saved).
 
+#include "core/crypto/uloaderror.h"
 #include "core/notebook/udatamodel.h"
-#include "core/notebook/uloaderror.h"
+#include "core/notebook/unotebookxml.h"
 
 #include <cstdlib>
 #include <string>

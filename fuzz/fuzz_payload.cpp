@@ -2,7 +2,7 @@
 // the decoded bytes fail, and nothing but EHushleafCrypto may escape. Built with the cheap key
 // derivation so that inputs passing the header checks cost little.
 
-#include "core/crypto/uhushleafcrypto.h"
+#include "core/crypto/ucryptolayers.h"
 
 #include <cstdlib>
 #include <string>

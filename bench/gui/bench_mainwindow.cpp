@@ -20,7 +20,8 @@
 #include "core/crypto/usecret.h"
 #include "core/notebook/notebookgen.h"
 #include "core/notebook/udatamodel.h"
-#include "gui/editor/usynedit.h"
+#include "core/notebook/unotebookfile.h"
+#include "gui/editor/uhushleafeditor.h"
 #include "gui/mainwindow/mainform.h"
 #include "markdown/markdowngen.h"
 #include "support/benchmain.h"
@@ -251,7 +252,7 @@ TBenchOp OpenWindow() {
 TBenchOp CoreLoad() {
   return {[] {
             TDataModel model;
-            model.LoadFromFile(LargeFile, TSecret(kBenchPassword));
+            LoadNotebookFile(model, LargeFile, TSecret(kBenchPassword));
             benchmark::DoNotOptimize(model.Root());
           },
           {}};
@@ -278,9 +279,9 @@ TBenchOp CloseSave() {
 
 TBenchOp CoreSave() {
   auto model = std::make_shared<TDataModel>();
-  model->LoadFromFile(CloseFile, TSecret(kBenchPassword));
+  LoadNotebookFile(*model, CloseFile, TSecret(kBenchPassword));
   const std::string name = Folder + "/core-save.hushleaf";
-  return {[model, name] { model->SaveToFile(name, TSecret(kBenchPassword)); }, {}};
+  return {[model, name] { SaveNotebookFile(*model, name, TSecret(kBenchPassword)); }, {}};
 }
 
 // ---- Showing a large entry ----
@@ -378,7 +379,7 @@ void ReportBlocks() {
 // ---- The notebooks ----
 
 void SaveNotebook(TDataModel &model, const std::string &fileName) {
-  model.SaveToFile(fileName, TSecret(kBenchPassword));
+  SaveNotebookFile(model, fileName, TSecret(kBenchPassword));
 }
 
 void SetFileNames(const std::string &folder) {

@@ -127,6 +127,10 @@ std::string Printable(const std::string &text) {
   return out;
 }
 
+std::string CliFileMessage(const std::string &doing, const EFileError &error) {
+  return doing + " " + error.Path() + ": " + error.Reason();
+}
+
 std::string ReadStream(std::istream &in, std::uint64_t limit) {
   std::string data;
   std::vector<char> piece(1 << 20);
@@ -145,7 +149,11 @@ std::string ReadStream(std::istream &in, std::uint64_t limit) {
 std::string ReadInput(const std::string &fileName, TCliIO &io) {
   if (fileName == "-")
     return ReadStream(io.In, KMaxReadSize);
-  return ReadWholeFile(fileName, {"cannot read " + fileName});
+  try {
+    return ReadWholeFile(fileName);
+  } catch (const EFileError &error) {
+    throw ECliError(CliExitFile, CliFileMessage("cannot read", error));
+  }
 }
 
 void WriteOutputFile(const std::string &fileName, const std::string &data, bool force) {
@@ -155,7 +163,6 @@ void WriteOutputFile(const std::string &fileName, const std::string &data, bool 
   options.Exclusive = !force;
   options.FollowLinks = false;
   options.KeepExistingMode = false;
-  options.ErrorLabel = "cannot write " + fileName;
   try {
     ReplaceFileAtomically(fileName, data, options);
   } catch (const EFileError &error) {
@@ -164,7 +171,7 @@ void WriteOutputFile(const std::string &fileName, const std::string &data, bool 
     if (error.code() == std::errc::too_many_symbolic_link_levels ||
         error.code() == std::errc::invalid_argument)
       throw ECliError(CliExitFile, fileName + ": something that is not a plain file is in the way");
-    throw;
+    throw ECliError(CliExitFile, CliFileMessage("cannot write", error));
   }
 }
 

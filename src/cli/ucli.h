@@ -24,6 +24,11 @@ private:
   TCliExit FCode;
 };
 
+class EFileError;
+// A file error as hushleaf-cli words it: "DOING FILE: REASON", where doing is the program's own
+// lower-case start ("cannot read").
+std::string CliFileMessage(const std::string &doing, const EFileError &error);
+
 struct TCliIO {
   std::istream &In;
   std::ostream &Out;

@@ -1,7 +1,7 @@
 // Armored messages (the message variant) from standard input to standard output.
 #include "cli/uclicommands.h"
 #include "core/crypto/uhushleafcrypto.h"
-#include "core/notebook/uloaderror.h"
+#include "core/crypto/uloaderror.h"
 
 #include <ostream>
 

@@ -5,7 +5,7 @@
 #include "core/crypto/uhushleafcrypto.h"
 #include "core/i18n/umessages.h"
 #include "core/notebook/udatamodel.h"
-#include "core/notebook/udatamodel_buffers.h"
+#include "core/security/uwipe.h"
 
 #include <ostream>
 
@@ -37,7 +37,7 @@ int CommandPasswd(const TCliArgs &args, TCliIO &io) {
   }
   const TSecret newPassword = ReadNewPassword(fresh, "New password for " + fileName + ": ");
 
-  const TFileLock lock(fileName, waitMs, "cannot write " + fileName);
+  const TFileLock lock(fileName, waitMs);
   std::string xml;
   try {
     xml = DecryptNotebookFile(fileName, password, lock.Read());

@@ -3,6 +3,7 @@
 #include "cli/uclinotebook.h"
 #include "cli/uclipath.h"
 #include "core/notebook/udatamodel.h"
+#include "core/notebook/usearch.h"
 
 #include <ostream>
 

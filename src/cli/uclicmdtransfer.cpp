@@ -103,7 +103,7 @@ int CommandImport(const TCliArgs &args, TCliIO &io) {
   const TSecret password =
       ReadNewPassword(source, "Password for the new notebook " + *output + ": ");
   // Whether a notebook is there is decided under its lock, as the replace happens.
-  const TFileLock lock(*output, LockWaitFromArgs(args), "cannot write " + *output);
+  const TFileLock lock(*output, LockWaitFromArgs(args));
   if (!args.Has("force") && lock.Exists())
     ThrowUsage(*output + " exists; give --force to replace it");
   WarnAboutHardLinks(lock, *output, io.Err);

@@ -40,7 +40,7 @@ void WarnAboutHardLinks(const TFileLock &lock, const std::string &fileName, std:
 }
 
 TLockedNotebook::TLockedNotebook(const std::string &fileName, const TSecret &password, int waitMs)
-    : FFileName(fileName), FPassword(password), FLock(fileName, waitMs, "cannot write " + fileName),
+    : FFileName(fileName), FPassword(password), FLock(fileName, waitMs),
       FModel(LoadNotebook(fileName, password)) {}
 
 void TLockedNotebook::Save(std::ostream &err) {

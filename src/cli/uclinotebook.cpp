@@ -1,4 +1,5 @@
 #include "cli/uclinotebook.h"
+#include "core/notebook/unotebookfile.h"
 
 #include "cli/ucli.h"
 #include "core/crypto/usecret.h"
@@ -15,9 +16,9 @@
 
 void CheckReadableFile(const std::string &fileName) {
   try {
-    OpenRegularFile(fileName, {"cannot read " + fileName});
+    OpenRegularFile(fileName);
   } catch (const EFileError &error) {
-    throw ECliError(CliExitFile, error.what());
+    throw ECliError(CliExitFile, CliFileMessage("cannot read", error));
   }
 }
 
@@ -59,7 +60,7 @@ template <typename TSave> void Saving(const std::string &fileName, TSave save) {
 std::unique_ptr<TDataModel> LoadNotebook(const std::string &fileName, const TSecret &password) {
   auto model = std::make_unique<TDataModel>();
   try {
-    model->LoadFromFile(fileName, password);
+    LoadNotebookFile(*model, fileName, password);
   } catch (const ELoadError &error) {
     RaiseLoadError(fileName, error);
   }
@@ -68,9 +69,9 @@ std::unique_ptr<TDataModel> LoadNotebook(const std::string &fileName, const TSec
 
 std::string ReadNotebookBytes(const std::string &fileName) {
   try {
-    return ReadWholeFile(fileName, {"cannot read " + fileName});
+    return ReadWholeFile(fileName, {TFileOperation::Read});
   } catch (const EFileError &error) {
-    throw ECliError(CliExitFile, error.what());
+    throw ECliError(CliExitFile, CliFileMessage("cannot read", error));
   }
 }
 
@@ -88,7 +89,7 @@ void SaveArmoredFile(const std::string &fileName, const std::string &armored) {
 }
 
 void SaveNotebook(TDataModel &model, const std::string &fileName, const TSecret &password) {
-  Saving(fileName, [&] { model.SaveToFile(fileName, password); });
+  Saving(fileName, [&] { SaveNotebookFile(model, fileName, password); });
 }
 
 void CheckEntryDepth(const TEntryTreeNode &root) {

@@ -4,8 +4,9 @@
 // the status the kind of failure calls for.
 
 #include "cli/ucli.h"
+#include "core/crypto/uloaderror.h"
+#include "core/crypto/usecret.h"
 #include "core/notebook/udatamodel.h"
-#include "core/notebook/uloaderror.h"
 
 #include <memory>
 #include <string>

@@ -1,4 +1,5 @@
 #include "cli/uclipassword.h"
+#include "core/security/uwipe.h"
 
 #include "cli/ucli.h"
 #include "core/i18n/umessages.h"
@@ -198,7 +199,7 @@ namespace {
 
 TSecret KeptSecret(std::string text) {
   TSecret secret(text);
-  explicit_bzero(text.data(), text.size());
+  SecureWipe(text.data(), text.size());
   return secret;
 }
 

@@ -1,7 +1,7 @@
 // The program entry: the application object, the main window (with a notebook named on the
 // command line already open), then the event loop until the main window closes.
 #include "core/security/usecurity.h"
-#include "gui/about/uabout.h"
+#include "gui/about/uformabout.h"
 #include "gui/dialogs/udesktopseam.h"
 #include "gui/mainwindow/mainform.h"
 
@@ -22,9 +22,9 @@ int main(int argc, char **argv) {
 
   TDesktopSeam seam;
   TMainForm mainForm(&seam, QApplication::arguments().mid(1));
-  // Hidden until the About command shows it; lives as long as the program.
+  // Hidden until the About command shows it; lives as long as the program. The window finds it
+  // among its children.
   TFormAbout about(&mainForm);
-  mainForm.SetAboutForm(&about);
   mainForm.show();
   return QApplication::exec();
 }

@@ -1,4 +1,5 @@
 #include "clitestsupport.h"
+#include "core/notebook/unotebookfile.h"
 
 #include "cli/ucli.h"
 #include "cli/uclijson.h"
@@ -102,12 +103,12 @@ std::unique_ptr<TDataModel> SmallModel() {
 }
 
 void SaveModel(TDataModel &model, const std::string &fileName, const std::string &password) {
-  model.SaveToFile(fileName, TSecret(password));
+  SaveNotebookFile(model, fileName, TSecret(password));
 }
 
 std::unique_ptr<TDataModel> LoadModel(const std::string &fileName, const std::string &password) {
   auto model = std::make_unique<TDataModel>();
-  model->LoadFromFile(fileName, TSecret(password));
+  LoadNotebookFile(*model, fileName, TSecret(password));
   return model;
 }
 

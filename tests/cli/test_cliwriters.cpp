@@ -3,8 +3,8 @@
 #include "clitestsupport.h"
 
 #include "core/crypto/uhushleafcrypto.h"
+#include "core/crypto/uloaderror.h"
 #include "core/io/uioseam.h"
-#include "core/notebook/uloaderror.h"
 #include "core/notebook/unotebookdocument.h"
 #include "support/inchild.h"
 #include "support/tempdir.h"

@@ -18,7 +18,10 @@ trap cleanup EXIT
 
 cpack --config "$build_dir/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 || {
   cat "$work/cpack.log"; exit 1; }
-deb="$work/out/hushleaf_1.2.0_amd64.deb"
+# The version is the project's, as CMake was given it.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")
+[ -n "$version" ] || { echo "no project version in $build_dir/CMakeCache.txt"; exit 1; }
+deb="$work/out/hushleaf_${version}_amd64.deb"
 [ -f "$deb" ] || { echo "no package at $deb"; ls "$work/out"; exit 1; }
 
 fail=0
@@ -54,7 +57,7 @@ check '[ -f "$root/usr/share/mime/packages/hushleaf.xml" ]' "notebook file type"
 check '[ -f "$root/usr/share/metainfo/org.hushleaf.Hushleaf.metainfo.xml" ]' "metainfo"
 check '[ -f "$root/usr/share/icons/hicolor/scalable/apps/org.hushleaf.Hushleaf.svg" ]' "scalable icon"
 check '[ -f "$root/usr/share/doc/hushleaf/copyright" ]' "copyright file"
-check 'zcat "$root/usr/share/doc/hushleaf/changelog.gz" | head -1 | grep -q "^hushleaf (1.2.0)"' \
+check 'zcat "$root/usr/share/doc/hushleaf/changelog.gz" | head -1 | grep -qF "hushleaf ($version)"' \
   "changelog for this version"
 check '[ -f "$root/usr/share/bash-completion/completions/hushleaf-cli" ]' "bash completion"
 for page in hushleaf hushleaf-cli; do

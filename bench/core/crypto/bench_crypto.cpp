@@ -1,7 +1,7 @@
 // Our crypto beside OpenSSL's libcrypto in the same run: key derivation, AES-256-GCM of 1 MiB
 // both ways, SHA-256 of 64 MiB and Base64 decoding of 64 MiB. Each figure is ours over OpenSSL's.
 
-#include "core/crypto/ucryptointernal.h"
+#include "core/crypto/ucryptopaths.h"
 #include "support/benchmain.h"
 
 #include <benchmark/benchmark.h>

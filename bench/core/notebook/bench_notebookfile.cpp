@@ -4,6 +4,8 @@
 // block wiped, as in the program (the wiping allocator front is linked, switched on only there).
 #include "core/crypto/usecret.h"
 #include "core/notebook/notebookgen.h"
+#include "core/notebook/unotebookfile.h"
+#include "core/notebook/unotebookxml.h"
 #include "core/security/usecurity.h"
 #include "support/benchmain.h"
 
@@ -128,7 +130,7 @@ void ReferenceSave(const std::string &fileName, const std::string &xml) {
 TBenchOp LoadOurs() {
   return {[] {
             TDataModel model;
-            model.LoadFromFile(NotebookFile, TSecret(kBenchPassword));
+            LoadNotebookFile(model, NotebookFile, TSecret(kBenchPassword));
             benchmark::DoNotOptimize(model.Root());
           },
           {}};
@@ -147,7 +149,8 @@ TBenchOp SaveOurs() {
   auto model = std::make_shared<TDataModel>();
   GenerateLargeNotebook(*model);
   auto password = std::make_shared<const TSecret>(kBenchPassword);
-  return {[model, password] { model->SaveToFile(Folder + "/ours.hushleaf", *password); }, {}};
+  return {[model, password] { SaveNotebookFile(*model, Folder + "/ours.hushleaf", *password); },
+          {}};
 }
 
 // The same with every freed block wiped, as HardenProcess sets it up in the program.
@@ -190,7 +193,7 @@ int MeasureLoad(const std::string &fileName) {
   TDataModel model;
   const TSecret password(kBenchPassword);
   const long before = MaxRssKiB();
-  model.LoadFromFile(fileName, password);
+  LoadNotebookFile(model, fileName, password);
   const long after = MaxRssKiB();
   std::printf("%ld\n", (after - before) * 1024L);
   return 0;
@@ -222,7 +225,7 @@ int main(int argc, char **argv) {
     TDataModel model;
     GenerateLargeNotebook(model);
     XmlText = NotebookToXml(*model.Root());
-    model.SaveToFile(NotebookFile, TSecret(kBenchPassword));
+    SaveNotebookFile(model, NotebookFile, TSecret(kBenchPassword));
   }
   std::printf("notebook: %.1f MB of XML, %.1f MB on disk\n", XmlText.size() / 1e6,
               std::filesystem::file_size(NotebookFile) / 1e6);

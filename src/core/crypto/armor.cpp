@@ -16,8 +16,10 @@ const std::string BeginFileLine = "-----BEGIN ENCRYPTED FILE-----";
 const std::string BeginMessageLine = "-----BEGIN ENCRYPTED MESSAGE-----";
 const std::string BodyMarker = "-----BEGIN-----";
 const std::string EndMarker = "-----END ENCRYPTED MESSAGE-----";
-const std::string ProductName = "Hushleaf";
-const std::string ProductVersion = "1.2.0";
+// The header line is part of the armored text as the format writes it, byte for byte; readers skip
+// it. It stays the same whatever the program's own version is (CMakeLists.txt), so a file written
+// by any version reads and compares alike.
+const std::string VersionHeader = "Version: Hushleaf 1.2.0";
 constexpr int LineWidth = 64;
 
 } // namespace
@@ -42,8 +44,7 @@ std::string BuildArmor(const std::string &beginLine, const std::string &plaintex
   // The whole text is built in one buffer of its final size: the payload is sealed into its tail,
   // and the Base64 lines are written from the front over it, never reaching bytes not yet read
   // (the body grows by a third over the payload, and the end line leaves room to spare).
-  const std::string head = beginLine + "\n" + "Version: " + ProductName + " " + ProductVersion +
-                           "\n\n" + BodyMarker + "\n";
+  const std::string head = beginLine + "\n" + VersionHeader + "\n\n" + BodyMarker + "\n";
   const std::size_t payloadSize = PayloadSize(plaintext.size());
   const std::size_t chars = Base64EncodedLength(payloadSize);
   const std::size_t bodySize = chars + (chars - 1) / LineWidth;
@@ -103,14 +104,14 @@ std::pair<std::size_t, std::size_t> FindBody(const std::string &armored) {
   const std::size_t b = armored.find(BodyMarker);
   const std::size_t e = armored.find(EndMarker);
   if (e == std::string::npos && CutShort(armored))
-    throw EHushleafCrypto("The encrypted text is cut short: its end is missing");
+    throw EHushleafCrypto(TCryptoFailure::CutShort);
   if (b == std::string::npos || e == std::string::npos)
-    throw EHushleafCrypto("Missing encryption headers");
+    throw EHushleafCrypto(TCryptoFailure::MissingHeaders);
   const std::size_t bodyStart = b + BodyMarker.size();
   if (e <= bodyStart ||
       std::all_of(armored.begin() + std::ptrdiff_t(bodyStart), armored.begin() + std::ptrdiff_t(e),
                   [](char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }))
-    throw EHushleafCrypto("No encrypted content found");
+    throw EHushleafCrypto(TCryptoFailure::NoContent);
   return {bodyStart, e - bodyStart};
 }
 
@@ -164,4 +165,31 @@ bool ArmoredOpensTo(std::string &&armored, std::string_view password,
   std::string text = std::move(armored);
   auto *bytes = reinterpret_cast<uint8_t *>(text.data());
   return MatchesAndWipe(bytes, OpenBody(text, password, bytes), plaintext);
+}
+
+namespace {
+
+// A failed tag check is the one failure a password can cause.
+[[noreturn]] void ThrowLoadError(const EHushleafCrypto &error) {
+  throw ELoadError(error.Kind() == TCryptoFailure::TagMismatch ? TLoadErrorKind::WrongPassword
+                                                               : TLoadErrorKind::DamagedStructure,
+                   error);
+}
+
+} // namespace
+
+std::string OpenArmored(const std::string &armored, std::string_view password) {
+  try {
+    return DecryptArmored(armored, password);
+  } catch (const EHushleafCrypto &error) {
+    ThrowLoadError(error);
+  }
+}
+
+std::string OpenArmored(std::string &&armored, std::string_view password) {
+  try {
+    return DecryptArmored(std::move(armored), password);
+  } catch (const EHushleafCrypto &error) {
+    ThrowLoadError(error);
+  }
 }

@@ -123,14 +123,9 @@ TShaImpl ActiveShaImpl() {
   return TShaImpl::Baseline;
 }
 
-void SecureWipe(void *data, std::size_t length) {
-  if (data && length)
-    explicit_bzero(data, length);
-}
-
 __attribute__((noinline)) void BurnStack() {
   unsigned char area[8192];
-  explicit_bzero(area, sizeof area);
+  SecureWipe(area, sizeof area);
   // Keeps the area and the call from being optimised away.
   __asm__ volatile("" : : "r"(area) : "memory");
 }

@@ -15,8 +15,32 @@ constexpr std::size_t MinPayloadSize = HeaderSize + TagSize;
 
 } // namespace
 
-const char *const CryptoTagMismatchMessage =
-    "Decryption failed: wrong password or corrupted data (tag mismatch)";
+namespace {
+
+std::string CryptoMessage(TCryptoFailure kind, int version) {
+  switch (kind) {
+  case TCryptoFailure::TagMismatch:
+    return "Decryption failed: wrong password or corrupted data (tag mismatch)";
+  case TCryptoFailure::MissingHeaders:
+    return "Missing encryption headers";
+  case TCryptoFailure::CutShort:
+    return "The encrypted text is cut short: its end is missing";
+  case TCryptoFailure::NoContent:
+    return "No encrypted content found";
+  case TCryptoFailure::PayloadTooShort:
+    return "Encrypted payload too short";
+  case TCryptoFailure::UnsupportedVersion:
+    return "Unsupported format version: " + std::to_string(version);
+  case TCryptoFailure::RandomDeviceShort:
+    return "/dev/urandom read failed";
+  }
+  return "Decryption failed";
+}
+
+} // namespace
+
+EHushleafCrypto::EHushleafCrypto(TCryptoFailure kind, int version)
+    : std::runtime_error(CryptoMessage(kind, version)), FKind(kind), FVersion(version) {}
 
 namespace hushleaf::crypto {
 
@@ -40,9 +64,9 @@ std::size_t OpenPayload(std::string_view password, const uint8_t *payload, std::
                         uint8_t *out) {
   // The cheap checks come first: a damaged or foreign text costs no key derivation.
   if (size < MinPayloadSize)
-    throw EHushleafCrypto("Encrypted payload too short");
+    throw EHushleafCrypto(TCryptoFailure::PayloadTooShort);
   if (payload[0] != FormatVersion)
-    throw EHushleafCrypto("Unsupported format version: " + std::to_string(int(payload[0])));
+    throw EHushleafCrypto(TCryptoFailure::UnsupportedVersion, int(payload[0]));
 
   // Copied out first: the plaintext may overwrite the header as it is written.
   const std::vector<uint8_t> salt(payload + 1, payload + 1 + SaltSize);
@@ -55,7 +79,7 @@ std::size_t OpenPayload(std::string_view password, const uint8_t *payload, std::
   TAES256Key key = DeriveKey(password, salt);
   TWipeOnExit wipeKey(key);
   if (!GCM_Decrypt(key, iv, payload + HeaderSize, length, tag, out))
-    throw EHushleafCrypto(CryptoTagMismatchMessage);
+    throw EHushleafCrypto(TCryptoFailure::TagMismatch);
   return length;
 }
 

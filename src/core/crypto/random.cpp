@@ -41,17 +41,17 @@ std::vector<uint8_t> RandomBytes(std::size_t count) {
   const std::string path = RandomDevicePath();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0)
-    throw std::system_error(errno, std::generic_category(), path);
+    throw EFileError(errno, TFileOperation::None, path);
   const ssize_t got = ::read(fd, result.data(), count);
   const int readError = errno;
   // The device is closed whatever the read gave; a read failure outranks a close failure.
   const int closed = ::close(fd);
   const int closeError = errno;
   if (got < 0)
-    throw std::system_error(readError, std::generic_category(), path);
+    throw EFileError(readError, TFileOperation::None, path);
   if (std::size_t(got) != count)
-    throw EHushleafCrypto("/dev/urandom read failed");
+    throw EHushleafCrypto(TCryptoFailure::RandomDeviceShort);
   if (closed != 0)
-    throw std::system_error(closeError, std::generic_category(), path);
+    throw EFileError(closeError, TFileOperation::None, path);
   return result;
 }

@@ -1,9 +1,11 @@
 #pragma once
-// Internals of the crypto unit shared between its layers, its CPU-specific files, the tests and
-// the benchmarks. The program itself only uses uhushleafcrypto.h.
+// Internals of the crypto unit shared between its layers and its CPU-specific files; included only
+// inside core/crypto. Tests and benchmarks reach the unit through uhushleafcrypto.h and
+// ucryptopaths.h.
 
-#include "core/crypto/uhushleafcrypto.h"
+#include "core/crypto/ucryptopaths.h"
 #include "core/io/ufileio.h"
+#include "core/security/uwipe.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,78 +14,7 @@
 
 namespace hushleaf::crypto {
 
-// ---- Implementation choice ----------------------------------------------------------------------
-
-// Baseline: plain C++ built for the x86-64 baseline instruction set.
-// Portable: the same C++; the SHA-256 rounds come from a build of that source that may use the
-// BMI1/BMI2 scalar instructions (rorx, andn) when the CPU has them.
-// Hardware: SHA-NI, AES-NI and PCLMULQDQ on 128-bit registers.
-// Wide: as Hardware, but GCM runs on 512-bit VAES/VPCLMULQDQ and Base64 lines on AVX-512 VBMI
-// (each where the CPU has it).
-enum class TCryptoPath { Baseline = 0, Portable = 1, Hardware = 2, Wide = 3 };
-
-// Every path this CPU can run, Baseline first.
-std::vector<TCryptoPath> SupportedCryptoPaths();
-// The best supported path; used unless a test or benchmark forces another.
-TCryptoPath BestCryptoPath();
-TCryptoPath ActiveCryptoPath();
-// Makes every later operation use the given path (or a lesser one where a layer has no such
-// path). Raises std::invalid_argument when the CPU cannot run it.
-void ForceCryptoPath(TCryptoPath path);
-const char *CryptoPathName(TCryptoPath path);
-
-// Forces a path for one scope and restores the previous one.
-class TCryptoPathScope {
-public:
-  explicit TCryptoPathScope(TCryptoPath path) : FPrevious(ActiveCryptoPath()) {
-    ForceCryptoPath(path);
-  }
-  ~TCryptoPathScope() { ForceCryptoPath(FPrevious); }
-  TCryptoPathScope(const TCryptoPathScope &) = delete;
-  TCryptoPathScope &operator=(const TCryptoPathScope &) = delete;
-
-private:
-  TCryptoPath FPrevious;
-};
-
-struct TCpuFeatures {
-  bool Bmi2 = false;       // BMI1 and BMI2
-  bool Sha = false;        // SHA-NI with SSSE3 and SSE4.1
-  bool AesClmul = false;   // AES-NI, PCLMULQDQ, SSSE3, SSE4.1
-  bool VaesAvx512 = false; // VAES, VPCLMULQDQ, AVX-512 F/BW/VL with OS support for the state
-  bool Vbmi = false;       // AVX-512 F/BW/VBMI with OS support for the state
-};
-const TCpuFeatures &CpuFeatures();
-
 // ---- Key material -------------------------------------------------------------------------------
-
-// Overwrites memory in a way the compiler may not drop.
-void SecureWipe(void *data, std::size_t length);
-
-template <typename T> void SecureWipeObject(T &object) {
-  SecureWipe(&object, sizeof object);
-}
-
-// Wipes an object when the scope ends, also on an exception.
-template <typename T> class TWipeOnExit {
-public:
-  explicit TWipeOnExit(T &object) : FObject(object) {}
-  ~TWipeOnExit() { SecureWipeObject(FObject); }
-  TWipeOnExit(const TWipeOnExit &) = delete;
-  TWipeOnExit &operator=(const TWipeOnExit &) = delete;
-
-private:
-  T &FObject;
-};
-
-inline void SecureWipeVector(std::vector<uint8_t> &v) {
-  if (!v.empty())
-    SecureWipe(v.data(), v.size());
-}
-inline void SecureWipeString(std::string &s) {
-  if (!s.empty())
-    SecureWipe(s.data(), s.size());
-}
 
 // Overwrites the stack below the caller's frame, where the frames of the functions it called
 // lived: the compiler's temporaries there (message schedules, spilled round keys) are not
@@ -93,20 +24,7 @@ void BurnStack();
 // OR of the XOR of every byte pair, without an early exit: true when the 16 bytes are equal.
 bool ConstantTimeEqual16(const uint8_t *a, const uint8_t *b);
 
-// ---- Large buffers ------------------------------------------------------------------------------
-
-// The file module's huge-page reservation, for the crypto unit's large buffers too.
-using ::ReserveLargeBuffer;
-
 // ---- Base64 and payload on caller buffers -------------------------------------------------------
-
-inline std::size_t Base64EncodedLength(std::size_t length) {
-  return (length + 2) / 3 * 4;
-}
-// The Base64 text of length bytes cut into lines of width characters joined by "\n" (no trailing
-// line feed); returns the end of what was written. The data may lie in the same buffer behind
-// out, as long as no group's characters reach bytes of the data not yet read.
-char *Base64EncodeLines(const uint8_t *data, std::size_t length, char *out, std::size_t width);
 
 // The AVX-512 VBMI loops behind the two above, for the Wide path: whole lines of 64 characters
 // while they last (returns the bytes encoded and moves out on), and blocks of 64 alphabet
@@ -131,8 +49,6 @@ std::size_t OpenPayload(std::string_view password, const uint8_t *payload, std::
 void SHA256_CompressPortable(uint32_t state[8], const uint8_t *blocks, std::size_t count);
 void SHA256_CompressPortableBmi2(uint32_t state[8], const uint8_t *blocks, std::size_t count);
 void SHA256_CompressShaNi(uint32_t state[8], const uint8_t *blocks, std::size_t count);
-// The one chosen for the active path.
-void SHA256_Compress(uint32_t state[8], const uint8_t *blocks, std::size_t count);
 
 // PBKDF2's iteration loop for one output block. innerState/outerState are the hash states after
 // the padded key blocks; u holds U1 on entry; t receives U1 xor ... xor Uc. All as big-endian
@@ -188,11 +104,5 @@ bool GCM_Decrypt(const TAES256Key &key, const uint8_t *iv, const uint8_t *in, st
 
 // The plain bit-serial product in GF(2^128) with GCM's bit order.
 void GF128_Multiply(const uint8_t *x, const uint8_t *y, uint8_t *product);
-
-// ---- Random source ------------------------------------------------------------------------------
-
-// The device RandomBytes reads; tests point it at other files to provoke failures.
-std::string RandomDevicePath();
-void SetRandomDevicePath(const std::string &path);
 
 } // namespace hushleaf::crypto

@@ -1,5 +1,6 @@
 #include "core/crypto/usecret.h"
 #include "core/security/usecurity.h"
+#include "core/security/uwipe.h"
 
 #include <cstring>
 #include <string.h>
@@ -21,7 +22,7 @@ char *AllocateBytes(std::size_t size) {
 void ReleaseBytes(char *data, std::size_t size) noexcept {
   if (!data)
     return;
-  ::explicit_bzero(data, size);
+  SecureWipe(data, size);
   UnlockMemory(data, size);
   if (WipeHook)
     WipeHook(data, size);

@@ -1,11 +1,11 @@
 #include "core/io/ufileio.h"
 
-#include "core/i18n/umessages.h"
 #include "core/io/ufilelock.h"
 #include "core/io/uioseam.h"
 
 #include <attr/error_context.h>
 #include <attr/libattr.h>
+
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -38,11 +38,17 @@ const timespec GProgramStart = [] {
   return now;
 }();
 
+// Where an error is raised: what was being done to which file.
+struct TSite {
+  TFileOperation Operation;
+  std::string Path;
+};
+
 // A folder says so in the system's words; a FIFO, a device or a socket in ours.
-[[noreturn]] void NotRegular(const struct stat &info, const std::string &label) {
+[[noreturn]] void NotRegular(const struct stat &info, const TSite &site) {
   if (S_ISDIR(info.st_mode))
-    throw EFileError(EISDIR, label);
-  throw EFileError(EINVAL, label, Translate("file.error.notregular"));
+    throw EFileError(EISDIR, site.Operation, site.Path);
+  throw EFileError(EINVAL, site.Operation, site.Path, TFileProblem::NotRegular);
 }
 
 } // namespace
@@ -70,7 +76,7 @@ std::string NameOf(const std::string &path) {
 // The file a replace must write: fileName itself, or the final target when fileName is a symbolic
 // link (the link stays and keeps pointing at the new file). A dangling link gives the path the
 // file will be created at.
-std::string ResolveLinks(const std::string &fileName, const std::string &label) {
+std::string ResolveLinks(const std::string &fileName, const TSite &site) {
   std::string path = fileName;
   for (int hops = 0; hops < 40; ++hops) {
     struct stat info {};
@@ -79,13 +85,13 @@ std::string ResolveLinks(const std::string &fileName, const std::string &label) 
     std::string target(static_cast<std::size_t>(PATH_MAX), '\0');
     const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
     if (length < 0)
-      throw EFileError(errno, label);
+      throw EFileError(errno, site.Operation, site.Path);
     target.resize(static_cast<std::size_t>(length));
     if (target.empty() || target[0] != '/')
       target = FolderOf(path) + "/" + target;
     path = target;
   }
-  throw EFileError(ELOOP, label);
+  throw EFileError(ELOOP, site.Operation, site.Path);
 }
 
 // The start of every temporary name for target: "." + its name + the mark, the name cut (at a
@@ -153,24 +159,15 @@ void RemoveStaleTemps(const std::string &folder, const std::string &prefix) {
   }
 }
 
-// What attr_copy_fd reports of a failure: its own text and the errno of the call that failed.
+// What attr_copy_fd reports of a failure: the errno of the call that failed.
 struct TAttributeErrors : error_context {
-  std::string Text;
   int Error = 0;
 };
 
-extern "C" void NoteAttributeError(error_context *context, const char *format, ...) {
+extern "C" void NoteAttributeError(error_context *context, const char *, ...) {
   auto *errors = static_cast<TAttributeErrors *>(context);
-  const int error = errno;
-  if (errors->Error != 0)
-    return; // the first failure says enough
-  char text[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  errors->Text = text;
-  errors->Error = error != 0 ? error : EIO;
+  if (errors->Error == 0)
+    errors->Error = errno != 0 ? errno : EIO; // the first failure says enough
 }
 
 // Every attribute but those the system's list (/etc/xattr.conf) says never to copy: ACLs too,
@@ -180,35 +177,29 @@ extern "C" int CopyEveryAttribute(const char *name, error_context *context) {
 }
 
 // Gives the new file the old one's extended attributes and ACLs, so a save never widens access
-// or drops what others put there. Raises EFileError naming the attribute that could not be kept.
+// or drops what others put there. Raises EFileError (TFileProblem::Attributes) with the errno.
 void CopyAttributes(const std::string &from, int fromFd, const std::string &to, int toFd,
-                    const std::string &label) {
+                    const TSite &site) {
   if (const int injected = IoSeam(TIoStep::CopyAttributes, from))
-    throw EFileError(
-        injected, label,
-        TranslateFmt("file.error.attributes", {std::generic_category().message(injected)}));
+    throw EFileError(injected, site.Operation, site.Path, TFileProblem::Attributes);
   TAttributeErrors errors{};
   errors.error = NoteAttributeError;
   const int result =
       fromFd >= 0
           ? ::attr_copy_fd(from.c_str(), fromFd, to.c_str(), toFd, CopyEveryAttribute, &errors)
           : ::attr_copy_file(from.c_str(), to.c_str(), CopyEveryAttribute, &errors);
-  if (result != 0) {
-    const int error = errors.Error != 0 ? errors.Error : EIO;
-    const std::string reason = std::generic_category().message(error);
-    throw EFileError(error, label,
-                     TranslateFmt("file.error.attributes",
-                                  {errors.Text.empty() ? reason : errors.Text + ": " + reason}));
-  }
+  if (result != 0)
+    throw EFileError(errors.Error != 0 ? errors.Error : EIO, site.Operation, site.Path,
+                     TFileProblem::Attributes);
 }
 
-// "user NAME (UID)", or "user UID" when the system has no name for it.
-std::string UserText(uid_t uid) {
+// The name the system has for uid; empty when it has none.
+std::string UserName(uid_t uid) {
   std::string buffer(16384, '\0');
   passwd entry{}, *found = nullptr;
   if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
-    return TranslateFmt("file.user.named", {found->pw_name, std::to_string(uid)});
-  return TranslateFmt("file.user.number", {std::to_string(uid)});
+    return found->pw_name;
+  return {};
 }
 
 // The temporary file while it is written: closed and removed on the way out unless it has taken
@@ -279,11 +270,63 @@ int TFileDescriptor::Close() {
   return result;
 }
 
-EFileError::EFileError(int code, const std::string &label)
-    : EFileError(code, label, std::generic_category().message(code)) {}
+namespace {
 
-EFileError::EFileError(int code, const std::string &label, const std::string &reason)
-    : std::system_error(code, std::generic_category(), label), FMessage(label + ": " + reason) {}
+std::string OperationText(TFileOperation operation, const std::string &path) {
+  switch (operation) {
+  case TFileOperation::Read:
+    return "Cannot read " + path;
+  case TFileOperation::Write:
+    return "Cannot write " + path;
+  case TFileOperation::CreateFolder:
+    return "Cannot create folder " + path;
+  case TFileOperation::None:
+    break;
+  }
+  return path;
+}
+
+} // namespace
+
+EFileError::EFileError(int code, TFileOperation operation, const std::string &path,
+                       TFileProblem problem)
+    : std::system_error(code, std::generic_category(), path), FOperation(operation), FPath(path),
+      FProblem(problem), FMessage(OperationText(operation, path) + ": " + Reason()) {}
+
+EFileError::EFileError(int code, TFileOperation operation, const std::string &path, uid_t owner,
+                       const std::string &ownerName)
+    : std::system_error(code, std::generic_category(), path), FOperation(operation), FPath(path),
+      FProblem(TFileProblem::Owner), FOwnerUid(owner), FOwnerName(ownerName),
+      FMessage(OperationText(operation, path) + ": " + Reason()) {}
+
+std::string EFileError::Reason() const {
+  switch (FProblem) {
+  case TFileProblem::NotRegular:
+    return "not a regular file";
+  case TFileProblem::TooLarge:
+    return TooLargeReason();
+  case TFileProblem::Busy:
+    return "another program is saving this file right now; try again in a moment";
+  case TFileProblem::Owner: {
+    const std::string user = FOwnerName.empty()
+                                 ? "user " + std::to_string(FOwnerUid)
+                                 : "user " + FOwnerName + " (" + std::to_string(FOwnerUid) + ")";
+    return "the file belongs to " + user +
+           ", and saving it as you would take it from them; it is left as it was";
+  }
+  case TFileProblem::ReplacedMeanwhile:
+    return "another program replaced the file while it was being changed here, without waiting "
+           "its turn; nothing was written";
+  case TFileProblem::Attributes:
+    return "its extended attributes and ACLs cannot be given to the new file (" +
+           std::generic_category().message(code().value()) +
+           "), and without them others might read it or something kept there be lost; it is left "
+           "as it was";
+  case TFileProblem::System:
+    break;
+  }
+  return std::generic_category().message(code().value());
+}
 
 int WriteAll(int fd, std::string_view data) {
   std::size_t done = 0;
@@ -302,7 +345,8 @@ int WriteAll(int fd, std::string_view data) {
 }
 
 std::string TooLargeReason() {
-  return TranslateFmt("file.error.toolarge", {"1 GiB"});
+  return std::string("larger than ") + KMaxReadSizeText +
+         ", more than any notebook or message can be";
 }
 
 int ReadAll(int fd, std::string &data, std::uint64_t limit) {
@@ -356,81 +400,82 @@ int CompareFileWith(int fd, std::string_view data) {
 }
 
 TFileDescriptor OpenRegularFile(const std::string &fileName, const TReadOptions &options) {
-  const std::string &label = options.ErrorLabel.empty() ? fileName : options.ErrorLabel;
+  const TSite site{options.Operation, fileName};
   TFileDescriptor fd(::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!fd)
-    throw EFileError(errno, label);
+    throw EFileError(errno, site.Operation, site.Path);
   struct stat info {};
   if (::fstat(fd.Get(), &info) != 0)
-    throw EFileError(errno, label);
+    throw EFileError(errno, site.Operation, site.Path);
   if (!S_ISREG(info.st_mode))
-    NotRegular(info, label);
+    NotRegular(info, site);
   if (static_cast<std::uint64_t>(info.st_size) > options.Limit)
-    throw EFileError(EFBIG, label, TooLargeReason());
+    throw EFileError(EFBIG, site.Operation, site.Path, TFileProblem::TooLarge);
   const int flags = ::fcntl(fd.Get(), F_GETFL);
   if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
-    throw EFileError(errno, label);
+    throw EFileError(errno, site.Operation, site.Path);
   return fd;
 }
 
 std::string ReadWholeFile(const std::string &fileName, const TReadOptions &options,
                           struct stat *info) {
-  const std::string &label = options.ErrorLabel.empty() ? fileName : options.ErrorLabel;
+  const TSite site{options.Operation, fileName};
   const TFileDescriptor fd = OpenRegularFile(fileName, options);
   std::string data;
   if (const int error = ReadAll(fd.Get(), data, options.Limit))
-    throw EFileError(error, label, error == EFBIG ? TooLargeReason() : std::string());
+    throw EFileError(error, site.Operation, site.Path,
+                     error == EFBIG ? TFileProblem::TooLarge : TFileProblem::System);
   if (info && ::fstat(fd.Get(), info) != 0)
-    throw EFileError(errno, label);
+    throw EFileError(errno, site.Operation, site.Path);
   return data;
 }
 
-std::string ReplaceTarget(const std::string &fileName, bool followLinks, const std::string &label) {
-  return followLinks ? ResolveLinks(fileName, label) : fileName;
+std::string ReplaceTarget(const std::string &fileName, bool followLinks, TFileOperation operation) {
+  return followLinks ? ResolveLinks(fileName, {operation, fileName}) : fileName;
 }
 
 void ReplaceFileAtomically(const std::string &fileName, std::string_view data,
                            const TReplaceOptions &options) {
-  const std::string &label = options.ErrorLabel.empty() ? fileName : options.ErrorLabel;
+  const TSite site{options.Operation, fileName};
   const bool follow = options.FollowLinks && !options.Exclusive;
-  const std::string target = ReplaceTarget(fileName, follow, label);
+  const std::string target = follow ? ResolveLinks(fileName, site) : fileName;
   const std::string folder = FolderOf(target);
 
   struct stat old {};
   bool existed = ::lstat(target.c_str(), &old) == 0;
   if (existed && options.Exclusive)
-    throw EFileError(EEXIST, label);
+    throw EFileError(EEXIST, site.Operation, site.Path);
   if (existed && S_ISLNK(old.st_mode))
-    throw EFileError(ELOOP, label);
+    throw EFileError(ELOOP, site.Operation, site.Path);
 
   // Held until the new file is in place: the caller's, when it read the old file under it.
   std::optional<TFileLock> ownLock;
   const TFileLock *lock = TFileLock::HeldByThisThread(target);
   if (lock) {
     if (!lock->StillCurrent())
-      throw EFileError(ESTALE, label, Translate("file.error.replacedmeanwhile"));
+      throw EFileError(ESTALE, site.Operation, site.Path, TFileProblem::ReplacedMeanwhile);
   } else {
-    lock = &ownLock.emplace(target, options.LockWaitMilliseconds, label, false);
+    lock = &ownLock.emplace(target, options.LockWaitMilliseconds, site.Operation, false);
   }
   existed = lock->Exists();
   old = lock->Info();
   if (existed && options.Exclusive)
-    throw EFileError(EEXIST, label);
+    throw EFileError(EEXIST, site.Operation, site.Path);
   if (existed && !S_ISREG(old.st_mode))
-    NotRegular(old, label);
+    NotRegular(old, site);
   // Replacing needs only the folder's permission; a file its owner made read-only stays so.
   if (existed && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-    throw EFileError(errno, label);
+    throw EFileError(errno, site.Operation, site.Path);
 
   const std::string prefix = TempPrefix(target, folder);
   RemoveStaleTemps(folder, prefix);
   TTempFile temp;
   std::string pattern = InFolder(folder, prefix + std::string(KTempRandom, 'X'));
   if (const int injected = IoSeam(TIoStep::Open, target))
-    throw EFileError(injected, label);
+    throw EFileError(injected, site.Operation, site.Path);
   temp.Fd = TFileDescriptor(::mkostemp(pattern.data(), O_CLOEXEC));
   if (!temp.Fd)
-    throw EFileError(errno, label);
+    throw EFileError(errno, site.Operation, site.Path);
   temp.Path = pattern;
   const int fd = temp.Fd.Get();
   ::flock(fd, LOCK_EX | LOCK_NB); // in use: no other program's tidying may take it
@@ -439,37 +484,37 @@ void ReplaceFileAtomically(const std::string &fileName, std::string_view data,
     // Owner before mode: a change of owner clears the set-user-ID bits. Where the system does not
     // let us give the file back to its owner, the save would take it from them: refuse.
     if (const int injected = IoSeam(TIoStep::Fchown, target))
-      throw EFileError(injected, label);
+      throw EFileError(injected, site.Operation, site.Path);
     if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
         ::fchown(fd, old.st_uid, old.st_gid) != 0 && old.st_uid != ::geteuid())
-      throw EFileError(EPERM, label, TranslateFmt("file.error.owner", {UserText(old.st_uid)}));
+      throw EFileError(EPERM, site.Operation, site.Path, old.st_uid, UserName(old.st_uid));
     if (::fchmod(fd, options.KeepExistingMode ? old.st_mode & 07777 : options.NewFileMode) != 0)
-      throw EFileError(errno, label);
+      throw EFileError(errno, site.Operation, site.Path);
     // A replacement that is to keep the old file's access keeps its ACLs and attributes too.
     if (options.KeepExistingMode)
-      CopyAttributes(target, lock->Descriptor(), temp.Path, fd, label);
+      CopyAttributes(target, lock->Descriptor(), temp.Path, fd, site);
   } else if (options.NewFileMode != 0600 && ::fchmod(fd, options.NewFileMode) != 0) {
-    throw EFileError(errno, label); // mkostemp made it 0600
+    throw EFileError(errno, site.Operation, site.Path); // mkostemp made it 0600
   }
 
   if (const int injected = IoSeam(TIoStep::Write, target))
-    throw EFileError(injected, label);
+    throw EFileError(injected, site.Operation, site.Path);
   if (const int error = WriteAll(fd, data))
-    throw EFileError(error, label);
+    throw EFileError(error, site.Operation, site.Path);
   if (const int injected = IoSeam(TIoStep::Fsync, target))
-    throw EFileError(injected, label);
+    throw EFileError(injected, site.Operation, site.Path);
   if (::fsync(fd) != 0)
-    throw EFileError(errno, label);
+    throw EFileError(errno, site.Operation, site.Path);
   if (options.Verify) {
     if (::lseek(fd, 0, SEEK_SET) != 0)
-      throw EFileError(errno, label);
+      throw EFileError(errno, site.Operation, site.Path);
     options.Verify(fd);
   }
   if (temp.Fd.Close() != 0)
-    throw EFileError(errno, label);
+    throw EFileError(errno, site.Operation, site.Path);
   if (const int error = MoveIntoPlace(temp.Path, target, options.Exclusive))
-    throw EFileError(error, label);
+    throw EFileError(error, site.Operation, site.Path);
   temp.Path.clear();
   if (const int error = SyncFolder(folder))
-    throw EFileError(error, label);
+    throw EFileError(error, site.Operation, site.Path);
 }

@@ -39,15 +39,51 @@ private:
   int FFd = -1;
 };
 
-// A file operation that failed. The code is the errno value; the message reads "<label>: <reason>",
-// the reason being the system's text for the code unless the failure has a text of its own.
+// What a failed file operation was doing; it gives the start of the message.
+enum class TFileOperation {
+  None,         // "PATH: REASON"
+  Read,         // "Cannot read PATH: REASON"
+  Write,        // "Cannot write PATH: REASON"
+  CreateFolder, // "Cannot create folder PATH: REASON"
+};
+
+// Why it failed where the error number alone does not say it.
+enum class TFileProblem {
+  System,            // the error number's own reason
+  NotRegular,        // a FIFO, a device or a socket where a file belongs
+  TooLarge,          // more than KMaxReadSize bytes
+  Busy,              // another writer holds the file's lock
+  Owner,             // saving would take the file from its owner (OwnerUid, OwnerName)
+  ReplacedMeanwhile, // a writer that skips the lock replaced the file this one read under it
+  Attributes,        // the old file's extended attributes or ACLs cannot be copied (the code)
+};
+
+// A file operation that failed, as data: the window builds its text in the interface language from
+// these. what() gives the English message ("<operation> <path>: <reason>") that logs and
+// hushleaf-cli print; the module never translates.
 class EFileError : public std::system_error {
 public:
-  EFileError(int code, const std::string &label);
-  EFileError(int code, const std::string &label, const std::string &reason);
+  EFileError(int code, TFileOperation operation, const std::string &path,
+             TFileProblem problem = TFileProblem::System);
+  // TFileProblem::Owner: the file belongs to owner, whose name may be unknown (empty).
+  EFileError(int code, TFileOperation operation, const std::string &path, uid_t owner,
+             const std::string &ownerName);
+
+  TFileOperation Operation() const noexcept { return FOperation; }
+  const std::string &Path() const noexcept { return FPath; }
+  TFileProblem Problem() const noexcept { return FProblem; }
+  uid_t OwnerUid() const noexcept { return FOwnerUid; }
+  const std::string &OwnerName() const noexcept { return FOwnerName; }
+  // The English reason: the system's text for the code, or the module's own for its problems.
+  std::string Reason() const;
   const char *what() const noexcept override { return FMessage.c_str(); }
 
 private:
+  TFileOperation FOperation;
+  std::string FPath;
+  TFileProblem FProblem;
+  uid_t FOwnerUid = 0;
+  std::string FOwnerName;
   std::string FMessage;
 };
 
@@ -69,8 +105,10 @@ inline void ReserveLargeBuffer(std::string &text, std::size_t size) {
 // The most any file or input is read whole: far above any real notebook or message, and low enough
 // that a link to /dev/zero or an endless pipe cannot eat the machine's memory.
 constexpr std::uint64_t KMaxReadSize = std::uint64_t{1} << 30;
-// The reason given for input larger than KMaxReadSize, naming the limit.
+// The English reason given for input larger than KMaxReadSize, naming the limit.
 std::string TooLargeReason();
+// KMaxReadSize as the reasons name it.
+constexpr const char *KMaxReadSizeText = "1 GiB";
 
 // Writes all of data, going on after signals and short writes. 0, or the errno of the failure.
 int WriteAll(int fd, std::string_view data);
@@ -82,7 +120,7 @@ int ReadAll(int fd, std::string &data, std::uint64_t limit = KMaxReadSize);
 int CompareFileWith(int fd, std::string_view data);
 
 struct TReadOptions {
-  std::string ErrorLabel; // the error message's text before ": reason"; empty: the file name
+  TFileOperation Operation = TFileOperation::None; // what an error says was being done
   std::uint64_t Limit = KMaxReadSize;
 };
 
@@ -111,15 +149,16 @@ struct TReplaceOptions {
   // before it takes the old one's place; raise to keep the old file. The bytes data views are not
   // looked at after it starts, so it may consume their buffer.
   std::function<void(int fd)> Verify;
-  std::string ErrorLabel; // the error message's text before ": reason"; empty: the file name
+  TFileOperation Operation = TFileOperation::None; // what an error says was being done
   // How long to wait for another writer of the same file before giving up.
   int LockWaitMilliseconds = 3000;
 };
 
 // The file a replace of fileName writes: fileName itself, or, with followLinks, the final target of
 // a symbolic link there (a dangling link gives the path the file will be created at).
-// Raises EFileError naming label.
-std::string ReplaceTarget(const std::string &fileName, bool followLinks, const std::string &label);
+// Raises EFileError for operation.
+std::string ReplaceTarget(const std::string &fileName, bool followLinks,
+                          TFileOperation operation = TFileOperation::Write);
 // The folder of path: "." for a bare name, "/" for a name at the top.
 std::string FolderOfPath(const std::string &path);
 

@@ -1,6 +1,5 @@
 #include "core/io/ufilelock.h"
 
-#include "core/i18n/umessages.h"
 #include "core/io/uioseam.h"
 
 #include <algorithm>
@@ -27,9 +26,9 @@ int TryLock(int fd, const std::string &target) {
 
 } // namespace
 
-TFileLock::TFileLock(const std::string &fileName, int waitMilliseconds,
-                     const std::string &errorLabel, bool followLinks)
-    : FTarget(ReplaceTarget(fileName, followLinks, errorLabel)), FLabel(errorLabel) {
+TFileLock::TFileLock(const std::string &fileName, int waitMilliseconds, TFileOperation operation,
+                     bool followLinks)
+    : FTarget(ReplaceTarget(fileName, followLinks, operation)), FOperation(operation) {
   const std::string folder = FolderOfPath(FTarget);
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds);
@@ -55,14 +54,14 @@ TFileLock::TFileLock(const std::string &fileName, int waitMilliseconds,
       if (error != EWOULDBLOCK && error != EINTR) {
         if (error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL)
           break; // no locks on this file system
-        throw EFileError(error, FLabel);
+        throw EFileError(error, FOperation, FTarget);
       }
       if (!toldWaiting) {
         toldWaiting = true;
         IoSeam(TIoStep::LockWaiting, FTarget);
       }
       if (std::chrono::steady_clock::now() >= deadline)
-        throw EFileError(EWOULDBLOCK, FLabel, Translate("file.error.busy"));
+        throw EFileError(EWOULDBLOCK, FOperation, FTarget, TFileProblem::Busy);
       std::this_thread::sleep_for(std::chrono::milliseconds(10 + jitter() % 15));
     }
     if (error != 0)
@@ -102,14 +101,15 @@ bool TFileLock::StillCurrent() const {
 
 std::string TFileLock::Read(std::uint64_t limit) const {
   if (!FExists || !FFd)
-    return ReadWholeFile(FTarget, {FLabel, limit});
+    return ReadWholeFile(FTarget, {TFileOperation::Read, limit});
   if (static_cast<std::uint64_t>(FInfo.st_size) > limit)
-    throw EFileError(EFBIG, FLabel, TooLargeReason());
+    throw EFileError(EFBIG, TFileOperation::Read, FTarget, TFileProblem::TooLarge);
   if (::lseek(FFd.Get(), 0, SEEK_SET) != 0)
-    throw EFileError(errno, FLabel);
+    throw EFileError(errno, TFileOperation::Read, FTarget);
   std::string data;
   if (const int error = ReadAll(FFd.Get(), data, limit))
-    throw EFileError(error, FLabel, error == EFBIG ? TooLargeReason() : std::string());
+    throw EFileError(error, TFileOperation::Read, FTarget,
+                     error == EFBIG ? TFileProblem::TooLarge : TFileProblem::System);
   return data;
 }
 

@@ -23,10 +23,10 @@ public:
 
   // Takes the lock of fileName (of the file a link there points to, unless followLinks is false),
   // waiting up to waitMilliseconds for another writer, then raising EFileError with EWOULDBLOCK
-  // and a message that says another program is saving. errorLabel starts the messages. A file
+  // and TFileProblem::Busy. Errors name operation (what the caller is about to do). A file
   // system without locks gives a lock that holds nothing (the replace still works).
-  TFileLock(const std::string &fileName, int waitMilliseconds, const std::string &errorLabel,
-            bool followLinks = true);
+  TFileLock(const std::string &fileName, int waitMilliseconds,
+            TFileOperation operation = TFileOperation::Write, bool followLinks = true);
   ~TFileLock();
   TFileLock(const TFileLock &) = delete;
   TFileLock &operator=(const TFileLock &) = delete;
@@ -49,7 +49,7 @@ public:
 
 private:
   std::string FTarget;
-  std::string FLabel;
+  TFileOperation FOperation;
   bool FExists = false;
   struct stat FInfo {};
   TFileDescriptor FFd; // the file's or, while it does not exist, its folder's

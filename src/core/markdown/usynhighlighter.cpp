@@ -90,23 +90,3 @@ int TSynCustomHighlighter::AddChangeListener(std::function<void()> onChange,
 void TSynCustomHighlighter::RemoveChangeListener(int id) {
   std::erase_if(FListeners, [id](const TListener &listener) { return listener.Id == id; });
 }
-
-namespace {
-std::vector<TSynHighlighterClass> &Registry() {
-  static std::vector<TSynHighlighterClass> registry;
-  return registry;
-}
-} // namespace
-
-const std::vector<TSynHighlighterClass> &RegisteredHighlighters() {
-  return Registry();
-}
-
-bool RegisterHighlighterClass(TSynHighlighterClass highlighterClass) {
-  auto &registry = Registry();
-  if (std::any_of(registry.begin(), registry.end(),
-                  [&](const TSynHighlighterClass &c) { return c.Type == highlighterClass.Type; }))
-    return false;
-  registry.push_back(std::move(highlighterClass));
-  return true;
-}

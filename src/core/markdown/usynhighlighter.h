@@ -1,7 +1,7 @@
 #pragma once
-// Base class of the editor's line highlighters, with their text attributes and the registry of
-// highlighter classes. No Qt here: a highlighter reads one line of UTF-8 bytes and hands out tokens
-// as byte ranges; THighlighterBridge (usynhighlighterbridge.h) paints them into the editor.
+// Base class of the editor's line highlighters, with their text attributes. No Qt here: a
+// highlighter reads one line of UTF-8 bytes and hands out tokens as byte ranges; THighlighterBridge
+// (usynhighlighterbridge.h) paints them into the editor.
 //
 // Use: SetLine(text, n); while (!GetEol()) { ...GetTokenPos(), GetTokenEx(),
 // GetTokenAttribute()...; Next(); }
@@ -13,7 +13,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <typeindex>
 #include <vector>
 
 struct TSynColor {
@@ -55,16 +54,6 @@ private:
   std::function<void()> FOnChange;
 };
 
-// Indexes of the standard roles an editor may ask a highlighter for (GetDefaultAttribute).
-enum TSynAttributeRole : int {
-  SYN_ATTR_COMMENT = 0,
-  SYN_ATTR_IDENTIFIER = 1,
-  SYN_ATTR_KEYWORD = 2,
-  SYN_ATTR_STRING = 3,
-  SYN_ATTR_WHITESPACE = 4,
-  SYN_ATTR_SYMBOL = 5,
-};
-
 using TSynIdentChars = std::bitset<256>;
 
 class TSynCustomHighlighter {
@@ -97,11 +86,8 @@ public:
 
   // --- fixed properties ---
   virtual std::string GetLanguageName() const = 0;
-  // The attribute that plays a standard role (TSynAttributeRole), or null.
-  virtual TSynHighlighterAttributes *GetDefaultAttribute(int index) const = 0;
   // Bytes that belong to words (for word boundaries). Default: letters, digits and "_".
   virtual TSynIdentChars GetIdentChars() const;
-  virtual std::string GetSampleSource() const { return {}; }
   // In the form "Description (*.a,*.b)|*.a;*.b".
   const std::string &DefaultFilter() const { return FDefaultFilter; }
   void SetDefaultFilter(std::string filter) { FDefaultFilter = std::move(filter); }
@@ -132,21 +118,3 @@ private:
   int FNextListenerId = 1;
   std::string FDefaultFilter;
 };
-
-// --- registry of highlighter classes ---
-struct TSynHighlighterClass {
-  std::type_index Type;
-  std::string LanguageName;
-  std::function<std::unique_ptr<TSynCustomHighlighter>()> Create;
-};
-
-// Registered classes in registration order.
-const std::vector<TSynHighlighterClass> &RegisteredHighlighters();
-// Adds a class unless the same class is already there; returns true when it was added.
-bool RegisterHighlighterClass(TSynHighlighterClass highlighterClass);
-
-// T needs a default constructor and a static GetLanguageNameStatic().
-template <class T> bool RegisterPlaceableHighlighter() {
-  return RegisterHighlighterClass({std::type_index(typeid(T)), T::GetLanguageNameStatic(),
-                                   [] { return std::unique_ptr<TSynCustomHighlighter>(new T()); }});
-}

@@ -1,4 +1,5 @@
 #include "core/markdown/usynhighlightermarkdown.h"
+#include "core/security/uwipe.h"
 
 #include <string.h>
 
@@ -210,7 +211,7 @@ void TSynMarkdownSyn::SetLine(std::string_view line, int lineNumber) {
   TSynCustomHighlighter::SetLine(line, lineNumber);
   // The line is the user's text: a shorter one must not leave the end of the last in the buffer.
   if (line.size() < FLine.size())
-    ::explicit_bzero(FLine.data() + line.size(), FLine.size() - line.size());
+    SecureWipe(FLine.data() + line.size(), FLine.size() - line.size());
   FLine.assign(line);
   FRun = 0;
   FLineNumber = lineNumber;
@@ -396,48 +397,9 @@ TSynHighlighterAttributes *TSynMarkdownSyn::GetTokenAttribute() const {
   return FTextAttri;
 }
 
-TSynHighlighterAttributes *TSynMarkdownSyn::GetDefaultAttribute(int index) const {
-  switch (index) {
-  case SYN_ATTR_COMMENT:
-    return FBlockquoteAttri;
-  case SYN_ATTR_KEYWORD:
-    return FHeaderAttri;
-  case SYN_ATTR_STRING:
-    return FCodeAttri;
-  case SYN_ATTR_WHITESPACE:
-    return FSpaceAttri;
-  default:
-    return nullptr;
-  }
-}
-
 TSynIdentChars TSynMarkdownSyn::GetIdentChars() const {
   TSynIdentChars chars;
   for (int c = 33; c <= 255; ++c)
     chars.set(c);
   return chars;
 }
-
-std::string TSynMarkdownSyn::GetSampleSource() const {
-  return "# Header\n"
-         "\n"
-         "Some **bold** and *italic* text with `inline code`.\n"
-         "\n"
-         "> A blockquote\n"
-         "\n"
-         "- List item one\n"
-         "- List item two\n"
-         "\n"
-         "```\n"
-         "code fence\n"
-         "```";
-}
-
-void RegisterMarkdownHighlighter() {
-  RegisterPlaceableHighlighter<TSynMarkdownSyn>();
-}
-
-namespace {
-// Known to the registry from program start, like every highlighter unit.
-[[maybe_unused]] const bool MarkdownRegistered = (RegisterMarkdownHighlighter(), true);
-} // namespace

@@ -46,9 +46,7 @@ public:
   void ResetRange() override { FFence = 0; }
 
   std::string GetLanguageName() const override { return GetLanguageNameStatic(); }
-  TSynHighlighterAttributes *GetDefaultAttribute(int index) const override;
   TSynIdentChars GetIdentChars() const override;
-  std::string GetSampleSource() const override;
 
   TSynHighlighterAttributes *HeaderAttri() const { return FHeaderAttri; }
   TSynHighlighterAttributes *BoldAttri() const { return FBoldAttri; }
@@ -82,6 +80,3 @@ private:
   TMarkdownTokenKind FTokenKind = tkEol;
   int FFence = 0; // see GetRange
 };
-
-// Registers TSynMarkdownSyn with the highlighter registry (once; later calls do nothing).
-void RegisterMarkdownHighlighter();

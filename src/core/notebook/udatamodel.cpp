@@ -1,7 +1,7 @@
 #include "core/notebook/udatamodel.h"
 
 #include "core/i18n/umessages.h"
-#include "core/notebook/udatamodel_buffers.h"
+#include "core/security/uwipe.h"
 
 TDataModel::TDataModel() {
   CreateRootNode();

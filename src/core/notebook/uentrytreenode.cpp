@@ -1,4 +1,5 @@
 #include "core/notebook/uentrytreenode.h"
+#include "core/security/uwipe.h"
 
 #include <algorithm>
 #include <mutex>
@@ -10,8 +11,8 @@ namespace {
 
 // A title and a body are the user's secrets: overwritten before their memory goes.
 void WipeTexts(TEntryTreeNode &node) {
-  ::explicit_bzero(node.Title.data(), node.Title.capacity());
-  ::explicit_bzero(node.Content.data(), node.Content.capacity());
+  SecureWipe(node.Title.data(), node.Title.capacity());
+  SecureWipe(node.Content.data(), node.Content.capacity());
 }
 
 // Free places for entries, taken from slabs that are kept for the life of the process. Entries are

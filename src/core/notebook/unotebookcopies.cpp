@@ -3,7 +3,7 @@
 #include "core/crypto/uhushleafcrypto.h"
 #include "core/io/ufileio.h"
 #include "core/io/uioseam.h"
-#include "core/notebook/udatamodel_buffers.h"
+#include "core/security/uwipe.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -39,10 +39,6 @@ std::string XdgFolder(const char *variable, const char *fallbackBelowHome) {
   return std::string(home ? home : "") + "/" + fallbackBelowHome;
 }
 
-[[noreturn]] void ThrowErrno(int error, const std::string &what) {
-  throw std::system_error(error, std::generic_category(), what);
-}
-
 // Creates folder and its missing parents, each for its owner only; an existing folder of ours
 // that others may enter is narrowed to 0700 as well.
 void MakePrivateFolder(const std::string &folder) {
@@ -57,13 +53,13 @@ void MakePrivateFolder(const std::string &folder) {
     if (path.empty())
       continue;
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-      ThrowErrno(errno, "Cannot create folder " + path);
+      throw EFileError(errno, TFileOperation::CreateFolder, path);
   }
   struct stat info {};
   if (::stat(folder.c_str(), &info) != 0)
-    ThrowErrno(errno, "Cannot create folder " + folder);
+    throw EFileError(errno, TFileOperation::CreateFolder, folder);
   if (!S_ISDIR(info.st_mode))
-    ThrowErrno(ENOTDIR, "Cannot create folder " + folder);
+    throw EFileError(ENOTDIR, TFileOperation::CreateFolder, folder);
   if ((info.st_mode & 077) != 0 && info.st_uid == ::getuid())
     ::chmod(folder.c_str(), 0700);
 }
@@ -75,7 +71,7 @@ void WritePrivateFile(const std::string &path, std::string_view bytes) {
   options.NewFileMode = 0600;
   options.KeepExistingMode = false;
   options.FollowLinks = false;
-  options.ErrorLabel = "Cannot write " + path;
+  options.Operation = TFileOperation::Write;
   ReplaceFileAtomically(path, bytes, options);
 }
 
@@ -212,8 +208,8 @@ void WriteBackup(const std::string &folder, const std::string &notebookPath, std
   try {
     MakePrivateFolder(folder);
     WritePrivateFile(NewBackupPath(folder, NotebookCopyKey(notebookPath), now), bytes);
-  } catch (const std::system_error &error) {
-    throw EBackupError(error.what());
+  } catch (const EFileError &error) {
+    throw EBackupError(error);
   }
 }
 
@@ -248,8 +244,8 @@ void SeparateBackupsFrom(const std::string &folder, const std::string &notebookP
     try {
       // A copy takes the name's place in one step: the backup is never missing.
       WritePrivateFile(backup.Path, ReadWholeFile(backup.Path));
-    } catch (const std::system_error &error) {
-      throw EBackupError(error.what());
+    } catch (const EFileError &error) {
+      throw EBackupError(error);
     }
   }
 }
@@ -279,13 +275,13 @@ std::string LinkBackup(const std::string &folder, const std::string &notebookPat
     // The bytes may not have reached the disk yet (another program wrote them); the new name must.
     TFileDescriptor fd(::open(backup.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd || ::fsync(fd.Get()) != 0)
-      ThrowErrno(errno, "Cannot write " + backup);
+      throw EFileError(errno, TFileOperation::Write, backup);
     if (const int error = SyncFolder(folder))
-      ThrowErrno(error, "Cannot write " + backup);
-  } catch (const std::system_error &error) {
+      throw EFileError(error, TFileOperation::Write, backup);
+  } catch (const EFileError &error) {
     if (!backup.empty())
       ::unlink(backup.c_str());
-    throw EBackupError(error.what());
+    throw EBackupError(error);
   }
   return backup;
 }
@@ -387,7 +383,7 @@ TRecoveryWriter::~TRecoveryWriter() {
     std::lock_guard<std::mutex> lock(FState->Lock);
     FState->Stop = true;
     if (FState->HasJob) {
-      ::explicit_bzero(FState->Xml.data(), FState->Xml.size());
+      SecureWipe(FState->Xml.data(), FState->Xml.size());
       FState->HasJob = false;
     }
   }
@@ -401,7 +397,7 @@ void TRecoveryWriter::Submit(const std::string &notebookPath, std::string xml,
   {
     std::lock_guard<std::mutex> lock(FState->Lock);
     if (FState->HasJob)
-      ::explicit_bzero(FState->Xml.data(), FState->Xml.size());
+      SecureWipe(FState->Xml.data(), FState->Xml.size());
     FState->Path = notebookPath;
     FState->Xml = std::move(xml);
     FState->Password.Assign(password.View());
@@ -431,7 +427,7 @@ void TRecoveryWriter::Run() {
     } catch (const std::exception &e) {
       error = e.what();
     }
-    ::explicit_bzero(xml.data(), xml.size());
+    SecureWipe(xml.data(), xml.size());
     lock.lock();
     FState->Running = false;
     if (!error.empty())
@@ -448,7 +444,7 @@ void TRecoveryWriter::Wait() {
 void TRecoveryWriter::Remove(const std::string &notebookPath) {
   std::unique_lock<std::mutex> lock(FState->Lock);
   if (FState->HasJob) {
-    ::explicit_bzero(FState->Xml.data(), FState->Xml.size());
+    SecureWipe(FState->Xml.data(), FState->Xml.size());
     FState->HasJob = false;
   }
   FState->Changed.wait(lock, [this] { return !FState->Running; });

@@ -8,6 +8,7 @@
 // the same name in different folders keep their copies apart. Folders are 0700, files 0600.
 
 #include "core/crypto/usecret.h"
+#include "core/io/ufileio.h"
 
 #include <cstdint>
 #include <memory>
@@ -17,10 +18,16 @@
 #include <string_view>
 #include <vector>
 
-// A backup could not be written: the save that needed it did not take place.
+// A backup could not be written: the save that needed it did not take place. The message is the
+// file error's, which Cause() keeps.
 class EBackupError : public std::runtime_error {
 public:
-  using std::runtime_error::runtime_error;
+  explicit EBackupError(const EFileError &cause)
+      : std::runtime_error(cause.what()), FCause(cause) {}
+  const EFileError &Cause() const noexcept { return FCause; }
+
+private:
+  EFileError FCause;
 };
 
 // $XDG_DATA_HOME/Hushleaf/backups, or ~/.local/share/Hushleaf/backups when that is unset or not
@@ -80,7 +87,7 @@ std::vector<TBackupInfo> ListBackups(const std::string &folder, const std::strin
 // The recovery copy of notebookPath in folder.
 std::string RecoveryCopyPath(const std::string &folder, const std::string &notebookPath);
 // Encrypts xml (a notebook's XML form) with password into the armored file format and replaces
-// the recovery copy with it. Raises std::system_error or EHushleafCrypto.
+// the recovery copy with it. Raises EFileError or EHushleafCrypto.
 void WriteRecoveryCopy(const std::string &folder, const std::string &notebookPath,
                        const std::string &xml, const TSecret &password);
 // Removes the recovery copy of notebookPath, if there is one. Never raises.

@@ -1,14 +1,16 @@
 #include "core/notebook/unotebookdocument.h"
 
 #include "core/crypto/uhushleafcrypto.h"
+#include "core/crypto/uloaderror.h"
 #include "core/i18n/umessages.h"
 #include "core/io/ufileio.h"
 #include "core/io/ufilelock.h"
 #include "core/notebook/udatamodel.h"
-#include "core/notebook/udatamodel_buffers.h"
-#include "core/notebook/uloaderror.h"
 #include "core/notebook/unotebookcopies.h"
+#include "core/notebook/unotebookfile.h"
 #include "core/notebook/unotebookmerge.h"
+#include "core/notebook/unotebookxml.h"
+#include "core/security/uwipe.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -20,9 +22,9 @@
 namespace {
 
 // The whole file, and what fstat says of it after the read; anything but a regular file is
-// refused. Raises std::system_error naming the file.
+// refused. Raises EFileError naming the file.
 std::string ReadNotebookBytes(const std::string &fileName, struct stat &info) {
-  return ReadWholeFile(fileName, {"Cannot read " + fileName}, &info);
+  return ReadWholeFile(fileName, {TFileOperation::Read}, &info);
 }
 
 } // namespace
@@ -73,13 +75,12 @@ TLoadedNotebook TNotebookDocument::Load(const std::string &fileName, TSecret pas
   TLoadedNotebook loaded;
   loaded.FileName = fileName;
   loaded.Model = std::make_unique<TDataModel>();
-  TDataModel::TKeptFile file;
-  loaded.Model->LoadFromFile(loaded.FileName, password, file);
+  TKeptNotebookFile file;
+  LoadNotebookFile(*loaded.Model, loaded.FileName, password, file);
   loaded.Identity = file.Identity;
   loaded.Base = std::move(file.Bytes);
   if (SubtreeHeight(*loaded.Model->Root(), KMaxEntryDepth) > KMaxEntryDepth)
-    throw ENotebookTooDeep(loaded.FileName + ": entries are nested more than " +
-                           std::to_string(KMaxEntryDepth) + " levels deep");
+    throw ENotebookTooDeep(loaded.FileName, KMaxEntryDepth);
   loaded.Password = std::move(password);
   return loaded;
 }
@@ -104,14 +105,14 @@ void TNotebookDocument::SaveAs(const std::string &fileName) {
     throw std::logic_error("TNotebookDocument::SaveAs: the notebook has no password");
   std::string name = fileName;
   // One writer at a time, from the look at the file to the new one in its place.
-  const TFileLock lock(name, TFileLock::KDefaultWaitMilliseconds, "Cannot write " + name);
+  const TFileLock lock(name, TFileLock::KDefaultWaitMilliseconds);
   if (name == FFileName && FIdentity && lock.Exists() && S_ISREG(lock.Info().st_mode) &&
       !IsKnownFile(lock.Info(), [&] { return lock.Read(); }))
     throw EFileChangedElsewhere(TranslateFmt("file.error.changedelsewhere", {name}));
   std::string linked;
   if (FBackupKeep > 0 && !FBackupFolder.empty())
     linked = KeepBackupOf(name);
-  TDataModel::TKeptFile written;
+  TKeptNotebookFile written;
   bool hashed = false;
   try {
     if (FLocked) {
@@ -119,7 +120,7 @@ void TNotebookDocument::SaveAs(const std::string &fileName) {
       written.Bytes = FLockedText;
       hashed = true;
     } else {
-      FModel->SaveToFile(name, FPassword, written);
+      SaveNotebookFile(*FModel, name, FPassword, written);
     }
   } catch (...) {
     // A second name of the file that is still in place is no backup: that file may yet be changed
@@ -172,10 +173,10 @@ std::string TNotebookDocument::KeepBackupOf(const std::string &fileName) {
   try {
     struct stat info {};
     bytes = ReadNotebookBytes(target, info);
-  } catch (const std::system_error &error) {
+  } catch (const EFileError &error) {
     if (error.code() == std::errc::no_such_file_or_directory)
       return {}; // a new file: nothing to keep
-    throw EBackupError(error.what());
+    throw EBackupError(error);
   }
   WriteBackup(FBackupFolder, fileName, bytes, FBackupKeep, MicrosecondsNow());
   return {};
@@ -241,8 +242,8 @@ TNotebookDocument::TFileMerge TNotebookDocument::MergeFileChanges(const std::str
   FlushEdits();
   const TSecret &password = theirsPassword.Empty() ? FPassword : theirsPassword;
   TDataModel theirs;
-  TDataModel::TKeptFile file;
-  theirs.LoadFromFile(FFileName, password, file);
+  TKeptNotebookFile file;
+  LoadNotebookFile(theirs, FFileName, password, file);
   TDataModel base;
   base.Clear();
   if (!FBase.empty() && !FPassword.Empty()) {

@@ -17,9 +17,9 @@
 // copy, an export) needs nothing more; code that reads the model some other way calls FlushEdits()
 // first.
 
+#include "core/crypto/uloaderror.h"
 #include "core/crypto/usecret.h"
 #include "core/notebook/ufileidentity.h"
-#include "core/notebook/uloaderror.h"
 #include "core/notebook/unotebookcopies.h"
 
 #include <cstdint>
@@ -45,8 +45,17 @@ enum class TDiskState {
 // once, as any notebook that cannot be used.
 class ENotebookTooDeep : public ELoadError {
 public:
-  explicit ENotebookTooDeep(const std::string &message)
-      : ELoadError(TLoadErrorKind::DamagedStructure, message) {}
+  ENotebookTooDeep(const std::string &fileName, int levels)
+      : ELoadError(TLoadErrorKind::DamagedStructure, fileName + ": entries are nested more than " +
+                                                         std::to_string(levels) + " levels deep"),
+        FFileName(fileName), FLevels(levels) {}
+  const std::string &FileName() const noexcept { return FFileName; }
+  // The most levels the program opens.
+  int Levels() const noexcept { return FLevels; }
+
+private:
+  std::string FFileName;
+  int FLevels;
 };
 
 // A save found the notebook's file changed by another program since this document loaded or last
@@ -127,7 +136,7 @@ public:
   [[nodiscard]] std::unique_ptr<TDataModel> Adopt(TLoadedNotebook loaded);
   // Writes the notebook to fileName with the password. On success fileName becomes the
   // document's file, the identity is the written file's, and the notebook is unmodified. On
-  // failure it raises (std::system_error, std::runtime_error) and nothing has changed; the old
+  // failure it raises (EFileError, ENotebookNotProven) and nothing has changed; the old
   // file is as it was. Raises std::logic_error when there is no password. With backups set, the
   // file it replaces is kept first; when that fails it raises EBackupError and writes nothing.
   // The file's save lock (ufilelock.h) is held from the check below to the replace. Writing over

@@ -49,13 +49,13 @@ std::string TPasswordGenerator::GetCharacterSet() const {
 
 std::string TPasswordGenerator::Generate(int32_t length) const {
   if (length < 1)
-    throw std::invalid_argument("Password length must be greater than 0");
+    throw EPasswordLength();
   const std::string set = GetCharacterSet();
   const std::vector<std::string_view> chars = SplitCodePoints(set);
   const std::size_t count = 4 * static_cast<std::size_t>(length);
   const std::vector<uint8_t> r = FSource(count);
   if (r.size() < count)
-    throw std::runtime_error("Password generation: the random source gave too few bytes");
+    throw EPasswordRandomShort();
 
   std::string password;
   password.reserve(static_cast<std::size_t>(length) + 8);

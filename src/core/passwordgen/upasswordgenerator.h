@@ -5,8 +5,22 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+// Generate was asked for fewer than one character: a caller's contract.
+class EPasswordLength : public std::invalid_argument {
+public:
+  EPasswordLength() : std::invalid_argument("Password length must be greater than 0") {}
+};
+
+// The random source handed back fewer bytes than asked for.
+class EPasswordRandomShort : public std::runtime_error {
+public:
+  EPasswordRandomShort()
+      : std::runtime_error("Password generation: the random source gave too few bytes") {}
+};
 
 class TPasswordGenerator {
 public:
@@ -22,8 +36,8 @@ public:
 
   // Lower-case letters, then capitals, digits and the 23 special characters as switched on (UTF-8).
   std::string GetCharacterSet() const;
-  // length characters (code points; "§" takes two bytes); raises std::invalid_argument for
-  // length < 1 and passes on the random source's errors.
+  // length characters (code points; "§" takes two bytes); raises EPasswordLength for length < 1,
+  // EPasswordRandomShort for a source that falls short, and passes on the source's own errors.
   std::string Generate(int32_t length) const;
 
 private:

@@ -1,4 +1,5 @@
 #include "core/passwordgen/upasswordstrength.h"
+#include "core/security/uwipe.h"
 
 #include <string.h>
 #include <string>
@@ -18,7 +19,7 @@ TStrengthEstimate EstimatePasswordStrength(std::string_view password) {
     return estimate;
   std::string text(password); // zxcvbn wants a terminated string
   estimate.Bits = ZxcvbnMatch(text.c_str(), nullptr, nullptr);
-  ::explicit_bzero(text.data(), text.size());
+  SecureWipe(text.data(), text.size());
   if (estimate.Bits >= VeryStrongBits)
     estimate.Level = TPasswordStrength::VeryStrong;
   else if (estimate.Bits >= StrongBits)

@@ -8,6 +8,7 @@
 
 #include "core/security/usanitizer.h"
 #include "core/security/usecurity.h"
+#include "core/security/uwipe.h"
 
 #if !HUSHLEAF_SANITIZER_ALLOCATOR
 
@@ -33,7 +34,7 @@ void Release(void *block) {
   if (wipe || hook) {
     const std::size_t size = ::malloc_usable_size(block);
     if (wipe)
-      ::explicit_bzero(block, size);
+      SecureWipe(block, size);
     if (hook)
       hook(block, size);
   }
@@ -60,7 +61,7 @@ extern "C" void *realloc(void *block, std::size_t size) noexcept {
   if (size <= have) {
     // glibc may cut the tail off as a block of its own and free it unwiped.
     if (WipeFreedMemory())
-      ::explicit_bzero(static_cast<char *>(block) + size, have - size);
+      SecureWipe(static_cast<char *>(block) + size, have - size);
     return __libc_realloc(block, size);
   }
   // Growing could move the block, and glibc would then free the old one unwiped: move it here.

@@ -1,72 +1,62 @@
 #pragma once
-// TMainForm: the main window. It owns the open notebook (FDocument), shows its entries in the
-// tree view and the selected entry's body in the editor, and runs every command of the program:
-// the document decides what a command does to the notebook and its file, the window asks the
-// user and shows the result.
-// Sources by concern: mainform.cpp (start-up, tree, editor binding), mainform_commands.cpp
-// (actions, captions, menus, tool bar), mainform_nodes.cpp (node commands, drag and drop),
-// mainform_undo.cpp (the history of node commands, Undo and Redo), mainform_documents.cpp
-// (New/Open/Save, save question, close check), mainform_recent.cpp (recent-files menu),
-// mainform_tools.cpp (tool windows), mainform_lock.cpp (Lock, the automatic lock and unlocking),
-// mainform_sync.cpp (the file changed elsewhere), mainform_backups.cpp (backups),
-// mainform_recovery.cpp (recovery after a crash).
+// TMainForm: the main window. It holds the actions, menus and tool bar, asks the user what a
+// command needs and wires the collaborators that do the window's jobs:
+// - TOpenNotebook (uopennotebook.h): the notebook document; it announces changes of the name,
+//   the modified mark and the lock, which the title, the recovery copy and the file watch follow;
+// - TEditorBinding (ueditorbinding.h): the editor showing the selected entry's body;
+// - TTreeExpansionRule (utreeexpansionrule.h): the tree's expanded nodes as a rebuild would have
+//   them, and the target of the node commands;
+// - TTreeCommands (utreecommands.h): the node commands, their undo history, Undo and Redo;
+// - TFileWatch (ufilewatch.h): the notebook file changed by another program;
+// - TRecoveryScheduler (urecoveryscheduler.h): the encrypted copy of unsaved changes;
+// - TIdleWatch (gui/platform/uidlewatch.h) and TScreenLockWatch: when to lock by itself;
+// - TRecentFilesMenu (urecentfilesmenu.h), TWindowPlacement (uwindowplacement.h),
+//   TMarkdownPreview (gui/preview), TLockWidget (ulockwidget.h).
+// The document (TNotebookDocument) decides what a command does to the notebook and its file.
 //
-// The tree view shows the document's model through TEntryTreeModel (uentrytreemodel.h), which
-// tells the view of each change as it happens. After every change the view shows what a full
-// rebuild followed by selecting the affected entry would show: expanded are the first top-level
-// entry with all its descendants, the ancestors of the selected entry, and the selected entry
-// with all its descendants; every other node is collapsed. The window brings the view there by
-// changing only the nodes that can differ (those the user expanded or collapsed since, those of
-// the last and the new selection, and those the change moved), so a command costs the same in a
-// notebook of ten entries and of ten thousand.
+// Sources by concern: mainform.cpp (start-up, wiring, tree and selection), mainform_commands.cpp
+// (the action table, captions, menus, tool bar), mainform_documents.cpp (New/Open/Save, the save
+// question, the close check), mainform_tools.cpp (tool windows), mainform_lock.cpp (Lock, the
+// automatic lock, unlocking), mainform_sync.cpp (the file changed elsewhere),
+// mainform_backups.cpp (backups), mainform_recovery.cpp (the recovery copy offered after a
+// crash), mainform_keys.cpp (keys beside the menus'), mainform_preview.cpp (the Markdown
+// preview), mainform_access.cpp (screen reader texts).
 //
-// Reading the model: the editor keeps the body being typed and copies it into the entry only when
-// someone reads the model. The document runs CommitEditor before any read (see "Edits not yet in
-// the model" in unotebookdocument.h), so a new reader needs nothing but Document() or Model().
-//
-// Changing the tree: node commands go through the undo history (unodecommands.h). Code that
-// changes the entry tree in any other way (replacing or merging the model: a reload, a merge with
-// the file, a restored backup or recovery copy) calls BuildTree (or ShowReplacedModel)
-// afterwards, which also forgets the history, whose steps refer to entries.
+// Changing the tree: node commands go through the undo history. Code that changes the entry tree
+// in any other way (replacing or merging the model: a reload, a merge with the file, a restored
+// backup or recovery copy) calls BuildTree (or ShowReplacedModel) afterwards, which also forgets
+// the history, whose steps refer to entries.
 
 #include "core/crypto/usecret.h"
 #include "gui/dialogs/udialogseam.h"
-#include "gui/mainwindow/unodecommands.h"
 
-#include <QElapsedTimer>
-#include <QIcon>
-#include <QList>
 #include <QMainWindow>
-#include <QPersistentModelIndex>
 #include <QStringList>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QAction;
-class QFileSystemWatcher;
-class QTimer;
-class TRecoveryWriter;
-class QMenu;
 class QSessionManager;
-class QUndoStack;
 class TDataModel;
+class TEditorBinding;
 class TEntryTreeModel;
 class TEntryTreeNode;
-class TFormAbout;
+class TFileWatch;
+class TIdleWatch;
 class TLockWidget;
-class TScreenLockWatch;
-class QTimer;
-struct TLoadedNotebook;
-class TMainForm;
-class TNotebookDocument;
-class TSecret;
-class TSynMarkdownSyn;
 class TMarkdownPreview;
-class QTimer;
+class TNotebookDocument;
+class TOpenNotebook;
+class TRecentFilesMenu;
+class TRecoveryScheduler;
+class TTreeCommands;
+class TTreeExpansionRule;
+class TWindowPlacement;
+struct TLoadedNotebook;
 
 namespace Ui {
 class TMainForm;
@@ -77,65 +67,26 @@ std::string ResolveLanguage(const std::string &setting);
 // Where the update check looks for the updater: "updater" in the program's own folder.
 QString UpdaterPath();
 
-class TMainForm : public QMainWindow, private INodeCommandTarget {
+class TMainForm : public QMainWindow {
   Q_OBJECT
 public:
   // seam: asks the user everything (not owned). arguments: the command line without the program.
   TMainForm(IDialogSeam *seam, const QStringList &arguments, QWidget *parent = nullptr);
   ~TMainForm() override;
 
-  // --- state, tree view and editor binding (mainform.cpp) ---
-  void UpdateTitle();
-  void SetModified();
-  void ShowEntry(TEntryTreeNode *entry);
-  void TreeSelectionChanged();
-  void EditorChange();
   // Shows the model afresh: the first top-level entry expanded with its descendants, nothing
   // selected. Forgets the history of node commands.
   void BuildTree();
-  // A node of the tree view is an index of its model (TEntryTreeModel); ImageIndexRole gives its
-  // icon. NodeToEntry is null for an invalid or foreign index, FindTreeNode invalid for an entry
-  // the tree does not show.
-  TEntryTreeNode *NodeToEntry(const QModelIndex &node) const;
-  QModelIndex FindTreeNode(const TEntryTreeNode *entry) const;
+  // Selects entry's node, opening what the selection shows; nothing happens for an entry the tree
+  // does not show.
   void SelectEntry(TEntryTreeNode *entry, bool focusEditor);
-  void SelectFirstEntry(bool focusEditor);
-  void TreeExpanded(const QModelIndex &node);
-  void TreeCollapsed(const QModelIndex &node);
-  // Copies the editor's text into the entry it shows, when it changed since. The document runs
-  // this before anyone reads its model.
-  void CommitEditor();
-
-  // --- captions (mainform_commands.cpp) ---
+  // The captions, hints and shortcuts from the catalogue.
   void ApplyCaptions();
 
-  // --- drag and drop (mainform_nodes.cpp), for the tree view ---
-  bool AskEntryTitle(const QString &caption, const QString &prompt, const QString &defaultTitle,
-                     QString &title);
-  // source: the widget the drag came from (null when it came from another program); x, y in the
-  // tree's viewport.
-  bool TreeDragOver(QObject *source, int x, int y);
-  void TreeDragDrop(QObject *source, int x, int y);
-
-  // --- recent-files menu (mainform_recent.cpp) ---
-  void BuildRecentMenu();
-
-  // The About window, created once by the program after this window (not owned).
-  void SetAboutForm(TFormAbout *about) { FAboutForm = about; }
-
-  // --- lock (mainform_lock.cpp) ---
   // Whether the window shows the lock in place of the notebook.
-  bool IsLocked() const { return FLocked; }
-  // Locks as the automatic lock does: encrypted when the notebook has a password, otherwise
-  // only hidden. Modal windows open over this one are closed first.
-  void AutoLock();
-  // The time without input after which AutoLock runs; zero or less turns it off. Set from the
-  // settings at start and after the Settings command.
-  void SetAutoLockInterval(std::chrono::milliseconds interval);
-  std::chrono::milliseconds AutoLockInterval() const;
-
+  bool IsLocked() const;
   // Read access for the tool windows and tests.
-  const TNotebookDocument &Document() const { return *FDocument; }
+  const TNotebookDocument &Document() const;
   TDataModel *Model() const;
   TEntryTreeNode *CurrentEntry() const { return FCurrentEntry; }
   QString FileName() const;
@@ -147,24 +98,8 @@ protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
-  // The commands, each run by its action (ActionNew runs ActionNewExecute, and so on).
-  // mainform_commands.cpp
-  void ActionCutExecute();
-  void ActionCopyExecute();
-  void ActionPasteExecute();
-  void ActionExitExecute();
-  // mainform_undo.cpp
-  void ActionUndoExecute();
-  void ActionRedoExecute();
-  // mainform_nodes.cpp
-  void ActionAddSiblingExecute();
-  void ActionNewSiblingExecute();
-  void ActionAddChildExecute();
-  void ActionRenameExecute();
-  void ActionDeleteExecute();
-  void ActionMoveUpExecute();
-  void ActionMoveDownExecute();
-  // mainform_documents.cpp
+  // The commands the window runs itself, each by its action (ActionNew runs ActionNewExecute);
+  // the node commands run in TTreeCommands. mainform_documents.cpp
   void ActionNewExecute();
   void ActionOpenExecute();
   void ActionSaveExecute();
@@ -172,39 +107,50 @@ private slots:
   void ActionSetPasswordExecute();
   // mainform_backups.cpp
   void ActionRestoreBackupExecute();
-  // mainform_recent.cpp
-  void RecentFileClick(QAction *item);
-  void ClearRecentClick();
   // mainform_tools.cpp
   void ActionSearchExecute();
   void ActionSettingsExecute();
-  void ActionPasswordGenExecute();
-  void ActionTextEncryptionExecute();
   void ActionCheckUpdatesExecute();
-  void ActionAboutExecute();
+  // mainform_preview.cpp
+  void ActionPreviewExecute();
   // mainform_lock.cpp
   void ActionLockExecute();
+  // Locks as the automatic lock does: encrypted when the notebook has a password, otherwise
+  // only hidden. Modal windows open over this one are closed first.
+  void AutoLock();
   void UnlockRequested();
 
 private:
-  // Tests run the commands through their actions; this reaches the few handlers that no action
-  // can reach in the state a test needs.
+  // Tests run the commands through their actions; this reaches the few handlers and timers that
+  // no action can reach in the state a test needs.
   friend class TMainFormTestAccess;
 
+  // --- the action table, menus and keys (mainform_commands.cpp, mainform_keys.cpp) ---
   struct TActionDef;
   static const std::vector<TActionDef> &ActionDefs();
   void SetUpActions();
   // Every command but Exit (the lock leaves only that one).
   void EnableCommands(bool enabled);
   void SetUpMenus();
-  void BindItem(QAction *item, QAction *action);
-  // Expands node and every node below it that has children.
-  void ExpandWithDescendants(const QModelIndex &node);
-  void SetExpanded(const QModelIndex &node, bool expanded);
+  void SetUpKeys();
+  void SetUpAccessibility();
+  void SetUpPreview();
+
+  // --- title, tree and selection (mainform.cpp) ---
+  void UpdateTitle();
+  // An edit outside the history of node commands (typing, a new password).
+  void SetModified();
+  void TreeSelectionChanged();
+  void SelectFirstEntry(bool focusEditor);
   // Shows the document's model after it replaced old, which is freed once the tree has let go.
   void ShowReplacedModel(std::unique_ptr<TDataModel> old);
-  void CommitDataRequest(QSessionManager &manager);
-  TFileDialogOptions NotebookFileOptions() const;
+  void ReportSettingsError(const QString &reason);
+  // From the settings, at start and after the Settings command (mainform_backups.cpp,
+  // mainform_lock.cpp).
+  void ApplyBackupSettings();
+  void ApplyLockSettings();
+
+  // --- documents (mainform_documents.cpp) ---
   void OpenFile(const QString &fileName);
   // Asks for the password of fileName until attempt takes one: a wrong password (ELoadError of
   // that kind) brings the prompt back saying so; any other error of attempt passes on. False when
@@ -221,56 +167,20 @@ private:
   bool SaveDocumentTo(const QString &fileName);
   // Yes whose save does not take place comes back as Cancel.
   TMsgAnswer ConfirmSave();
-  // The close check: true when the window may close.
-  bool FormCloseQuery();
-  // manager: the desktop session asking before it ends, or null for an ordinary close.
+  // The close check: true when the window may close. manager: the desktop session asking before
+  // it ends, or null for an ordinary close.
   bool CloseCheck(QSessionManager *manager);
-  void ReportSettingsError(const QString &reason);
-  // mainform_lock.cpp
+  // After opening: a recovery copy newer than the file is offered (mainform_recovery.cpp).
+  void OfferRecoveryCopy();
+
+  // --- lock (mainform_lock.cpp) ---
   void SetUpLock();
-  void ApplyLockSettings();
   // encrypt: the notebook is encrypted into memory (it has a password); otherwise only hidden.
   void LockWindow(bool encrypt);
   void ShowUnlocked();
 
-  // --- the tree after a change (mainform.cpp) and the node commands' steps (mainform_undo.cpp) ---
-  TEntryTreeNode *InsertEntry(TEntryTreeNode *parent, int index,
-                              std::unique_ptr<TEntryTreeNode> entry) override;
-  std::unique_ptr<TEntryTreeNode> TakeEntry(TEntryTreeNode *entry) override;
-  void MoveEntry(TEntryTreeNode *entry, TEntryTreeNode *parent, int index) override;
-  void RenameEntry(TEntryTreeNode *entry, const std::string &title) override;
-  void ShowTreeChange(TEntryTreeNode *entry, bool focusEditor) override;
-  // Brings the expanded nodes to a rebuild's, with selected as the entry about to be selected.
-  void RestoreRebuildExpansion(TEntryTreeNode *selected);
-  // Runs a node command's step and keeps the modified mark in line with the history.
-  void PushNodeCommand(TNodeCommand *command);
-  // The modified mark after the history moved: clear exactly when it is at the saved state.
-  void HistoryMoved();
-  // A node command may not put entries deeper than KMaxEntryDepth; says so when it would.
-  bool RefuseTooDeep(int deepestLevel);
-  void SetUpUndo();
-  void UpdateUndoActions();
-  // Undo (back) or Redo: the editor's text when it has the focus, else the tree's history.
-  void StepHistory(bool back);
-  // --- keys beside the menus', the window's place kept between starts (mainform_keys.cpp),
-  // screen reader texts (mainform_access.cpp), the Markdown preview (mainform_preview.cpp) ---
-  void SetUpKeys();
-  void ShowTreePopupMenu(); // Shift+F10: the popup menu at the current node
-  void LeaveEditor(bool forward);
-  void RestoreWindowPlacement();
-  void SaveWindowPlacement();
-  void SetUpAccessibility();
-  void SetUpPreview();
-  void ActionPreviewExecute();
-  void SchedulePreview();
-  void UpdatePreview();
-
   // --- a notebook changed elsewhere (mainform_sync.cpp) ---
-  void SetUpFileWatch();
-  // Watches the document's file (and its folder, where a rename puts a new file in its place).
-  void WatchFile();
-  // The watcher saw a change: checks the file once things have settled.
-  void FileChangedOnDisk();
+  // The file watch saw a change: reloads an unmodified notebook, or says so in the status bar.
   void CheckFileOnDisk();
   // Right before a save of the document's own file: true when the save may go on. A file changed
   // elsewhere is reloaded (nothing unsaved here) or the user decides (Merge, Save As, Cancel).
@@ -281,70 +191,29 @@ private:
   // Merges the file as it is now into the window's notebook; the result is shown, unsaved.
   bool MergeFromDisk();
   // Shows the document's model after a reload or a merge replaced old, with the entry at
-  // `selected` (a path of titles) selected again where it still exists, and watches the file.
+  // `selected` (a path of titles) selected again where it still exists.
   void ShowModelFromDisk(std::unique_ptr<TDataModel> old,
                          const std::vector<std::pair<std::string, int>> &selected);
-  void ShowStatus(const QString &text);
-  // --- backups (mainform_backups.cpp) ---
-  void ApplyBackupSettings();
-  // --- recovery after a crash (mainform_recovery.cpp) ---
-  void SetUpRecovery();
-  // An edit: the recovery copy is refreshed after a pause in typing.
-  void ScheduleRecoveryCopy();
-  void RecoveryTimerFired();
-  void WriteRecoveryCopyNow();
-  // The notebook fileName was saved, or its changes were dropped on purpose.
-  void DropRecoveryCopy(const std::string &fileName);
-  // After opening: a recovery copy newer than the file is offered.
-  void OfferRecoveryCopy();
 
   std::unique_ptr<Ui::TMainForm> ui;
   IDialogSeam *FSeam;
-  QList<QIcon> FToolImages;
-  QMenu *TreePopupMenu = nullptr;
+  std::unique_ptr<TOpenNotebook> FNotebook;
   TEntryTreeModel *FTreeModel = nullptr;
-  QUndoStack *FUndoStack = nullptr;
-
-  std::unique_ptr<TNotebookDocument> FDocument;
   TEntryTreeNode *FCurrentEntry = nullptr;
-  bool FLoadingEntry = false;
-  // The entry whose body the editor shows, and whether it was edited since it was copied in.
-  TEntryTreeNode *FEditorEntry = nullptr;
-  bool FEditorDirty = false;
-  // What the expanded nodes follow (see the top of this file): the first top-level entry and the
-  // selected entry with its ancestors when the rule was last applied; the nodes the user expanded
-  // or collapsed since; the subtrees and parents that node commands changed since.
-  TEntryTreeNode *FRuleFirst = nullptr;
-  TEntryTreeNode *FRuleSelected = nullptr;
-  std::vector<TEntryTreeNode *> FRulePath;
-  QList<QPersistentModelIndex> FToggled;
-  std::vector<TEntryTreeNode *> FChangedSubtrees;
-  std::vector<TEntryTreeNode *> FChangedParents;
-  bool FApplyingRule = false;
-  bool FSelecting = false; // SelectEntry shows the entry itself
-  bool FLoading = false;   // a notebook is being read on another thread
-  std::unique_ptr<TSynMarkdownSyn> FHighlighter;
-  bool FCentred = false;
-  TFormAbout *FAboutForm = nullptr;
-  bool FSettingsUnavailable = false;    // the user has been told that settings cannot be stored
+  bool FSelecting = false;           // SelectEntry shows the entry itself
+  bool FLoading = false;             // a notebook is being read on another thread
+  bool FSettingsUnavailable = false; // the user has been told that settings cannot be stored
+  // The collaborators, owned by the window as their QObject parent (the placement by the field).
+  TEditorBinding *FEditorBinding = nullptr;
+  TTreeExpansionRule *FExpansion = nullptr;
+  TTreeCommands *FCommands = nullptr;
+  TFileWatch *FFileWatch = nullptr;
+  TRecoveryScheduler *FRecovery = nullptr;
+  TIdleWatch *FIdleWatch = nullptr;
+  TRecentFilesMenu *FRecentMenu = nullptr;
+  std::unique_ptr<TWindowPlacement> FPlacement;
   TMarkdownPreview *FPreview = nullptr; // owned by the splitter
   QAction *ActionPreview = nullptr;
-  QTimer *FPreviewTimer = nullptr;
-
-  // mainform_lock.cpp
-  bool FLocked = false;               // the lock shows in place of the notebook
-  std::vector<int> FLockedSelection;  // the selected entry, as child indexes from the root
   TLockWidget *FLockWidget = nullptr; // owned by the window
-  QTimer *FIdleTimer = nullptr;       // the automatic lock
-  TScreenLockWatch *FScreenLock = nullptr;
-
-  QFileSystemWatcher *FWatcher = nullptr;
-  QTimer *FWatchDelay = nullptr;
-  bool FCheckingDisk = false;
-  bool FToldChanged = false; // the status bar already says the file changed elsewhere
-  bool FFileWasMissing = false;
-  std::unique_ptr<TRecoveryWriter> FRecovery;
-  QTimer *FRecoveryTimer = nullptr;
-  QElapsedTimer FRecoveryPendingSince;
-  QElapsedTimer FLastRecoveryWrite;
+  std::vector<int> FLockedSelection;  // the selected entry, as child indexes from the root
 };

@@ -3,7 +3,7 @@
 #include "gui/mainwindow/mainform.h"
 #include "ui_mainform.h"
 
-#include "gui/editor/usynedit.h"
+#include "gui/editor/uhushleafeditor.h"
 #include "gui/i18n/uaccessibletexts.h"
 #include "gui/preview/umarkdownpreview.h"
 

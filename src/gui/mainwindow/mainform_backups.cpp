@@ -8,9 +8,11 @@
 #include "core/notebook/unotebookdocument.h"
 #include "core/settings/usettings.h"
 #include "gui/i18n/umessagesqt.h"
+#include "gui/mainwindow/uopennotebook.h"
 
 #include <QDateTime>
 #include <QLocale>
+#include <QStatusBar>
 
 #include <cstdint>
 #include <exception>
@@ -24,7 +26,7 @@ void TMainForm::ApplyBackupSettings() {
   } catch (const std::exception &) {
     // Settings that cannot be read were reported at start-up; the defaults hold.
   }
-  FDocument->SetBackups(DefaultBackupFolder(), keep, std::uint64_t(megabytes) << 20);
+  FNotebook->Document().SetBackups(DefaultBackupFolder(), keep, std::uint64_t(megabytes) << 20);
 }
 
 // The chosen backup comes back as unsaved changes of the open notebook: same file, same
@@ -33,7 +35,7 @@ void TMainForm::ApplyBackupSettings() {
 void TMainForm::ActionRestoreBackupExecute() {
   if (ConfirmSave() == TMsgAnswer::Cancel)
     return;
-  const std::string notebook = FDocument->FileName();
+  const std::string notebook = FNotebook->Document().FileName();
   const std::vector<TBackupInfo> backups =
       notebook.empty() ? std::vector<TBackupInfo>() : ListBackups(DefaultBackupFolder(), notebook);
   if (backups.empty()) {
@@ -57,6 +59,7 @@ void TMainForm::ActionRestoreBackupExecute() {
   if (!restored)
     return;
   ShowNotebookCopy(std::move(restored));
-  ScheduleRecoveryCopy();
-  ShowStatus(TranslateFmtQ("status.backup.restored", dates[index]));
+  // Unsaved changes now: their recovery copy follows.
+  FNotebook->Edit();
+  statusBar()->showMessage(TranslateFmtQ("status.backup.restored", dates[index]));
 }

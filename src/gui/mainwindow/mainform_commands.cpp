@@ -1,25 +1,30 @@
-// TMainForm: the actions with their captions, hints, shortcuts and icons; the main menu, the tree
-// popup menu and the tool bar bound to them; Cut, Copy, Paste and Exit.
+// TMainForm: the actions with their captions, hints, shortcuts, icons and what they run; the main
+// menu, the tree popup menu and the tool bar bound to them.
 #include "gui/mainwindow/mainform.h"
 #include "ui_mainform.h"
 
-#include "gui/editor/usynedit.h"
+#include "gui/about/uformabout.h"
+#include "gui/editor/uhushleafeditor.h"
 #include "gui/i18n/umessagesqt.h"
 #include "gui/icons/uimagelist.h"
+#include "gui/mainwindow/uentrytreeview.h"
+#include "gui/mainwindow/utreecommands.h"
+#include "gui/passwordgen/upasswordgenform.h"
+#include "gui/textcrypt/uencryptionform.h"
 
 #include <QEvent>
 #include <QMenu>
 #include <QToolButton>
 #include <QToolTip>
 
-// One row per command: its action, caption, hint, shortcut, icon and handler.
+// One row per command: its action, caption, hint, shortcut, icon and what it runs.
 struct TMainForm::TActionDef {
   QAction *Ui::TMainForm::*Action;
   const char *CaptionKey;
   const char *HintKey;  // nullptr: no hint
   const char *Shortcut; // nullptr: none set here (Ctrl+F comes with the form); "; " between two
   int Icon;             // -1: none
-  void (TMainForm::*Handler)();
+  void (*Run)(TMainForm &form);
 };
 
 namespace {
@@ -31,58 +36,72 @@ constexpr int NoIcon = -1;
 // A member, so that the table may name the private handlers.
 const std::vector<TMainForm::TActionDef> &TMainForm::ActionDefs() {
   static const std::vector<TActionDef> defs = {
-      {&Ui::TMainForm::ActionNew, "menu.file.new", "tooltip.new", "Ctrl+N", 0,
-       &TMainForm::ActionNewExecute},
-      {&Ui::TMainForm::ActionOpen, "menu.file.open", "tooltip.open", "Ctrl+O", 1,
-       &TMainForm::ActionOpenExecute},
-      {&Ui::TMainForm::ActionSave, "menu.file.save", "tooltip.save", "Ctrl+S", 2,
-       &TMainForm::ActionSaveExecute},
+      {&Ui::TMainForm::ActionNew, "menu.file.new", "tooltip.new", "Ctrl+N", imgNew,
+       [](TMainForm &f) { f.ActionNewExecute(); }},
+      {&Ui::TMainForm::ActionOpen, "menu.file.open", "tooltip.open", "Ctrl+O", imgOpen,
+       [](TMainForm &f) { f.ActionOpenExecute(); }},
+      {&Ui::TMainForm::ActionSave, "menu.file.save", "tooltip.save", "Ctrl+S", imgSave,
+       [](TMainForm &f) { f.ActionSaveExecute(); }},
       {&Ui::TMainForm::ActionSaveAs, "menu.file.saveas", nullptr, "Ctrl+Shift+S", NoIcon,
-       &TMainForm::ActionSaveAsExecute},
+       [](TMainForm &f) { f.ActionSaveAsExecute(); }},
       {&Ui::TMainForm::ActionRestoreBackup, "menu.file.restorebackup", nullptr, nullptr, NoIcon,
-       &TMainForm::ActionRestoreBackupExecute},
+       [](TMainForm &f) { f.ActionRestoreBackupExecute(); }},
       {&Ui::TMainForm::ActionLock, "menu.file.lock", "tooltip.lock", "Ctrl+L", NoIcon,
-       &TMainForm::ActionLockExecute},
-      {&Ui::TMainForm::ActionExit, "menu.file.exit", nullptr, nullptr, 10,
-       &TMainForm::ActionExitExecute},
+       [](TMainForm &f) { f.ActionLockExecute(); }},
+      {&Ui::TMainForm::ActionExit, "menu.file.exit", nullptr, nullptr, imgExit,
+       [](TMainForm &f) { f.close(); }},
       {&Ui::TMainForm::ActionUndo, "menu.edit.undo", "tooltip.undo", "Ctrl+Z", imgUndo,
-       &TMainForm::ActionUndoExecute},
+       [](TMainForm &f) { f.FCommands->Step(true); }},
       {&Ui::TMainForm::ActionRedo, "menu.edit.redo", "tooltip.redo", "Ctrl+Shift+Z; Ctrl+Y",
-       imgRedo, &TMainForm::ActionRedoExecute},
-      {&Ui::TMainForm::ActionCut, "menu.edit.cut", "tooltip.cut", "Ctrl+X", 9,
-       &TMainForm::ActionCutExecute},
-      {&Ui::TMainForm::ActionCopy, "menu.edit.copy", "tooltip.copy", "Ctrl+C", 8,
-       &TMainForm::ActionCopyExecute},
-      {&Ui::TMainForm::ActionPaste, "menu.edit.paste", "tooltip.paste", "Ctrl+V", 17,
-       &TMainForm::ActionPasteExecute},
-      {&Ui::TMainForm::ActionAddSibling, "popup.newmainnode", "tooltip.newmainnode", nullptr, 3,
-       &TMainForm::ActionAddSiblingExecute},
-      {&Ui::TMainForm::ActionNewSibling, "popup.newsibling", "tooltip.newsibling", nullptr, 19,
-       &TMainForm::ActionNewSiblingExecute},
-      {&Ui::TMainForm::ActionAddChild, "popup.newchild", "tooltip.newchild", nullptr, 4,
-       &TMainForm::ActionAddChildExecute},
+       imgRedo, [](TMainForm &f) { f.FCommands->Step(false); }},
+      {&Ui::TMainForm::ActionCut, "menu.edit.cut", "tooltip.cut", "Ctrl+X", imgCut,
+       [](TMainForm &f) {
+         // Cut, Copy and Paste work on the editor whichever control has the focus. A disabled
+         // editor (no entry selected) takes no text.
+         if (f.ui->FEditor->isEnabled())
+           f.ui->FEditor->cut();
+       }},
+      {&Ui::TMainForm::ActionCopy, "menu.edit.copy", "tooltip.copy", "Ctrl+C", imgCopy,
+       [](TMainForm &f) { f.ui->FEditor->copy(); }},
+      {&Ui::TMainForm::ActionPaste, "menu.edit.paste", "tooltip.paste", "Ctrl+V", imgPaste,
+       [](TMainForm &f) {
+         if (f.ui->FEditor->isEnabled())
+           f.ui->FEditor->paste();
+       }},
+      {&Ui::TMainForm::ActionAddSibling, "popup.newmainnode", "tooltip.newmainnode", nullptr,
+       imgAddSibling, [](TMainForm &f) { f.FCommands->AddSibling(); }},
+      {&Ui::TMainForm::ActionNewSibling, "popup.newsibling", "tooltip.newsibling", nullptr,
+       imgNewSibling, [](TMainForm &f) { f.FCommands->NewSibling(); }},
+      {&Ui::TMainForm::ActionAddChild, "popup.newchild", "tooltip.newchild", nullptr, imgAddChild,
+       [](TMainForm &f) { f.FCommands->AddChild(); }},
       {&Ui::TMainForm::ActionRename, "popup.editnode", "tooltip.editnode", nullptr, NoIcon,
-       &TMainForm::ActionRenameExecute},
-      {&Ui::TMainForm::ActionDelete, "popup.deletenode", "tooltip.deletenode", nullptr, 5,
-       &TMainForm::ActionDeleteExecute},
-      {&Ui::TMainForm::ActionMoveUp, "menu.edit.moveup", "tooltip.moveup", "Ctrl+Up", 16,
-       &TMainForm::ActionMoveUpExecute},
-      {&Ui::TMainForm::ActionMoveDown, "menu.edit.movedown", "tooltip.movedown", "Ctrl+Down", 15,
-       &TMainForm::ActionMoveDownExecute},
+       [](TMainForm &f) { f.FCommands->Rename(); }},
+      {&Ui::TMainForm::ActionDelete, "popup.deletenode", "tooltip.deletenode", nullptr, imgDelete,
+       [](TMainForm &f) { f.FCommands->Delete(); }},
+      {&Ui::TMainForm::ActionMoveUp, "menu.edit.moveup", "tooltip.moveup", "Ctrl+Up", imgMoveUp,
+       [](TMainForm &f) { f.FCommands->MoveUp(); }},
+      {&Ui::TMainForm::ActionMoveDown, "menu.edit.movedown", "tooltip.movedown", "Ctrl+Down",
+       imgMoveDown, [](TMainForm &f) { f.FCommands->MoveDown(); }},
       {&Ui::TMainForm::ActionSetPassword, "menu.encryption.setpassword",
-       "menu.encryption.setpassword", nullptr, NoIcon, &TMainForm::ActionSetPasswordExecute},
+       "menu.encryption.setpassword", nullptr, NoIcon,
+       [](TMainForm &f) { f.ActionSetPasswordExecute(); }},
       {&Ui::TMainForm::ActionPasswordGen, "menu.encryption.passwordgen", nullptr, nullptr, NoIcon,
-       &TMainForm::ActionPasswordGenExecute},
-      {&Ui::TMainForm::ActionSearch, "menu.tools.search", nullptr, nullptr, 22,
-       &TMainForm::ActionSearchExecute},
+       [](TMainForm &f) { ShowPasswordGenerator(&f, f.FSeam); }},
+      {&Ui::TMainForm::ActionSearch, "menu.tools.search", nullptr, nullptr, imgSearch,
+       [](TMainForm &f) { f.ActionSearchExecute(); }},
       {&Ui::TMainForm::ActionSettings, "menu.edit.settings", nullptr, nullptr, NoIcon,
-       &TMainForm::ActionSettingsExecute},
+       [](TMainForm &f) { f.ActionSettingsExecute(); }},
       {&Ui::TMainForm::ActionTextEncryption, "menu.encryption.textencryption",
-       "menu.encryption.textencryption", nullptr, 6, &TMainForm::ActionTextEncryptionExecute},
+       "menu.encryption.textencryption", nullptr, imgTextEncryption,
+       [](TMainForm &f) { ShowTextEncryption(*f.FSeam, &f); }},
       {&Ui::TMainForm::ActionCheckUpdates, "menu.help.checkupdates", nullptr, nullptr, NoIcon,
-       &TMainForm::ActionCheckUpdatesExecute},
-      {&Ui::TMainForm::ActionAbout, "menu.help.about", "tooltip.about", nullptr, 20,
-       &TMainForm::ActionAboutExecute},
+       [](TMainForm &f) { f.ActionCheckUpdatesExecute(); }},
+      {&Ui::TMainForm::ActionAbout, "menu.help.about", "tooltip.about", nullptr, imgAbout,
+       [](TMainForm &f) {
+         // Created by the program beside this window, as its child.
+         if (auto *about = f.findChild<TFormAbout *>())
+           about->exec();
+       }},
   };
   return defs;
 }
@@ -100,14 +119,25 @@ void CopyFromAction(QAction *item, const QAction *action) {
   item->setShortcut(action->shortcut());
 }
 
+// A menu item shows its action's caption, hint, icon and shortcut and runs the action; it has no
+// handler of its own. Its shortcut only labels the item: the action owns the key.
+void BindItem(QAction *item, QAction *action) {
+  item->setShortcutContext(Qt::WidgetShortcut);
+  CopyFromAction(item, action);
+  QObject::connect(action, &QAction::changed, item,
+                   [item, action] { CopyFromAction(item, action); });
+  QObject::connect(item, &QAction::triggered, action, [action] { action->trigger(); });
+}
+
 } // namespace
 
 void TMainForm::SetUpActions() {
+  const QList<QIcon> images = CreateToolImages();
   for (const TActionDef &def : ActionDefs()) {
     QAction *action = (*ui).*(def.Action);
     if (def.Icon != NoIcon)
-      action->setIcon(FToolImages.at(def.Icon));
-    connect(action, &QAction::triggered, this, def.Handler);
+      action->setIcon(images.at(def.Icon));
+    connect(action, &QAction::triggered, this, [this, run = def.Run] { run(*this); });
     // Shortcuts work wherever the focus is in the window.
     action->setShortcutContext(Qt::WindowShortcut);
     addAction(action);
@@ -121,15 +151,6 @@ void TMainForm::EnableCommands(bool enabled) {
     if (def.Action != &Ui::TMainForm::ActionExit)
       ((*ui).*(def.Action))->setEnabled(enabled);
   ui->MenuFileRecent->setEnabled(enabled);
-}
-
-// A menu item shows its action's caption, hint, icon and shortcut and runs the action; it has no
-// handler of its own. Its shortcut only labels the item: the action owns the key.
-void TMainForm::BindItem(QAction *item, QAction *action) {
-  item->setShortcutContext(Qt::WidgetShortcut);
-  CopyFromAction(item, action);
-  connect(action, &QAction::changed, item, [item, action] { CopyFromAction(item, action); });
-  connect(item, &QAction::triggered, action, [action] { action->trigger(); });
 }
 
 void TMainForm::SetUpMenus() {
@@ -164,26 +185,24 @@ void TMainForm::SetUpMenus() {
   for (const auto &[item, action] : menuItems)
     BindItem(item, action);
 
-  TreePopupMenu = new QMenu(this);
-  TreePopupMenu->setObjectName(QStringLiteral("TreePopupMenu"));
-  auto addPopupItem = [this](const char *name, QAction *action) {
-    auto *item = new QAction(TreePopupMenu);
+  auto *popupMenu = new QMenu(this);
+  popupMenu->setObjectName(QStringLiteral("TreePopupMenu"));
+  auto addPopupItem = [popupMenu](const char *name, QAction *action) {
+    auto *item = new QAction(popupMenu);
     item->setObjectName(QString::fromLatin1(name));
     BindItem(item, action);
-    TreePopupMenu->addAction(item);
+    popupMenu->addAction(item);
   };
   addPopupItem("PopupNewMainNode", ui->ActionAddSibling);
   addPopupItem("PopupNewSibling", ui->ActionNewSibling);
   addPopupItem("PopupNewChild", ui->ActionAddChild);
-  TreePopupMenu->addSeparator();
+  popupMenu->addSeparator();
   addPopupItem("PopupEditNode", ui->ActionRename);
   addPopupItem("PopupDeleteNode", ui->ActionDelete);
-  TreePopupMenu->addSeparator();
+  popupMenu->addSeparator();
   addPopupItem("PopupMoveUp", ui->ActionMoveUp);
   addPopupItem("PopupMoveDown", ui->ActionMoveDown);
-  connect(ui->FTreeView, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-    TreePopupMenu->popup(ui->FTreeView->viewport()->mapToGlobal(pos));
-  });
+  ui->FTreeView->SetPopupMenu(popupMenu);
 
   // Qt falls back to the caption when an action has no tool tip; a button whose action has no
   // hint shows none.
@@ -225,24 +244,4 @@ void TMainForm::ApplyCaptions() {
       action->setShortcuts(QKeySequence::listFromString(QString::fromLatin1(def.Shortcut),
                                                         QKeySequence::PortableText));
   }
-}
-
-// Cut, Copy and Paste always work on the editor, whichever control has the focus. A disabled
-// editor (no entry selected) takes no text.
-void TMainForm::ActionCutExecute() {
-  if (ui->FEditor->isEnabled())
-    ui->FEditor->cut();
-}
-
-void TMainForm::ActionCopyExecute() {
-  ui->FEditor->copy();
-}
-
-void TMainForm::ActionPasteExecute() {
-  if (ui->FEditor->isEnabled())
-    ui->FEditor->paste();
-}
-
-void TMainForm::ActionExitExecute() {
-  close();
 }

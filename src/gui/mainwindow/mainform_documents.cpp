@@ -4,16 +4,21 @@
 #include "gui/mainwindow/mainform.h"
 #include "ui_mainform.h"
 
+#include "core/crypto/uloaderror.h"
 #include "core/notebook/udatamodel.h"
-#include "core/notebook/uloaderror.h"
 #include "core/notebook/unotebookcopies.h"
 #include "core/notebook/unotebookdocument.h"
 #include "core/settings/usettings.h"
-#include "gui/editor/usynedit.h"
+#include "gui/editor/uhushleafeditor.h"
 #include "gui/i18n/umessagesqt.h"
+#include "gui/mainwindow/ufilewatch.h"
+#include "gui/mainwindow/uopennotebook.h"
+#include "gui/mainwindow/urecentfilesmenu.h"
+#include "gui/mainwindow/urecoveryscheduler.h"
+#include "gui/mainwindow/uwindowplacement.h"
 #include "gui/platform/ucorebridge.h"
 #include "gui/platform/uwipetext.h"
-#include "gui/textcrypt/uencryptiondialog.h"
+#include "gui/textcrypt/uencryptionform.h"
 
 #include <QApplication>
 
@@ -21,35 +26,31 @@
 #include <QEventLoop>
 #include <QScopedValueRollback>
 #include <QSessionManager>
-#include <QUndoStack>
+#include <QStatusBar>
 
 #include <cstring>
 #include <exception>
 #include <optional>
 #include <thread>
 
-TFileDialogOptions TMainForm::NotebookFileOptions() const {
+namespace {
+
+TFileDialogOptions NotebookFileOptions() {
   TFileDialogOptions options;
   options.DefaultExtension = QStringLiteral("hushleaf");
   options.Filter = TranslateQ("filter.notebook") + QStringLiteral(";;") + TranslateQ("filter.all");
   return options;
 }
 
-void TMainForm::ShowReplacedModel(std::unique_ptr<TDataModel> old) {
-  FCurrentEntry = nullptr;
-  // Also forgets the history of node commands, whose steps hold entries of the old model.
-  BuildTree();
-  // Only now that no node of the tree refers to its entries.
-  old.reset();
-}
+} // namespace
 
 std::unique_ptr<TDataModel> TMainForm::LoadNotebookCopy(const std::string &path) {
   std::unique_ptr<TDataModel> copy;
   try {
     try {
-      copy = LoadNotebook(path, TSecret(FDocument->Password().View())).Model;
+      copy = LoadNotebook(path, TSecret(FNotebook->Document().Password().View())).Model;
     } catch (const ELoadError &e) {
-      if (e.Kind() != TLoadErrorKind::WrongPassword || FDocument->Password().Empty())
+      if (e.Kind() != TLoadErrorKind::WrongPassword || FNotebook->Document().Password().Empty())
         throw;
       WithPassword(FileNameFromLocal(path),
                    [&](TSecret password) { copy = LoadNotebook(path, std::move(password)).Model; });
@@ -63,20 +64,16 @@ std::unique_ptr<TDataModel> TMainForm::LoadNotebookCopy(const std::string &path)
 }
 
 void TMainForm::ShowNotebookCopy(std::unique_ptr<TDataModel> copy) {
-  ShowReplacedModel(FDocument->ReplaceModel(std::move(copy)));
+  ShowReplacedModel(FNotebook->ReplaceModel(std::move(copy)));
   SelectFirstEntry(true);
-  UpdateTitle();
 }
 
 void TMainForm::ActionNewExecute() {
   if (ConfirmSave() == TMsgAnswer::Cancel)
     return;
-  // The unsaved changes were given up on purpose: their recovery copy goes too.
-  DropRecoveryCopy(FDocument->FileName());
-  ShowReplacedModel(FDocument->New());
-  WatchFile();
+  // The unsaved changes were given up on purpose (the notebook announces it).
+  ShowReplacedModel(FNotebook->New());
   SelectFirstEntry(true);
-  UpdateTitle();
 }
 
 void TMainForm::ActionOpenExecute() {
@@ -109,12 +106,10 @@ bool TMainForm::WithPassword(const QString &fileName, const std::function<void(T
 }
 
 void TMainForm::OpenFile(const QString &fileName) {
-  const std::string previous = FDocument->FileName();
-  const bool previousModified = FDocument->Modified();
   std::unique_ptr<TDataModel> old;
   try {
     if (!WithPassword(fileName, [&](TSecret password) {
-          old = FDocument->Adopt(LoadNotebook(LocalPath(fileName), std::move(password)));
+          old = FNotebook->Adopt(LoadNotebook(LocalPath(fileName), std::move(password)));
         }))
       return;
   } catch (const ENotebookTooDeep &) {
@@ -130,13 +125,8 @@ void TMainForm::OpenFile(const QString &fileName) {
     return;
   }
   ShowReplacedModel(std::move(old));
-  // The notebook replaced: its unsaved changes were given up when the save question said No.
-  if (previousModified)
-    DropRecoveryCopy(previous);
-  WatchFile();
   try {
-    AddRecentFile(FDocument->FileName());
-    BuildRecentMenu();
+    FRecentMenu->Add(FNotebook->Document().FileName());
   } catch (const std::exception &e) {
     // The notebook is open; only the recent-files list could not be kept. Not said again when
     // the user already knows that settings cannot be stored.
@@ -145,7 +135,6 @@ void TMainForm::OpenFile(const QString &fileName) {
                         TranslateFmtQ("dialog.error.load", ErrorText(e)), TMsgButtons::OK);
   }
   SelectFirstEntry(true);
-  UpdateTitle();
   OfferRecoveryCopy();
 }
 
@@ -188,17 +177,17 @@ TLoadedNotebook TMainForm::LoadNotebook(const std::string &fileName, TSecret pas
 }
 
 void TMainForm::ActionSaveExecute() {
-  if (FDocument->FileName().empty()) {
+  if (FNotebook->Document().FileName().empty()) {
     ActionSaveAsExecute();
     return;
   }
   // A locked notebook is written as it is held: encrypted under its password.
-  if (!FDocument->Locked() && FDocument->Password().Empty()) {
+  if (!FNotebook->Document().Locked() && FNotebook->Document().Password().Empty()) {
     QString password;
     TWipeTextOnExit wipePassword(password);
     if (!FSeam->AskNewPassword(this, TranslateQ("password.encrypt.title"), password))
       return;
-    FDocument->SetPassword(SecretFromText(password));
+    FNotebook->Document().SetPassword(SecretFromText(password));
   }
   SaveDocumentTo(FileName());
 }
@@ -208,13 +197,13 @@ void TMainForm::ActionSaveAsExecute() {
   if (!FSeam->SaveFileName(this, NotebookFileOptions(), fileName))
     return;
   // Locked (the close check's save question), it is written encrypted as it is held.
-  if (!FDocument->Locked()) {
+  if (!FNotebook->Document().Locked()) {
     QString password;
     TWipeTextOnExit wipePassword(password);
     if (!FSeam->AskNewPassword(this, TranslateQ("password.encrypt.title"), password))
       return;
     // The new password stays, also when the write fails.
-    FDocument->SetPassword(SecretFromText(password));
+    FNotebook->Document().SetPassword(SecretFromText(password));
   }
   SaveDocumentTo(fileName);
 }
@@ -224,14 +213,14 @@ void TMainForm::ActionSetPasswordExecute() {
   TWipeTextOnExit wipePassword(password);
   if (!FSeam->AskNewPassword(this, TranslateQ("password.encrypt.title"), password))
     return;
-  FDocument->SetPassword(SecretFromText(password));
+  FNotebook->Document().SetPassword(SecretFromText(password));
   SetModified();
-  if (FDocument->FileName().empty()) {
+  if (FNotebook->Document().FileName().empty()) {
     QString fileName;
     if (!FSeam->SaveFileName(this, NotebookFileOptions(), fileName))
       return;
     // Named at once: a failed write leaves a notebook that the next Save writes there.
-    FDocument->SetFileName(LocalPath(fileName));
+    FNotebook->SetFileName(LocalPath(fileName));
   }
   if (SaveDocumentTo(FileName()))
     FSeam->MessageBox(this, TMsgKind::Information, TranslateQ("dialog.success.title"),
@@ -239,13 +228,15 @@ void TMainForm::ActionSetPasswordExecute() {
 }
 
 bool TMainForm::SaveDocumentTo(const QString &fileName) {
-  const std::string previous = FDocument->FileName();
+  const std::string previous = FNotebook->Document().FileName();
   // Writing over the notebook's own file: first make sure no one else changed it meanwhile.
   if (LocalPath(fileName) == previous && !ReadyToSave())
     return false;
   try {
+    // A save brings back a file that went missing: the watch forgets that once it is written.
+    const bool wasMissing = FFileWatch->WasMissing();
     try {
-      FDocument->SaveAs(LocalPath(fileName));
+      FNotebook->SaveAs(LocalPath(fileName));
     } catch (const EBackupError &e) {
       FSeam->MessageBox(this, TMsgKind::Error, QString(),
                         TranslateFmtQ("dialog.error.backup", ErrorText(e)), TMsgButtons::OK);
@@ -256,25 +247,17 @@ bool TMainForm::SaveDocumentTo(const QString &fileName) {
       ReadyToSave();
       return false;
     }
-    DropRecoveryCopy(previous);
-    DropRecoveryCopy(FDocument->FileName());
-    const bool recreated = FFileWasMissing && FDocument->FileName() == previous;
-    WatchFile();
-    if (recreated)
-      ShowStatus(TranslateQ("status.file.recreated"));
+    if (wasMissing && FNotebook->Document().FileName() == previous)
+      statusBar()->showMessage(TranslateQ("status.file.recreated"));
     ui->FEditor->MarkSaved();
-    // Undoing back to here clears the modified mark again.
-    FUndoStack->setClean();
     try {
-      AddRecentFile(FDocument->FileName());
-      BuildRecentMenu();
+      FRecentMenu->Add(FNotebook->Document().FileName());
     } catch (const std::exception &) {
       // The notebook is written. When the user already knows that settings cannot be stored,
       // a recent-files list that cannot be kept is no failure of this save.
       if (!FSettingsUnavailable)
         throw;
     }
-    UpdateTitle();
     return true;
   } catch (const std::exception &e) {
     FSeam->MessageBox(this, TMsgKind::Error, QString(),
@@ -286,14 +269,14 @@ bool TMainForm::SaveDocumentTo(const QString &fileName) {
 // Yes runs Save. When that save does not take place (a dialog cancelled, the write failed), the
 // answer is Cancel: every caller then keeps the notebook instead of discarding unsaved changes.
 TMsgAnswer TMainForm::ConfirmSave() {
-  if (!FDocument->Modified())
+  if (!FNotebook->Document().Modified())
     return TMsgAnswer::No;
   const TMsgAnswer answer =
       FSeam->MessageBox(this, TMsgKind::Confirmation, TranslateQ("dialog.save.title"),
                         TranslateQ("dialog.save.message"), TMsgButtons::YesNoCancel);
   if (answer == TMsgAnswer::Yes) {
     ActionSaveExecute();
-    if (FDocument->Modified())
+    if (FNotebook->Document().Modified())
       return TMsgAnswer::Cancel;
   }
   return answer;
@@ -302,38 +285,34 @@ TMsgAnswer TMainForm::ConfirmSave() {
 bool TMainForm::CloseCheck(QSessionManager *manager) {
   // Asks the session for leave to show a box; without it the check cannot ask.
   auto mayAsk = [manager] { return !manager || manager->allowsInteraction(); };
-  switch (FDocument->CloseDecision()) {
+  switch (FNotebook->Document().CloseDecision()) {
   case TCloseDecision::Close:
     return true;
   case TCloseDecision::SaveAutomatically:
     // Changed elsewhere: never written over. Without leave to ask, the recovery copy keeps our
     // changes for the next start (a locked notebook's was written when it locked); otherwise the
     // user decides and the window stays.
-    FDocument->FlushEdits();
-    if (FDocument->CheckFile() == TDiskState::Changed) {
+    FNotebook->Document().FlushEdits();
+    if (FNotebook->Document().CheckFile() == TDiskState::Changed) {
       if (!mayAsk()) {
-        WriteRecoveryCopyNow();
-        FRecovery->Wait();
+        FRecovery->WriteNow();
         return true;
       }
       ReadyToSave();
       // Closes only when Save As wrote the changes elsewhere.
-      return !FDocument->Modified();
+      return !FNotebook->Document().Modified();
     }
     try {
       // The title and the recent-files list stay as they are: the window is closing. A backup
       // that cannot be written stops this save like any other failure.
-      FDocument->Save();
-      DropRecoveryCopy(FDocument->FileName());
-      // The closing may still be called off (a text window keeps its text): undoing back to here
-      // must then clear the mark.
-      FUndoStack->setClean();
+      // The closing may still be called off (a text window keeps its text): the history's saved
+      // state follows the save, as after any other.
+      FNotebook->Save();
       return true;
     } catch (const std::exception &e) {
       if (!mayAsk()) {
         // The session ends: the recovery copy keeps the changes for the next start.
-        WriteRecoveryCopyNow();
-        FRecovery->Wait();
+        FRecovery->WriteNow();
         return true;
       }
       FSeam->MessageBox(this, TMsgKind::Error, TranslateQ("dialog.error.title"),
@@ -344,7 +323,7 @@ bool TMainForm::CloseCheck(QSessionManager *manager) {
                             TMsgDefault::No) != TMsgAnswer::Yes)
         return false;
       // Quitting without saving, on purpose.
-      DropRecoveryCopy(FDocument->FileName());
+      FNotebook->Discard();
       return true;
     }
   case TCloseDecision::AskToSave:
@@ -352,14 +331,10 @@ bool TMainForm::CloseCheck(QSessionManager *manager) {
       return true;
     if (ConfirmSave() == TMsgAnswer::Cancel)
       return false;
-    DropRecoveryCopy(FDocument->FileName());
+    FNotebook->Discard();
     return true;
   }
   return true;
-}
-
-bool TMainForm::FormCloseQuery() {
-  return CloseCheck(nullptr);
 }
 
 void TMainForm::closeEvent(QCloseEvent *event) {
@@ -369,17 +344,10 @@ void TMainForm::closeEvent(QCloseEvent *event) {
     return;
   }
   // The text encryption windows end with this one: each first asks about its unsaved text.
-  if (FormCloseQuery() && CloseTextEncryptionWindows(this)) {
-    SaveWindowPlacement();
+  if (CloseCheck(nullptr) && CloseTextEncryptionWindows(this)) {
+    FPlacement->Save();
     event->accept();
   } else {
     event->ignore();
   }
-}
-
-void TMainForm::CommitDataRequest(QSessionManager &manager) {
-  const bool canEnd = CloseCheck(&manager);
-  manager.release();
-  if (!canEnd)
-    manager.cancel();
 }

@@ -4,20 +4,25 @@
 #include "gui/mainwindow/mainform.h"
 #include "ui_mainform.h"
 
+#include "core/crypto/uloaderror.h"
 #include "core/notebook/udatamodel.h"
-#include "core/notebook/uloaderror.h"
 #include "core/notebook/unotebookcopies.h"
 #include "core/notebook/unotebookdocument.h"
 #include "core/settings/usettings.h"
-#include "gui/editor/usynedit.h"
+#include "gui/editor/uhushleafeditor.h"
 #include "gui/i18n/umessagesqt.h"
+#include "gui/mainwindow/ueditorbinding.h"
 #include "gui/mainwindow/uentrytreemodel.h"
 #include "gui/mainwindow/uentrytreeview.h"
 #include "gui/mainwindow/ulockwidget.h"
+#include "gui/mainwindow/uopennotebook.h"
+#include "gui/mainwindow/urecoveryscheduler.h"
+#include "gui/mainwindow/utreecommands.h"
 #include "gui/platform/ucorebridge.h"
+#include "gui/platform/uidlewatch.h"
 #include "gui/platform/uscreenlockwatch.h"
 #include "gui/platform/uwipetext.h"
-#include "gui/textcrypt/uencryptiondialog.h"
+#include "gui/textcrypt/uencryptionform.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -30,34 +35,8 @@
 
 namespace {
 
-// Restarts the automatic lock's timer on every input anywhere in the program.
-class TIdleWatch : public QObject {
-public:
-  TIdleWatch(QTimer *timer, QObject *parent) : QObject(parent), FTimer(timer) {}
-
-protected:
-  bool eventFilter(QObject *watched, QEvent *event) override {
-    switch (event->type()) {
-    case QEvent::KeyPress:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseMove:
-    case QEvent::Wheel:
-    case QEvent::TouchBegin:
-      if (FTimer->isActive())
-        FTimer->start();
-      break;
-    default:
-      break;
-    }
-    return QObject::eventFilter(watched, event);
-  }
-
-private:
-  QTimer *FTimer;
-};
-
 // Where an entry sits: its index among its parent's children, from the root down.
-std::vector<int> PathOf(const TEntryTreeNode *entry) {
+std::vector<int> IndexPathOf(const TEntryTreeNode *entry) {
   std::vector<int> path;
   for (; entry && entry->Parent(); entry = entry->Parent())
     path.insert(path.begin(), entry->Parent()->IndexOfChild(entry));
@@ -82,13 +61,12 @@ void TMainForm::SetUpLock() {
   FLockWidget->hide();
   connect(FLockWidget, &TLockWidget::UnlockRequested, this, &TMainForm::UnlockRequested);
 
-  FIdleTimer = new QTimer(this);
-  FIdleTimer->setSingleShot(true);
-  connect(FIdleTimer, &QTimer::timeout, this, &TMainForm::AutoLock);
-  QCoreApplication::instance()->installEventFilter(new TIdleWatch(FIdleTimer, this));
-
-  FScreenLock = new TScreenLockWatch(this);
-  connect(FScreenLock, &TScreenLockWatch::ScreenLocked, this, &TMainForm::AutoLock);
+  FIdleWatch = new TIdleWatch(this);
+  connect(FIdleWatch, &TIdleWatch::Idle, this, &TMainForm::AutoLock);
+  connect(new TScreenLockWatch(this), &TScreenLockWatch::ScreenLocked, this, &TMainForm::AutoLock);
+  // Locked, nothing counts; unlocked, the count starts afresh.
+  connect(FNotebook.get(), &TOpenNotebook::locked, FIdleWatch, &TIdleWatch::Stop);
+  connect(FNotebook.get(), &TOpenNotebook::unlocked, FIdleWatch, &TIdleWatch::Start);
   ApplyLockSettings();
 }
 
@@ -99,37 +77,28 @@ void TMainForm::ApplyLockSettings() {
   } catch (const std::exception &) {
     // Settings that cannot be read keep the default: locking is the safe side.
   }
-  SetAutoLockInterval(std::chrono::minutes(minutes));
-}
-
-void TMainForm::SetAutoLockInterval(std::chrono::milliseconds interval) {
-  FIdleTimer->stop();
-  FIdleTimer->setInterval(interval.count() > 0 ? interval : std::chrono::milliseconds(0));
-  if (interval.count() > 0 && !FLocked)
-    FIdleTimer->start();
-}
-
-std::chrono::milliseconds TMainForm::AutoLockInterval() const {
-  return FIdleTimer->intervalAsDuration();
+  FIdleWatch->SetInterval(std::chrono::minutes(minutes));
+  if (!IsLocked())
+    FIdleWatch->Start();
 }
 
 void TMainForm::ActionLockExecute() {
-  if (FLocked)
+  if (IsLocked())
     return;
   // A notebook without a password cannot be encrypted: it gets one first.
-  if (FDocument->Password().Empty()) {
+  if (FNotebook->Document().Password().Empty()) {
     QString password;
     TWipeTextOnExit wipePassword(password);
     if (!FSeam->AskNewPassword(this, TranslateQ("lock.password.title"), password))
       return;
-    FDocument->SetPassword(SecretFromText(password));
+    FNotebook->Document().SetPassword(SecretFromText(password));
     SetModified();
   }
   LockWindow(true);
 }
 
 void TMainForm::AutoLock() {
-  if (FLocked)
+  if (IsLocked())
     return;
   // A modal window runs its own event loop over this one: close it, and lock once its loop has
   // ended and its caller has gone on.
@@ -142,53 +111,49 @@ void TMainForm::AutoLock() {
     return;
   }
   // Without a password the notebook cannot be encrypted: it is hidden until the user is back.
-  LockWindow(!FDocument->Password().Empty());
+  LockWindow(!FNotebook->Document().Password().Empty());
 }
 
 void TMainForm::LockWindow(bool encrypt) {
-  const std::vector<int> selection = PathOf(FCurrentEntry);
+  const std::vector<int> selection = IndexPathOf(FCurrentEntry);
   std::unique_ptr<TDataModel> old;
   if (encrypt) {
     // The recovery copy needs the password the document is about to forget: a pending one is
     // written now, so that it holds everything until the unlock.
     // Waited for: nothing of the notebook may stay in the writer once the window is locked.
-    if (FRecoveryTimer->isActive()) {
-      WriteRecoveryCopyNow();
-      FRecovery->Wait();
-    }
+    FRecovery->WriteWaiting();
     try {
       // The text windows first: they lock under the password the document is about to forget.
       for (TEncryptionForm *form : findChildren<TEncryptionForm *>(Qt::FindDirectChildrenOnly))
-        form->Lock(FDocument->Password().View());
-      old = FDocument->Lock();
+        form->Lock(FNotebook->Document().Password().View());
+      old = FNotebook->Lock(true);
     } catch (const std::exception &e) {
       // The notebook stays open as it was and says why.
       for (TEncryptionForm *form : findChildren<TEncryptionForm *>(Qt::FindDirectChildrenOnly))
-        form->Unlock(FDocument->Password().View());
+        form->Unlock(FNotebook->Document().Password().View());
       FSeam->MessageBox(this, TMsgKind::Error, QString(), TranslateFmtQ("lock.error", ErrorText(e)),
                         TMsgButtons::OK);
       return;
     }
   }
-  if (!encrypt)
+  if (!encrypt) {
     for (TEncryptionForm *form : findChildren<TEncryptionForm *>(Qt::FindDirectChildrenOnly))
       form->Lock({});
-  FLocked = true;
+    (void)FNotebook->Lock(false);
+  }
   FLockedSelection = selection;
-  FIdleTimer->stop();
   // Nothing of the notebook stays in the window: the tree's nodes and the history of node
   // commands (its steps hold entries), the editor's text and its undo steps. Then the old model
   // goes (its entries are wiped as they are freed).
-  FUndoStack->clear();
-  UpdateUndoActions();
-  FTreeModel->SetModel(encrypt ? &FDocument->Model() : nullptr);
+  FCommands->Forget();
+  FTreeModel->SetModel(encrypt ? &FNotebook->Document().Model() : nullptr);
   // The view's delegate keeps the data of the last item it drew (a title among them) until it
   // draws the next: a fresh one takes its place.
   QAbstractItemDelegate *drawnLast = ui->FTreeView->itemDelegate();
   ui->FTreeView->setItemDelegate(new TEntryTreeDelegate(ui->FTreeView));
   delete drawnLast;
   FCurrentEntry = nullptr;
-  ShowEntry(nullptr);
+  FEditorBinding->Show(nullptr);
   ui->FEditor->document()->clearUndoRedoStacks();
   old.reset();
   // Qt's style keeps a copy of the last item it laid out, title and all, until it lays out the
@@ -205,20 +170,19 @@ void TMainForm::LockWindow(bool encrypt) {
   FLockWidget->Prepare(name, encrypt);
   FLockWidget->show();
   FLockWidget->FocusInput();
-  UpdateTitle();
 }
 
 void TMainForm::UnlockRequested() {
-  if (!FLocked)
+  if (!IsLocked())
     return;
-  if (FDocument->Locked()) {
+  std::unique_ptr<TDataModel> placeholder;
+  if (FNotebook->Document().Locked()) {
     QString password = FLockWidget->TakePassword();
     TWipeTextOnExit wipePassword(password);
     if (password.isEmpty())
       return;
-    std::unique_ptr<TDataModel> placeholder;
     try {
-      placeholder = FDocument->Unlock(SecretFromText(password));
+      placeholder = FNotebook->Unlock(SecretFromText(password));
     } catch (const ELoadError &e) {
       // Stays locked; the user tries again.
       FSeam->MessageBox(this, TMsgKind::Error, QString(),
@@ -230,27 +194,23 @@ void TMainForm::UnlockRequested() {
       return;
     }
     ShowReplacedModel(std::move(placeholder));
+  } else {
+    (void)FNotebook->Unlock({});
   }
   for (TEncryptionForm *form : findChildren<TEncryptionForm *>(Qt::FindDirectChildrenOnly))
-    form->Unlock(FDocument->Password().View());
+    form->Unlock(FNotebook->Document().Password().View());
   ShowUnlocked();
 }
 
 void TMainForm::ShowUnlocked() {
-  FLocked = false;
   FLockWidget->hide();
   ui->FSplitter->show();
   EnableCommands(true);
   FCurrentEntry = nullptr;
   BuildTree();
-  if (TEntryTreeNode *entry = EntryAt(FDocument->Model().Root(), FLockedSelection))
+  if (TEntryTreeNode *entry = EntryAt(FNotebook->Document().Model().Root(), FLockedSelection))
     SelectEntry(entry, true);
   else
     SelectFirstEntry(true);
   FLockedSelection.clear();
-  UpdateTitle();
-  if (FIdleTimer->interval() > 0)
-    FIdleTimer->start();
-  // A change to the file while locked was left for now.
-  FWatchDelay->start();
 }

@@ -1,28 +1,17 @@
 // TMainForm: the Markdown preview beside the editor, toggled from the View menu. It follows the
-// editor as the user types: at once for an ordinary entry, after a short pause for a large one,
-// so typing stays quick.
+// editor as the user types (TMarkdownPreview::Follow).
 #include "gui/mainwindow/mainform.h"
 #include "ui_mainform.h"
 
-#include "gui/editor/usynedit.h"
+#include "gui/editor/uhushleafeditor.h"
 #include "gui/i18n/umessagesqt.h"
 #include "gui/preview/umarkdownpreview.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
-#include <QTimer>
 
 #include <algorithm>
-
-namespace {
-
-// Entries up to this many characters are rendered on every change; longer ones once typing
-// pauses for PreviewPause.
-constexpr int ImmediatePreviewLimit = 20000;
-constexpr int PreviewPauseMs = 300;
-
-} // namespace
 
 void TMainForm::SetUpPreview() {
   FPreview = new TMarkdownPreview(ui->FSplitter);
@@ -33,12 +22,7 @@ void TMainForm::SetUpPreview() {
   connect(FPreview, &TMarkdownPreview::LinkClicked, this,
           [this](const QUrl &url) { FSeam->OpenUrl(this, url); });
 
-  FPreviewTimer = new QTimer(this);
-  FPreviewTimer->setSingleShot(true);
-  FPreviewTimer->setInterval(PreviewPauseMs);
-  connect(FPreviewTimer, &QTimer::timeout, this, &TMainForm::UpdatePreview);
-  connect(ui->FEditor, &QPlainTextEdit::textChanged, this, &TMainForm::SchedulePreview);
-  connect(ui->FEditor, &THushleafEditor::TextComplete, this, &TMainForm::SchedulePreview);
+  FPreview->Follow(ui->FEditor);
 
   ActionPreview = new QAction(this);
   ActionPreview->setObjectName(QStringLiteral("ActionPreview"));
@@ -61,11 +45,9 @@ void TMainForm::SetUpPreview() {
 void TMainForm::ActionPreviewExecute() {
   const bool show = ActionPreview->isChecked();
   FPreview->setVisible(show);
-  if (!show) {
-    FPreviewTimer->stop();
+  if (!show)
     return;
-  }
-  UpdatePreview();
+  FPreview->UpdateNow();
   // Shown for the first time: it takes half of the editor's room (before the window first shows,
   // the splitter has no sizes yet and the room is the window's).
   QList<int> sizes = ui->FSplitter->sizes();
@@ -79,21 +61,4 @@ void TMainForm::ActionPreviewExecute() {
     sizes[editor] = room - room / 2;
     ui->FSplitter->setSizes(sizes);
   }
-}
-
-void TMainForm::SchedulePreview() {
-  if (!ActionPreview || !ActionPreview->isChecked())
-    return;
-  if (ui->FEditor->document()->characterCount() <= ImmediatePreviewLimit)
-    UpdatePreview();
-  else
-    FPreviewTimer->start();
-}
-
-void TMainForm::UpdatePreview() {
-  FPreviewTimer->stop();
-  // A long text still arriving in the editor: its end schedules the preview again.
-  if (ui->FEditor->Loading())
-    return;
-  FPreview->ShowMarkdown(FCurrentEntry ? ui->FEditor->toPlainText() : QString());
 }

@@ -4,17 +4,16 @@
 #include "gui/mainwindow/mainform.h"
 #include "ui_mainform.h"
 
+#include "core/crypto/uloaderror.h"
 #include "core/notebook/udatamodel.h"
-#include "core/notebook/uloaderror.h"
 #include "core/notebook/unotebookdocument.h"
 #include "gui/i18n/umessagesqt.h"
+#include "gui/mainwindow/ufilewatch.h"
+#include "gui/mainwindow/uopennotebook.h"
 #include "gui/platform/ucorebridge.h"
 
 #include <QApplication>
-#include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QStatusBar>
-#include <QTimer>
 
 #include <exception>
 
@@ -24,7 +23,7 @@ namespace {
 // is, so equal titles are told apart.
 using TEntryPath = std::vector<std::pair<std::string, int>>;
 
-TEntryPath PathOf(const TEntryTreeNode *entry) {
+TEntryPath TitlePathOf(const TEntryTreeNode *entry) {
   TEntryPath path;
   for (; entry && entry->Parent(); entry = entry->Parent()) {
     const TEntryTreeNode *parent = entry->Parent();
@@ -57,121 +56,77 @@ TEntryTreeNode *FindByPath(TEntryTreeNode *root, const TEntryPath &path) {
 
 } // namespace
 
-void TMainForm::SetUpFileWatch() {
-  FWatcher = new QFileSystemWatcher(this);
-  FWatchDelay = new QTimer(this);
-  FWatchDelay->setObjectName(QStringLiteral("FWatchDelay"));
-  FWatchDelay->setSingleShot(true);
-  // Writers replace a file in several steps (temporary file, rename); look once they are done.
-  FWatchDelay->setInterval(400);
-  connect(FWatcher, &QFileSystemWatcher::fileChanged, this, &TMainForm::FileChangedOnDisk);
-  connect(FWatcher, &QFileSystemWatcher::directoryChanged, this, &TMainForm::FileChangedOnDisk);
-  connect(FWatchDelay, &QTimer::timeout, this, &TMainForm::CheckFileOnDisk);
-}
-
-void TMainForm::WatchFile() {
-  if (!FWatcher)
-    return;
-  const QStringList watched = FWatcher->files() + FWatcher->directories();
-  if (!watched.isEmpty())
-    FWatcher->removePaths(watched);
-  FToldChanged = false;
-  FFileWasMissing = false;
-  const QString fileName = FileName();
-  if (fileName.isEmpty())
-    return;
-  // The folder too: a rename over the file, or the file coming back, shows there.
-  FWatcher->addPath(QFileInfo(fileName).absolutePath());
-  if (QFileInfo::exists(fileName))
-    FWatcher->addPath(fileName);
-}
-
-void TMainForm::FileChangedOnDisk() {
-  FWatchDelay->start();
-}
-
 void TMainForm::CheckFileOnDisk() {
-  // A rename took the watched file away: watch the one now in its place.
-  const QString fileName = FileName();
-  if (!fileName.isEmpty() && !FWatcher->files().contains(fileName) && QFileInfo::exists(fileName))
-    FWatcher->addPath(fileName);
-  if (FCheckingDisk)
-    return;
   // While locked the notebook is not on screen (and may be encrypted): the check waits for the
   // unlock. Never in the middle of a question the user is answering, nor while a notebook is being
   // read; look again afterwards.
-  if (FLocked)
+  if (IsLocked())
     return;
   if (FLoading || QApplication::activeModalWidget()) {
-    FWatchDelay->start();
+    FFileWatch->CheckLater();
     return;
   }
-  FCheckingDisk = true;
-  switch (FDocument->CheckFile()) {
+  switch (FNotebook->Document().CheckFile()) {
   case TDiskState::NotKnown:
   case TDiskState::Unchanged:
   case TDiskState::Unreadable:
     break;
   case TDiskState::Changed:
-    if (!FDocument->Modified())
+    // With unsaved changes, the question comes when the user saves; no box while they type.
+    if (!FNotebook->Document().Modified())
       ReloadFromDisk();
-    else if (!FToldChanged) {
-      // The question comes when the user saves; no box while they type.
-      FToldChanged = true;
-      ShowStatus(TranslateQ("status.file.changed"));
-    }
+    else if (FFileWatch->NoteChanged())
+      statusBar()->showMessage(TranslateQ("status.file.changed"));
     break;
   case TDiskState::Missing:
-    if (!FFileWasMissing) {
-      FFileWasMissing = true;
-      ShowStatus(TranslateQ("status.file.missing"));
-    }
+    if (FFileWatch->NoteMissing())
+      statusBar()->showMessage(TranslateQ("status.file.missing"));
     break;
   }
-  FCheckingDisk = false;
 }
 
 bool TMainForm::ReloadFromDisk() {
-  const TEntryPath selected = PathOf(FCurrentEntry);
+  const TEntryPath selected = TitlePathOf(FCurrentEntry);
   const QString fileName = FileName();
   std::unique_ptr<TDataModel> old;
   try {
     try {
-      old = FDocument->Adopt(
-          LoadNotebook(FDocument->FileName(), TSecret(FDocument->Password().View())));
+      old = FNotebook->Adopt(LoadNotebook(FNotebook->Document().FileName(),
+                                          TSecret(FNotebook->Document().Password().View())));
     } catch (const ELoadError &e) {
       if (e.Kind() != TLoadErrorKind::WrongPassword)
         throw;
       // The password was changed elsewhere.
       if (!WithPassword(fileName, [&](TSecret password) {
-            old = FDocument->Adopt(LoadNotebook(FDocument->FileName(), std::move(password)));
+            old = FNotebook->Adopt(
+                LoadNotebook(FNotebook->Document().FileName(), std::move(password)));
           }))
         return false;
     }
   } catch (const std::exception &e) {
-    ShowStatus(TranslateFmtQ("status.file.reloadfailed", ErrorText(e)));
+    statusBar()->showMessage(TranslateFmtQ("status.file.reloadfailed", ErrorText(e)));
     return false;
   }
   ShowModelFromDisk(std::move(old), selected);
-  ShowStatus(TranslateQ("status.file.reloaded"));
+  statusBar()->showMessage(TranslateQ("status.file.reloaded"));
   return true;
 }
 
 bool TMainForm::ReadyToSave() {
   // What was typed counts: it decides between reloading and asking, and a merge takes it along.
-  FDocument->FlushEdits();
-  switch (FDocument->CheckFile()) {
+  FNotebook->Document().FlushEdits();
+  switch (FNotebook->Document().CheckFile()) {
   case TDiskState::NotKnown:
   case TDiskState::Unchanged:
   case TDiskState::Unreadable: // the save itself says what is wrong
     return true;
   case TDiskState::Missing:
-    FFileWasMissing = true;
+    FFileWatch->NoteMissing();
     return true;
   case TDiskState::Changed:
     break;
   }
-  if (!FDocument->Modified()) {
+  if (!FNotebook->Document().Modified()) {
     // Nothing of ours to write: their version is the newer one.
     ReloadFromDisk();
     return false;
@@ -181,7 +136,7 @@ bool TMainForm::ReadyToSave() {
   const QString name = FileName().mid(FileName().lastIndexOf(u'/') + 1);
   QStringList buttons = {TranslateQ("dialog.changed.merge"), TranslateQ("dialog.changed.saveas"),
                          TranslateQ("button.cancel")};
-  const bool canMerge = !FDocument->Locked();
+  const bool canMerge = !FNotebook->Document().Locked();
   if (!canMerge)
     buttons.removeFirst();
   const int answer = FSeam->AskChoice(this, TMsgKind::Warning, TranslateQ("dialog.changed.title"),
@@ -196,18 +151,18 @@ bool TMainForm::ReadyToSave() {
 }
 
 bool TMainForm::MergeFromDisk() {
-  const TEntryPath selected = PathOf(FCurrentEntry);
+  const TEntryPath selected = TitlePathOf(FCurrentEntry);
   const std::string theirsTitle = Translate("merge.conflict.theirs");
   TNotebookDocument::TFileMerge merged;
   try {
     try {
-      merged = FDocument->MergeFileChanges(theirsTitle);
+      merged = FNotebook->MergeFileChanges(theirsTitle);
     } catch (const ELoadError &e) {
       if (e.Kind() != TLoadErrorKind::WrongPassword)
         throw;
       // The other program saved it under another password.
       if (!WithPassword(FileName(), [&](TSecret password) {
-            merged = FDocument->MergeFileChanges(theirsTitle, password);
+            merged = FNotebook->MergeFileChanges(theirsTitle, password);
           }))
         return false;
     }
@@ -217,8 +172,9 @@ bool TMainForm::MergeFromDisk() {
     return false;
   }
   ShowModelFromDisk(std::move(merged.Replaced), selected);
-  ScheduleRecoveryCopy();
-  ShowStatus(TranslateFmtQ("status.file.merged", QString::number(merged.Conflicts)));
+  // The merged notebook is unsaved: its recovery copy follows.
+  FNotebook->Edit();
+  statusBar()->showMessage(TranslateFmtQ("status.file.merged", QString::number(merged.Conflicts)));
   return true;
 }
 
@@ -228,10 +184,4 @@ void TMainForm::ShowModelFromDisk(std::unique_ptr<TDataModel> old, const TEntryP
     SelectEntry(entry, false);
   else
     SelectFirstEntry(false);
-  UpdateTitle();
-  WatchFile();
-}
-
-void TMainForm::ShowStatus(const QString &text) {
-  statusBar()->showMessage(text);
 }

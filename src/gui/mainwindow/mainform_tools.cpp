@@ -3,13 +3,10 @@
 #include "ui_mainform.h"
 
 #include "core/settings/usettings.h"
-#include "gui/about/uabout.h"
 #include "gui/i18n/umessagesqt.h"
-#include "gui/passwordgen/upasswordgenform.h"
 #include "gui/platform/ucorebridge.h"
 #include "gui/search/usearchform.h"
 #include "gui/settings/usettingsform.h"
-#include "gui/textcrypt/uencryptiondialog.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -47,14 +44,6 @@ void TMainForm::ActionSettingsExecute() {
   }
 }
 
-void TMainForm::ActionPasswordGenExecute() {
-  ShowPasswordGenerator(this, FSeam);
-}
-
-void TMainForm::ActionTextEncryptionExecute() {
-  ShowTextEncryption(*FSeam, this);
-}
-
 QString UpdaterPath() {
   // The folder of the program file itself (links resolved), where the updater is installed.
   return QCoreApplication::applicationDirPath() + QStringLiteral("/updater");
@@ -81,9 +70,4 @@ void TMainForm::ActionCheckUpdatesExecute() {
                                     updater + QStringLiteral(": ") + process.errorString()),
                       TMsgButtons::OK);
   }
-}
-
-void TMainForm::ActionAboutExecute() {
-  if (FAboutForm)
-    FAboutForm->exec();
 }

@@ -2,13 +2,14 @@
 #include "gui/mainwindow/uentrytreeview.h"
 
 #include "core/notebook/uentrytreenode.h"
-#include "gui/mainwindow/mainform.h"
 #include "gui/mainwindow/uentrytreemodel.h"
 #include "gui/platform/uscrollbarbands.h"
 
 #include <QCursor>
 #include <QDragEnterEvent>
+#include <QMenu>
 #include <QPainter>
+#include <QShortcut>
 
 #include <memory>
 
@@ -19,6 +20,34 @@ TEntryTreeView::TEntryTreeView(QWidget *parent) : QTreeView(parent) {
   setUniformRowHeights(true);
   setItemDelegate(new TEntryTreeDelegate(this));
   DrawScrollBarInBands(this);
+}
+
+void TEntryTreeView::SetPopupMenu(QMenu *menu) {
+  FPopupMenu = menu;
+  connect(this, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint &pos) { FPopupMenu->popup(viewport()->mapToGlobal(pos)); });
+  auto *popupKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
+  popupKey->setContext(Qt::WidgetShortcut);
+  connect(popupKey, &QShortcut::activated, this, &TEntryTreeView::ShowPopupMenu);
+}
+
+void TEntryTreeView::ShowPopupMenu() {
+  QPoint at(0, 0);
+  const QRect rect = visualRect(currentIndex());
+  if (rect.isValid())
+    at = rect.bottomLeft();
+  FPopupMenu->popup(viewport()->mapToGlobal(at));
+}
+
+bool TEntryTreeView::TreeDragOver(QObject *source, int x, int y) const {
+  return source == this && indexAt(QPoint(x, y)).isValid();
+}
+
+void TEntryTreeView::TreeDragDrop(QObject *source, int x, int y) {
+  (void)source;
+  const QModelIndex target = indexAt(QPoint(x, y));
+  if (target.isValid())
+    emit NodeDropped(target);
 }
 
 void TEntryTreeView::reset() {
@@ -111,7 +140,7 @@ void TEntryTreeView::dragEnterEvent(QDragEnterEvent *event) {
 
 void TEntryTreeView::dragMoveEvent(QDragMoveEvent *event) {
   const QPoint pos = event->position().toPoint();
-  if (FForm && FForm->TreeDragOver(event->source(), pos.x(), pos.y()))
+  if (TreeDragOver(event->source(), pos.x(), pos.y()))
     event->acceptProposedAction();
   else
     event->ignore();
@@ -123,8 +152,7 @@ void TEntryTreeView::dropEvent(QDropEvent *event) {
     return;
   }
   const QPoint pos = event->position().toPoint();
-  if (FForm)
-    FForm->TreeDragDrop(event->source(), pos.x(), pos.y());
+  TreeDragDrop(event->source(), pos.x(), pos.y());
   // A copy action: the view must not remove the dragged rows itself after the drag ends.
   event->setDropAction(Qt::CopyAction);
   event->accept();

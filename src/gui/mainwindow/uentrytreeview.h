@@ -8,10 +8,11 @@
 
 #include <optional>
 
-class TMainForm;
+class QMenu;
 
-// Drags and drops go to the window's TreeDragOver/TreeDragDrop instead of Qt's own item move,
-// and a right click opens the popup menu without selecting.
+// Drags and drops go through TreeDragOver/TreeDragDrop instead of Qt's own item move: a node may
+// be dropped only onto another node of this view, and the drop is handed on (NodeDropped). A right
+// click, or Shift+F10, opens the popup menu without selecting.
 //
 // A notebook may nest entries hundreds of levels deep. Qt draws every level of a row's
 // indentation, seen or not, and walks the row's ancestors to do it; on a deep row that is most of
@@ -21,7 +22,12 @@ class TEntryTreeView : public QTreeView {
   Q_OBJECT
 public:
   explicit TEntryTreeView(QWidget *parent = nullptr);
-  void SetForm(TMainForm *form) { FForm = form; }
+  // The menu the right click and Shift+F10 open (not owned).
+  void SetPopupMenu(QMenu *menu);
+  // source: the widget the drag came from (null when it came from another program); x, y in the
+  // viewport.
+  bool TreeDragOver(QObject *source, int x, int y) const;
+  void TreeDragDrop(QObject *source, int x, int y);
   // Many nodes are about to be expanded or collapsed: lay the rows out once afterwards instead of
   // after each.
   void LayOutLater() { scheduleDelayedItemsLayout(); }
@@ -29,6 +35,10 @@ public:
   void SetDrawEveryLevel(bool every) { FDrawEveryLevel = every; }
   // A new notebook (or none): the pictures of the old one's titles go with it.
   void reset() override;
+
+signals:
+  // The node being dragged was dropped onto target.
+  void NodeDropped(const QModelIndex &target);
 
 protected:
   void drawBranches(QPainter *painter, const QRect &rect, const QModelIndex &index) const override;
@@ -40,7 +50,10 @@ protected:
   void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-  TMainForm *FForm = nullptr;
+  // At the current node, or at the top without one.
+  void ShowPopupMenu();
+
+  QMenu *FPopupMenu = nullptr;
   bool FDrawEveryLevel = false;
   std::optional<QPoint> FPointer; // over the rows, while a paint lasts
 };

@@ -1,8 +1,9 @@
 #pragma once
 // The node commands as undoable steps: adding, deleting, renaming and moving an entry, each a
-// QUndoCommand on the main window's history. A step changes the tree through the window (which
-// tells its tree view) and then has the window show the outcome as a rebuild would: the tree
-// with the rebuild's expanded nodes and one entry selected, or none.
+// QUndoCommand on the history of TTreeCommands. A step changes the tree through its target
+// (TTreeExpansionRule, which has the tree model tell the view) and then has the target show the
+// outcome as a rebuild would: the tree with the rebuild's expanded nodes and one entry selected,
+// or none.
 //
 // Entries keep their identity across undo and redo: a deleted entry is held, with its subtree, by
 // its step until the step is dropped from the history, and comes back as the same object at the
@@ -22,7 +23,7 @@
 
 class TEntryTreeNode;
 
-// The window's side of the steps.
+// What the steps change the tree through (TTreeExpansionRule).
 class INodeCommandTarget {
 public:
   virtual ~INodeCommandTarget() = default;

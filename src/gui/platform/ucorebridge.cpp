@@ -1,17 +1,21 @@
 #include "gui/platform/ucorebridge.h"
 
 #include "core/crypto/uhushleafcrypto.h"
+#include "core/io/ufileio.h"
+#include "core/notebook/unotebookcopies.h"
+#include "core/notebook/unotebookdocument.h"
+#include "core/notebook/unotebookfile.h"
+#include "core/notebook/unotebookxml.h"
+#include "core/passwordgen/upasswordgenerator.h"
+#include "core/security/uwipe.h"
 #include "gui/i18n/umessagesqt.h"
 
 #include <QByteArray>
 #include <QFile>
 
-#include <string.h>
-
 #include <cerrno>
 #include <iterator>
 #include <system_error>
-#include <utility>
 
 std::string LocalPath(const QString &fileName) {
   const QByteArray local = QFile::encodeName(fileName);
@@ -26,16 +30,16 @@ TSecret SecretFromText(const QString &password) {
   QByteArray utf8 = password.toUtf8();
   TSecret secret(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
   // data() detaches a shared array, but the one just converted is not shared.
-  ::explicit_bzero(utf8.data(), static_cast<std::size_t>(utf8.size()));
+  SecureWipe(utf8.data(), static_cast<std::size_t>(utf8.size()));
   return secret;
 }
 
 namespace {
 
-// Error messages. The core and hushleaf-cli speak English; the windows recognise the shapes of the
-// core's messages (fixed texts, "Cannot read FILE: REASON", the OS reason of a file error) and
-// build them again from the catalogue, whose English texts are exactly the core's. A message of
-// no known shape is shown as it came.
+// Error messages. The core's errors carry what happened as data (a kind, a file and its error
+// number, an offset); the texts are built here from the catalogue, whose English texts are exactly
+// the core's own messages (what hushleaf-cli prints). An error without such data is shown as its
+// message.
 
 // The OS reasons of file errors a user meets, by error number.
 struct TReasonKey {
@@ -67,64 +71,15 @@ constexpr TReasonKey ReasonKeys[] = {
     {ENXIO, "error.os.nodeviceaddress"},
 };
 
-// Whole messages of the core (and of the text encryption window) with a text of their own.
-struct TMessageKey {
-  const char *Message;
-  const char *Key;
+// The XML parser's complaints, in the order of TXmlFailure.
+constexpr const char *XmlKeys[] = {
+    "error.xml.ok",         "error.xml.filenotfound", "error.xml.io",          "error.xml.memory",
+    "error.xml.internal",   "error.xml.tagtype",      "error.xml.declaration", "error.xml.comment",
+    "error.xml.cdata",      "error.xml.doctype",      "error.xml.pcdata",      "error.xml.starttag",
+    "error.xml.attribute",  "error.xml.endtag",       "error.xml.mismatch",    "error.xml.append",
+    "error.xml.nodocument",
 };
-constexpr TMessageKey MessageKeys[] = {
-    {"Missing encryption headers", "error.crypto.noheaders"},
-    {"The encrypted text is cut short: its end is missing", "error.crypto.cutshort"},
-    {"No encrypted content found", "error.crypto.nocontent"},
-    {"Encrypted payload too short", "error.crypto.tooshort"},
-    {"/dev/urandom read failed", "error.crypto.random"},
-    {"Password length must be greater than 0", "error.passwordgen.length"},
-    {"Password generation: the random source gave too few bytes", "error.passwordgen.random"},
-    {"the decrypted data is not UTF-8 text", "error.text.decryptednotutf8"},
-};
-
-// What the XML parser says is wrong, by its own text.
-constexpr TMessageKey XmlKeys[] = {
-    {"No error", "error.xml.ok"},
-    {"File was not found", "error.xml.filenotfound"},
-    {"Error reading from file/stream", "error.xml.io"},
-    {"Could not allocate memory", "error.xml.memory"},
-    {"Internal error occurred", "error.xml.internal"},
-    {"Could not determine tag type", "error.xml.tagtype"},
-    {"Error parsing document declaration/processing instruction", "error.xml.declaration"},
-    {"Error parsing comment", "error.xml.comment"},
-    {"Error parsing CDATA section", "error.xml.cdata"},
-    {"Error parsing document type declaration", "error.xml.doctype"},
-    {"Error parsing PCDATA section", "error.xml.pcdata"},
-    {"Error parsing start element tag", "error.xml.starttag"},
-    {"Error parsing element attribute", "error.xml.attribute"},
-    {"Error parsing end element tag", "error.xml.endtag"},
-    {"Start-end tags mismatch", "error.xml.mismatch"},
-    {"Unable to append nodes: root is not an element or document", "error.xml.append"},
-    {"No document element found", "error.xml.nodocument"},
-    {"Unknown error", "error.xml.unknown"},
-};
-
-// Messages made of a fixed beginning and end around one value (a file name, a number).
-struct TFramedKey {
-  const char *Prefix;
-  const char *Suffix;
-  const char *Key;
-};
-constexpr TFramedKey FramedKeys[] = {
-    {"Cannot write ", ": the written file does not open to the same notebook", "error.save.proof"},
-    {"", ": not UTF-8 text", "error.text.notutf8"},
-    {"Unsupported format version: ", "", "error.crypto.version"},
-};
-
-bool StartsWith(const std::string &text, const std::string &prefix) {
-  return text.compare(0, prefix.size(), prefix) == 0;
-}
-
-bool EndsWith(const std::string &text, const std::string &suffix) {
-  return text.size() >= suffix.size() &&
-         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
+static_assert(std::size(XmlKeys) == static_cast<std::size_t>(TXmlFailure::NoDocumentElement) + 1);
 
 // Core messages carry file names in the local 8-bit encoding; catalogue texts are UTF-8.
 QString Local(const std::string &text) {
@@ -139,91 +94,129 @@ QString Fill(const char *key, const QStringList &values) {
   return text;
 }
 
-const char *KeyOf(const TMessageKey *begin, const TMessageKey *end, const std::string &message) {
-  for (const TMessageKey *entry = begin; entry != end; ++entry)
-    if (message == entry->Message)
-      return entry->Key;
-  return nullptr;
-}
-
-// "HEAD: REASON" where REASON is an OS reason with a text of its own: HEAD and the reason's key.
-// code is the error number when the error itself carries one.
-const char *SplitReason(const std::string &message, int code, std::string &head) {
-  for (const TReasonKey &reason : ReasonKeys) {
-    if (code != 0 && code != reason.Code)
-      continue;
-    const std::string suffix = ": " + std::generic_category().message(reason.Code);
-    if (EndsWith(message, suffix)) {
-      head = message.substr(0, message.size() - suffix.size());
-      return reason.Key;
-    }
-  }
-  return nullptr;
-}
-
-QString MessageText(const std::string &message, int code) {
-  if (const char *key = KeyOf(std::begin(MessageKeys), std::end(MessageKeys), message))
-    return TranslateQ(key);
-  if (message == CryptoTagMismatchMessage)
+QString CryptoText(const EHushleafCrypto &error) {
+  switch (error.Kind()) {
+  case TCryptoFailure::TagMismatch:
     return TranslateQ("error.crypto.tagmismatch");
+  case TCryptoFailure::MissingHeaders:
+    return TranslateQ("error.crypto.noheaders");
+  case TCryptoFailure::CutShort:
+    return TranslateQ("error.crypto.cutshort");
+  case TCryptoFailure::NoContent:
+    return TranslateQ("error.crypto.nocontent");
+  case TCryptoFailure::PayloadTooShort:
+    return TranslateQ("error.crypto.tooshort");
+  case TCryptoFailure::UnsupportedVersion:
+    return Fill("error.crypto.version", {QString::number(error.Version())});
+  case TCryptoFailure::RandomDeviceShort:
+    return TranslateQ("error.crypto.random");
+  }
+  return Local(error.what());
+}
 
-  // "Invalid XML: DESCRIPTION (at byte N)"
-  const std::string xml = "Invalid XML: ", at = " (at byte ";
-  if (StartsWith(message, xml) && EndsWith(message, ")")) {
-    const std::size_t atPos = message.rfind(at);
-    if (atPos != std::string::npos && atPos >= xml.size()) {
-      const std::string description = message.substr(xml.size(), atPos - xml.size());
-      const std::string offset =
-          message.substr(atPos + at.size(), message.size() - 1 - atPos - at.size());
-      const char *descriptionKey = KeyOf(std::begin(XmlKeys), std::end(XmlKeys), description);
-      return Fill("error.xml", {descriptionKey ? TranslateQ(descriptionKey) : Local(description),
-                                Local(offset)});
+// What the system said (the error's errno), in the interface language where the catalogue has it.
+QString SystemReasonText(const EFileError &error) {
+  for (const TReasonKey &reason : ReasonKeys)
+    if (reason.Code == error.code().value())
+      return TranslateQ(reason.Key);
+  return Local(error.code().message());
+}
+
+QString FileReasonText(const EFileError &error) {
+  switch (error.Problem()) {
+  case TFileProblem::NotRegular:
+    return TranslateQ("file.error.notregular");
+  case TFileProblem::TooLarge:
+    return Fill("file.error.toolarge", {QString::fromLatin1(KMaxReadSizeText)});
+  case TFileProblem::Busy:
+    return TranslateQ("file.error.busy");
+  case TFileProblem::Owner: {
+    const QString uid = QString::number(error.OwnerUid());
+    const QString user = error.OwnerName().empty()
+                             ? Fill("file.user.number", {uid})
+                             : Fill("file.user.named", {Local(error.OwnerName()), uid});
+    return Fill("file.error.owner", {user});
+  }
+  case TFileProblem::ReplacedMeanwhile:
+    return TranslateQ("file.error.replacedmeanwhile");
+  case TFileProblem::Attributes:
+    return Fill("file.error.attributes", {SystemReasonText(error)});
+  case TFileProblem::System:
+    break;
+  }
+  return SystemReasonText(error);
+}
+
+QString FileText(const EFileError &error) {
+  const QStringList values = {Local(error.Path()), FileReasonText(error)};
+  switch (error.Operation()) {
+  case TFileOperation::Read:
+    return Fill("error.file.read", values);
+  case TFileOperation::Write:
+    return Fill("error.file.write", values);
+  case TFileOperation::CreateFolder:
+    return Fill("error.file.createfolder", values);
+  case TFileOperation::None:
+    break;
+  }
+  return Fill("error.file.other", values);
+}
+
+QString MessageText(const std::exception &error) {
+  if (const auto *deep = dynamic_cast<const ENotebookTooDeep *>(&error))
+    return Fill("error.notebook.toodeep",
+                {Local(deep->FileName()), QString::number(deep->Levels())});
+  if (const auto *load = dynamic_cast<const ELoadError *>(&error); load && load->Cause()) {
+    try {
+      std::rethrow_exception(load->Cause());
+    } catch (const std::exception &cause) {
+      return MessageText(cause);
     }
   }
+  if (const auto *backup = dynamic_cast<const EBackupError *>(&error))
+    return FileText(backup->Cause());
+  if (const auto *file = dynamic_cast<const EFileError *>(&error))
+    return FileText(*file);
+  if (const auto *crypto = dynamic_cast<const EHushleafCrypto *>(&error))
+    return CryptoText(*crypto);
+  if (const auto *xml = dynamic_cast<const EXmlError *>(&error)) {
+    const auto kind = static_cast<std::size_t>(xml->Kind());
+    return Fill("error.xml", {kind < std::size(XmlKeys) ? TranslateQ(XmlKeys[kind])
+                                                        : TranslateQ("error.xml.unknown"),
+                              QString::number(xml->Offset())});
+  }
+  if (const auto *proof = dynamic_cast<const ENotebookNotProven *>(&error))
+    return Fill("error.save.proof", {Local(proof->FileName())});
+  if (dynamic_cast<const EPasswordLength *>(&error))
+    return TranslateQ("error.passwordgen.length");
+  if (dynamic_cast<const EPasswordRandomShort *>(&error))
+    return TranslateQ("error.passwordgen.random");
+  return Local(error.what());
+}
 
-  for (const TFramedKey &framed : FramedKeys) {
-    const std::string prefix = framed.Prefix, suffix = framed.Suffix;
-    if (message.size() > prefix.size() + suffix.size() && StartsWith(message, prefix) &&
-        EndsWith(message, suffix))
-      return Fill(framed.Key, {Local(message.substr(prefix.size(), message.size() - prefix.size() -
-                                                                       suffix.size()))});
-  }
+} // namespace
 
-  std::string head;
-  if (const char *reasonKey = SplitReason(message, code, head)) {
-    const QString reason = TranslateQ(reasonKey);
-    for (const auto &[prefix, key] : {std::pair{"Cannot read ", "error.file.read"},
-                                      std::pair{"Cannot write ", "error.file.write"}})
-      if (StartsWith(head, prefix))
-        return Fill(key, {Local(head.substr(std::string(prefix).size())), reason});
-    return Fill("error.file.other", {Local(head), reason});
-  }
-  // A reason of the file module's own (already in the interface language) or one the table
-  // lacks: only the words around the file name are ours to translate. Those reasons hold no ": ".
-  for (const auto &[prefix, key] : {std::pair{"Cannot read ", "error.file.read"},
-                                    std::pair{"Cannot write ", "error.file.write"}}) {
-    const std::size_t colon = message.rfind(": ");
-    if (StartsWith(message, prefix) && colon != std::string::npos &&
-        colon >= std::string(prefix).size())
-      return Fill(key, {Local(message.substr(std::string(prefix).size(),
-                                             colon - std::string(prefix).size())),
-                        Local(message.substr(colon + 2))});
-  }
-  return Local(message);
+namespace {
+
+// A catalogue without these texts (an older or a partial one) must not hide the message: the
+// English one is shown then.
+bool LacksTexts(const QString &text) {
+  return text.contains(QStringLiteral("!error.")) || text.contains(QStringLiteral("!file."));
 }
 
 } // namespace
 
 QString ErrorText(const std::exception &error) {
-  // A file error's own number picks its reason; other errors name theirs only in the text.
-  int code = 0;
-  if (const auto *system = dynamic_cast<const std::system_error *>(&error);
-      system && (system->code().category() == std::generic_category() ||
-                 system->code().category() == std::system_category()))
-    code = system->code().value();
-  const QString text = MessageText(error.what(), code);
-  // A catalogue without these texts (an older or a partial one) must not hide the message.
-  if (text.contains(QStringLiteral("!error.")))
-    return Local(error.what());
-  return text;
+  const QString text = MessageText(error);
+  return LacksTexts(text) ? Local(error.what()) : text;
+}
+
+QString NotUtf8FileText(const QString &fileName) {
+  const QString text = Fill("error.text.notutf8", {fileName});
+  return LacksTexts(text) ? fileName + QStringLiteral(": not UTF-8 text") : text;
+}
+
+QString DecryptedNotUtf8Text() {
+  const QString text = TranslateQ("error.text.decryptednotutf8");
+  return LacksTexts(text) ? QStringLiteral("the decrypted data is not UTF-8 text") : text;
 }

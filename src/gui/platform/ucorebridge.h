@@ -1,8 +1,8 @@
 #pragma once
 // Where the windows hand text to the core and take it back, one place for each kind: file names
 // (the local 8-bit encoding of file names, so a name that is not UTF-8 still reaches its file),
-// error messages (the core's messages carry such file names), and passwords (held as TSecret from
-// the moment they leave a Qt string).
+// errors (worded in the interface language from what the core's errors carry), and passwords
+// (held as TSecret from the moment they leave a Qt string).
 
 #include "core/crypto/usecret.h"
 
@@ -15,9 +15,13 @@
 std::string LocalPath(const QString &fileName);
 QString FileNameFromLocal(const std::string &path);
 
-// An error's message as a message box shows it (inside the catalogue text of the box), in the
-// interface language: the English catalogue gives the core's own text.
+// An error as a message box shows it (inside the catalogue text of the box), in the interface
+// language, built from the kind, file, error number or offset the error carries: the English
+// catalogue gives the core's own message. An error that carries none is shown as its message.
 QString ErrorText(const std::exception &error);
+// The same for the windows' own findings about text: a file, or decrypted data, that is not UTF-8.
+QString NotUtf8FileText(const QString &fileName);
+QString DecryptedNotUtf8Text();
 
 // A password typed into a Qt field, as the core takes it: UTF-8, the temporary bytes wiped.
 TSecret SecretFromText(const QString &password);

@@ -11,9 +11,6 @@ class TScreenLockWatch : public QObject {
 public:
   explicit TScreenLockWatch(QObject *parent = nullptr);
 
-  // How many of the two signals it listens to (0 without D-Bus).
-  int Listening() const { return FListening; }
-
 signals:
   void ScreenLocked();
 
@@ -21,7 +18,4 @@ public slots:
   // The D-Bus signals arrive here (QtDBus connects to slots by their signature only).
   void ScreenSaverActiveChanged(bool active);
   void SessionLock();
-
-private:
-  int FListening = 0;
 };

@@ -1,4 +1,5 @@
 #include "gui/platform/uwipetext.h"
+#include "core/security/uwipe.h"
 
 #include <QLineEdit>
 
@@ -12,7 +13,7 @@ template <class TPointer> void OverwriteAllocation(TPointer &d) {
   if (!d.d_ptr())
     return; // no allocation of its own (empty, or text in the program's read-only data)
   auto *begin = d.data() - d.freeSpaceAtBegin();
-  ::explicit_bzero(begin, static_cast<std::size_t>(d.constAllocatedCapacity()) * sizeof(*begin));
+  SecureWipe(begin, static_cast<std::size_t>(d.constAllocatedCapacity()) * sizeof(*begin));
 }
 
 template <class TString> void WipeUnshared(TString &text) {

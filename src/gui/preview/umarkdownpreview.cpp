@@ -1,11 +1,18 @@
 #include "gui/preview/umarkdownpreview.h"
 
+#include "gui/editor/uhushleafeditor.h"
 #include "gui/platform/uscrollbarbands.h"
 
 #include <QScrollBar>
 #include <QTextDocument>
+#include <QTimer>
 
 namespace {
+
+// Texts up to this many characters are rendered on every change; longer ones once typing pauses
+// for PreviewPauseMs.
+constexpr int ImmediatePreviewLimit = 20000;
+constexpr int PreviewPauseMs = 300;
 
 // The document itself loads local files that its view does not provide; this one loads nothing.
 class TPreviewDocument : public QTextDocument {
@@ -18,7 +25,11 @@ protected:
 
 } // namespace
 
-TMarkdownPreview::TMarkdownPreview(QWidget *parent) : QTextBrowser(parent) {
+TMarkdownPreview::TMarkdownPreview(QWidget *parent)
+    : QTextBrowser(parent), FTimer(new QTimer(this)) {
+  FTimer->setSingleShot(true);
+  FTimer->setInterval(PreviewPauseMs);
+  connect(FTimer, &QTimer::timeout, this, &TMarkdownPreview::UpdateNow);
   setDocument(new TPreviewDocument(this));
   setReadOnly(true);
   DrawScrollBarInBands(this);
@@ -27,6 +38,30 @@ TMarkdownPreview::TMarkdownPreview(QWidget *parent) : QTextBrowser(parent) {
   setOpenExternalLinks(false);
   setUndoRedoEnabled(false);
   connect(this, &QTextBrowser::anchorClicked, this, &TMarkdownPreview::AnchorClicked);
+}
+
+void TMarkdownPreview::Follow(THushleafEditor *editor) {
+  FEditor = editor;
+  connect(editor, &QPlainTextEdit::textChanged, this, &TMarkdownPreview::Schedule);
+  connect(editor, &THushleafEditor::TextComplete, this, &TMarkdownPreview::Schedule);
+}
+
+void TMarkdownPreview::Schedule() {
+  if (isHidden() || !FEditor)
+    return;
+  if (FEditor->document()->characterCount() <= ImmediatePreviewLimit)
+    UpdateNow();
+  else
+    FTimer->start();
+}
+
+void TMarkdownPreview::UpdateNow() {
+  FTimer->stop();
+  // Hidden, it shows nothing until shown again; a long text still arriving in the editor: its
+  // end schedules the preview again.
+  if (!FEditor || isHidden() || FEditor->Loading())
+    return;
+  ShowMarkdown(FEditor->isEnabled() ? FEditor->toPlainText() : QString());
 }
 
 void TMarkdownPreview::ShowMarkdown(const QString &markdown) {

@@ -3,6 +3,7 @@
 // the chosen entry back.
 
 #include "core/notebook/udatamodel.h"
+#include "core/notebook/usearch.h"
 
 #include <QDialog>
 #include <QString>

@@ -2,7 +2,7 @@
 // Helpers for the crypto tests: hex conversion and a fixture that runs each test once per
 // implementation path this CPU supports.
 
-#include "core/crypto/ucryptointernal.h"
+#include "core/crypto/ucryptopaths.h"
 
 #include <gtest/gtest.h>
 

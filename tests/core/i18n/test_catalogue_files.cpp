@@ -82,6 +82,8 @@ TEST(CatalogueFiles, PlaceholderKeysCarryTheirPlaceholderInBothLanguages) {
                              "error.file.read",
                              "error.file.write",
                              "error.file.other",
+                             "error.file.createfolder",
+                             "error.notebook.toodeep",
                              "error.save.proof",
                              "error.text.notutf8",
                              "error.crypto.version",

@@ -157,14 +157,19 @@ TEST_F(FileReplace, RefusesWhatItMustNotReplaceAndLeavesItAlone) {
   EXPECT_EQ(ReadWholeFile(File("fresh")), "fresh");
 }
 
-TEST_F(FileReplace, ErrorsCarryTheLabelAndTheSystemsReason) {
+TEST_F(FileReplace, ErrorsCarryTheOperationTheFileAndTheSystemsReason) {
   TReplaceOptions options;
-  options.ErrorLabel = "Cannot write there";
+  options.Operation = TFileOperation::Write;
   try {
     ReplaceFileAtomically(File("missing/file"), "x", options);
     FAIL();
   } catch (const EFileError &e) {
-    EXPECT_STREQ(e.what(), "Cannot write there: No such file or directory");
+    EXPECT_EQ(e.Operation(), TFileOperation::Write);
+    EXPECT_EQ(e.Path(), File("missing/file"));
+    EXPECT_EQ(e.Problem(), TFileProblem::System);
+    EXPECT_EQ(e.code(), std::errc::no_such_file_or_directory);
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot write " + File("missing/file") + ": No such file or directory");
   }
   try {
     ReplaceFileAtomically(File("missing/file"), "x");
@@ -235,7 +240,7 @@ TEST_F(FileReplace, ReplacingKeepsEveryByteAndTheEmptyFile) {
   EXPECT_EQ(ReadWholeFile(name), "");
 }
 
-TEST(FileRead, ErrorsNameTheFileOrTheLabel) {
+TEST(FileRead, ErrorsNameTheFileAndWhatWasDone) {
   TTempDir dir;
   const struct {
     std::string Path;
@@ -243,7 +248,9 @@ TEST(FileRead, ErrorsNameTheFileOrTheLabel) {
     std::string Message;
   } cases[] = {
       {dir.File("gone"), {}, dir.File("gone") + ": No such file or directory"},
-      {dir.File("gone"), {"Cannot read it"}, "Cannot read it: No such file or directory"},
+      {dir.File("gone"),
+       {TFileOperation::Read},
+       "Cannot read " + dir.File("gone") + ": No such file or directory"},
       {dir.Path().string(), {}, dir.Path().string() + ": Is a directory"},
   };
   for (const auto &c : cases) {
@@ -363,11 +370,14 @@ TEST_F(FileReplace, AnotherUsersFileIsNotTakenFromThem) {
       return 2;
     try {
       TReplaceOptions options;
-      options.ErrorLabel = "Cannot write it";
+      options.Operation = TFileOperation::Write;
       ReplaceFileAtomically(theirs, "new", options);
     } catch (const EFileError &e) {
       (void)!write(pipeFds[1], e.what(), strlen(e.what()));
-      return e.code() == std::errc::operation_not_permitted ? 0 : 3;
+      return e.code() == std::errc::operation_not_permitted && e.Problem() == TFileProblem::Owner &&
+                     e.OwnerUid() == 1001
+                 ? 0
+                 : 3;
     }
     return 1;
   });
@@ -377,7 +387,8 @@ TEST_F(FileReplace, AnotherUsersFileIsNotTakenFromThem) {
   close(pipeFds[0]);
   message.assign(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(message.rfind("Cannot write it: the file belongs to user ", 0), 0u) << message;
+  EXPECT_EQ(message.rfind("Cannot write " + theirs + ": the file belongs to user ", 0), 0u)
+      << message;
   EXPECT_NE(message.find("1001"), std::string::npos) << message;
   EXPECT_EQ(ReadWholeFile(theirs), "old");
   EXPECT_EQ(StatOf(theirs).st_uid, 1001u);
@@ -399,10 +410,10 @@ TEST_F(FileReplace, AReadOnlyFileIsNotReplaced) {
       return 2; // root may write anything: try it as an ordinary user
     try {
       TReplaceOptions options;
-      options.ErrorLabel = "Cannot write it";
+      options.Operation = TFileOperation::Write;
       ReplaceFileAtomically(name, "new", options);
     } catch (const EFileError &e) {
-      return std::string(e.what()) == "Cannot write it: Permission denied" ? 0 : 3;
+      return std::string(e.what()) == "Cannot write " + name + ": Permission denied" ? 0 : 3;
     }
     return 1;
   });
@@ -503,9 +514,9 @@ TEST(FileRead, RefusesWhatIsNotARegularFileWithoutBlocking) {
     const int status = InChild([&] {
       alarm(30);
       try {
-        ReadWholeFile(c.Path, {"Cannot read it"});
+        ReadWholeFile(c.Path, {TFileOperation::Read});
       } catch (const EFileError &e) {
-        return std::string(e.what()) == "Cannot read it: " + c.Reason ? 0 : 3;
+        return std::string(e.what()) == "Cannot read " + c.Path + ": " + c.Reason ? 0 : 3;
       }
       return 1;
     });
@@ -533,7 +544,7 @@ TEST_F(FileReplace, ASecondWriterWaitsThenFails) {
   const std::string name = File("notes.hushleaf");
   WriteWholeFile(name, "old");
   TReplaceOptions hurry;
-  hurry.ErrorLabel = "Cannot write it";
+  hurry.Operation = TFileOperation::Write;
   hurry.LockWaitMilliseconds = 50;
   const struct {
     std::string Target; // the file to save
@@ -548,8 +559,10 @@ TEST_F(FileReplace, ASecondWriterWaitsThenFails) {
         ReplaceFileAtomically(c.Target, "new", hurry);
         ADD_FAILURE() << "no error";
       } catch (const EFileError &e) {
-        EXPECT_STREQ(e.what(), "Cannot write it: another program is saving this file right now; "
-                               "try again in a moment");
+        EXPECT_EQ(e.Problem(), TFileProblem::Busy);
+        EXPECT_EQ(std::string(e.what()), "Cannot write " + c.Target +
+                                             ": another program is saving this file right now; "
+                                             "try again in a moment");
       }
       EXPECT_EQ(FolderListing(Dir.Path()), std::vector<std::string>{"notes.hushleaf"});
       EXPECT_EQ(ReadWholeFile(name), "old");

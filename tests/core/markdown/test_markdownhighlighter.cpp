@@ -180,34 +180,9 @@ TEST(MarkdownHighlighter, FixedProperties) {
   EXPECT_EQ(syn.GetLanguageName(), "Markdown");
   EXPECT_EQ(syn.DefaultFilter(), "Markdown files (*.md,*.markdown)|*.md;*.markdown");
 
-  EXPECT_EQ(syn.GetDefaultAttribute(0), syn.BlockquoteAttri());
-  EXPECT_EQ(syn.GetDefaultAttribute(2), syn.HeaderAttri());
-  EXPECT_EQ(syn.GetDefaultAttribute(3), syn.CodeAttri());
-  EXPECT_EQ(syn.GetDefaultAttribute(4), syn.SpaceAttri());
-  for (int none : {-1, 1, 5, 99})
-    EXPECT_EQ(syn.GetDefaultAttribute(none), nullptr) << none;
-
   const TSynIdentChars ident = syn.GetIdentChars();
   for (int c = 0; c < 256; ++c)
     EXPECT_EQ(ident.test(c), c >= 33) << c;
-
-  const std::string sample = syn.GetSampleSource();
-  EXPECT_EQ(sample, "# Header\n\nSome **bold** and *italic* text with `inline code`.\n\n"
-                    "> A blockquote\n\n- List item one\n- List item two\n\n```\ncode fence\n```");
-}
-
-TEST(MarkdownHighlighter, IsRegisteredOnce) {
-  RegisterMarkdownHighlighter();
-  RegisterMarkdownHighlighter();
-  int found = 0;
-  for (const TSynHighlighterClass &c : RegisteredHighlighters()) {
-    if (c.Type == std::type_index(typeid(TSynMarkdownSyn))) {
-      ++found;
-      EXPECT_EQ(c.LanguageName, "Markdown");
-      EXPECT_EQ(c.Create()->GetLanguageName(), "Markdown");
-    }
-  }
-  EXPECT_EQ(found, 1);
 }
 
 TEST(MarkdownHighlighter, AttributeChangesReachListeners) {

@@ -30,7 +30,6 @@ public:
   std::string GetToken() const override { return FLine; }
   TSynHighlighterAttributes *GetTokenAttribute() const override { return FAttr; }
   std::string GetLanguageName() const override { return GetLanguageNameStatic(); }
-  TSynHighlighterAttributes *GetDefaultAttribute(int) const override { return nullptr; }
 
 private:
   TSynHighlighterAttributes *FAttr;
@@ -49,20 +48,6 @@ TEST(SynHighlighter, DefaultIdentifierCharactersAreLettersDigitsAndUnderscore) {
     EXPECT_TRUE(chars.test(c)) << c;
   for (unsigned char c : std::string(" -*#.\t\xC3"))
     EXPECT_FALSE(chars.test(c)) << int(c);
-}
-
-TEST(SynHighlighter, RegistryKeepsEachClassOnce) {
-  EXPECT_TRUE(RegisterPlaceableHighlighter<TWholeLine>());
-  EXPECT_FALSE(RegisterPlaceableHighlighter<TWholeLine>());
-  int found = 0;
-  for (const auto &c : RegisteredHighlighters())
-    if (c.LanguageName == "Whole line") {
-      ++found;
-      auto made = c.Create();
-      made->SetLine("abc", 0);
-      EXPECT_EQ(made->GetToken(), "abc");
-    }
-  EXPECT_EQ(found, 1);
 }
 
 TEST(SynHighlighter, PlainMeansNoColourAndNoStyle) {

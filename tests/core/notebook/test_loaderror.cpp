@@ -1,6 +1,6 @@
 // OpenArmored: the crypto unit's failures as load errors with a kind, for messages and notebooks.
-#include "core/crypto/uhushleafcrypto.h"
-#include "core/notebook/uloaderror.h"
+#include "core/crypto/ucryptolayers.h"
+#include "core/crypto/uloaderror.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +22,18 @@ TEST(LoadError, OpensBothVariantsInEitherForm) {
   }
 }
 
+// The cause an ELoadError keeps, as the crypto unit raised it.
+TCryptoFailure CauseKind(const ELoadError &error) {
+  try {
+    std::rethrow_exception(error.Cause());
+  } catch (const EHushleafCrypto &cause) {
+    return cause.Kind();
+  } catch (...) {
+  }
+  ADD_FAILURE() << "no crypto error as the cause";
+  return TCryptoFailure::TagMismatch;
+}
+
 TEST(LoadError, CryptoFailuresGetTheirKindAndKeepTheirMessage) {
   std::vector<uint8_t> version7(45, 0);
   version7[0] = 7;
@@ -30,18 +42,21 @@ TEST(LoadError, CryptoFailuresGetTheirKindAndKeepTheirMessage) {
     const char *Name;
     std::string Text;
     TLoadErrorKind Kind;
+    TCryptoFailure Cause;
     std::string What;
   } cases[] = {
-      {"wrong password", good, TLoadErrorKind::WrongPassword, CryptoTagMismatchMessage},
-      {"no markers", "text", TLoadErrorKind::DamagedStructure, "Missing encryption headers"},
+      {"wrong password", good, TLoadErrorKind::WrongPassword, TCryptoFailure::TagMismatch,
+       "Decryption failed: wrong password or corrupted data (tag mismatch)"},
+      {"no markers", "text", TLoadErrorKind::DamagedStructure, TCryptoFailure::MissingHeaders,
+       "Missing encryption headers"},
       {"cut in the end marker", good.substr(0, good.size() - 10), TLoadErrorKind::DamagedStructure,
-       "The encrypted text is cut short: its end is missing"},
-      {"nothing inside", Message(" "), TLoadErrorKind::DamagedStructure,
+       TCryptoFailure::CutShort, "The encrypted text is cut short: its end is missing"},
+      {"nothing inside", Message(" "), TLoadErrorKind::DamagedStructure, TCryptoFailure::NoContent,
        "No encrypted content found"},
       {"payload too short", Message("AAAAAAAA"), TLoadErrorKind::DamagedStructure,
-       "Encrypted payload too short"},
+       TCryptoFailure::PayloadTooShort, "Encrypted payload too short"},
       {"unknown version", Message(Base64Encode(version7)), TLoadErrorKind::DamagedStructure,
-       "Unsupported format version: 7"},
+       TCryptoFailure::UnsupportedVersion, "Unsupported format version: 7"},
   };
   for (const auto &c : cases)
     for (const bool inPlace : {false, true}) {
@@ -53,6 +68,7 @@ TEST(LoadError, CryptoFailuresGetTheirKindAndKeepTheirMessage) {
         ADD_FAILURE() << c.Name << ": no error";
       } catch (const ELoadError &e) {
         EXPECT_EQ(e.Kind(), c.Kind) << c.Name;
+        EXPECT_EQ(CauseKind(e), c.Cause) << c.Name;
         EXPECT_EQ(e.what(), c.What) << c.Name;
       }
     }

@@ -1,12 +1,14 @@
 // Backups and recovery copies: where they go, how they are named and rotated, that they stay
 // encrypted and private, and the document's use of them when it saves.
 #include "core/crypto/uhushleafcrypto.h"
+#include "core/crypto/uloaderror.h"
 #include "core/crypto/usecret.h"
 #include "core/io/uioseam.h"
 #include "core/notebook/udatamodel.h"
-#include "core/notebook/uloaderror.h"
 #include "core/notebook/unotebookcopies.h"
 #include "core/notebook/unotebookdocument.h"
+#include "core/notebook/unotebookfile.h"
+#include "core/notebook/unotebookxml.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +31,7 @@ mode_t ModeOf(const std::string &path) {
 
 std::vector<std::string> TitlesOf(const std::string &fileName, const std::string &password) {
   TDataModel model;
-  model.LoadFromFile(fileName, TSecret(password));
+  LoadNotebookFile(model, fileName, TSecret(password));
   std::vector<std::string> titles;
   for (int i = 0; i < model.Root()->ChildCount(); ++i)
     titles.push_back(model.Root()->GetChild(i)->Title);
@@ -379,9 +381,9 @@ std::vector<std::string> EntriesOf(const TEntryTreeNode &root) {
 void ChangeElsewhere(const std::string &fileName, const std::string &password,
                      void (*change)(TDataModel &), const std::string &newPassword = "") {
   TDataModel model;
-  model.LoadFromFile(fileName, TSecret(password));
+  LoadNotebookFile(model, fileName, TSecret(password));
   change(model);
-  model.SaveToFile(fileName, TSecret(newPassword.empty() ? password : newPassword));
+  SaveNotebookFile(model, fileName, TSecret(newPassword.empty() ? password : newPassword));
 }
 
 TEST_F(DocumentSaves, MergingTheFileKeepsBothSidesAndMakesTheFileTheNewBase) {

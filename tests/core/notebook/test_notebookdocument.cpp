@@ -1,9 +1,10 @@
 // TNotebookDocument: what New, Open, Save and Save As make of the document's state, the identity
 // of its file, and the close check's decision.
+#include "core/crypto/uloaderror.h"
 #include "core/i18n/umessages.h"
 #include "core/notebook/udatamodel.h"
-#include "core/notebook/uloaderror.h"
 #include "core/notebook/unotebookdocument.h"
+#include "core/notebook/unotebookfile.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ protected:
                             const std::string &title) {
     TDataModel model;
     model.RenameNode(model.Root()->GetChild(0), title);
-    model.SaveToFile(Dir.File(name), TSecret(password));
+    SaveNotebookFile(model, Dir.File(name), TSecret(password));
     return Dir.File(name);
   }
   std::string FirstTitle() const { return Document.Model().Root()->GetChild(0)->Title; }
@@ -106,7 +107,7 @@ TEST_F(NotebookDocument, SaveAsNamesTheNotebookAndRemembersTheWrittenFile) {
   EXPECT_EQ(*Document.FileIdentity(), IdentityOnDisk(file));
 
   TDataModel check;
-  check.LoadFromFile(file, TSecret("pw"));
+  LoadNotebookFile(check, file, TSecret("pw"));
   EXPECT_EQ(check.Root()->ChildCount(), 2);
 }
 
@@ -279,7 +280,7 @@ TEST_F(NotebookDocument, ALockedNotebookIsSavedAsItsEncryptedTextWithoutItsPassw
   EXPECT_TRUE(Document.Locked());
   EXPECT_EQ(Document.FileIdentity(), IdentityOnDisk(file));
   TDataModel read;
-  read.LoadFromFile(file, TSecret("pw"));
+  LoadNotebookFile(read, file, TSecret("pw"));
   EXPECT_EQ(read.Root()->GetChild(0)->Title, "Changed before locking");
 
   // Untitled and locked, the close check asks; Save As writes the same encrypted text.
@@ -290,7 +291,7 @@ TEST_F(NotebookDocument, ALockedNotebookIsSavedAsItsEncryptedTextWithoutItsPassw
   EXPECT_EQ(untitled.CloseDecision(), TCloseDecision::AskToSave);
   untitled.SaveAs(Dir.File("b.hushleaf"));
   TDataModel second;
-  second.LoadFromFile(Dir.File("b.hushleaf"), TSecret("pw2"));
+  LoadNotebookFile(second, Dir.File("b.hushleaf"), TSecret("pw2"));
   EXPECT_EQ(second.Root()->GetChild(0)->Title, Translate("tree.defaultnode"));
 }
 

@@ -1,10 +1,12 @@
 // The notebook file: save and load through the armored format, failures that must lose nothing
 // and say what kind of failure they are.
-#include "core/crypto/uhushleafcrypto.h"
+#include "core/crypto/ucryptolayers.h"
+#include "core/crypto/uloaderror.h"
 #include "core/crypto/usecret.h"
 #include "core/i18n/umessages.h"
 #include "core/notebook/udatamodel.h"
-#include "core/notebook/uloaderror.h"
+#include "core/notebook/unotebookfile.h"
+#include "core/notebook/unotebookxml.h"
 #include "support/inchild.h"
 #include "support/tempdir.h"
 
@@ -55,7 +57,7 @@ TEST_F(NotebookFile, SavesTheArmoredXmlAndLoadsItBack) {
   Fill(Model);
   Model.Root()->Title = "renamed root";
   Model.Root()->Content = "root content";
-  Model.SaveToFile(FileName, Password);
+  SaveNotebookFile(Model, FileName, Password);
 
   const std::string file = ReadWholeFile(FileName);
   EXPECT_EQ(file.rfind("-----BEGIN ENCRYPTED FILE-----\n", 0), 0u);
@@ -65,7 +67,7 @@ TEST_F(NotebookFile, SavesTheArmoredXmlAndLoadsItBack) {
             fs::perms::owner_read | fs::perms::owner_write);
 
   TDataModel loaded;
-  loaded.LoadFromFile(FileName, Password);
+  LoadNotebookFile(loaded, FileName, Password);
   const std::vector<std::string> expected = {
       "0|" + Translate("tree.rootnode") + "|",
       "1|A & <B> \"C\"|line1\nline2\nline3\n\ttabbed Grüße 😀",
@@ -77,14 +79,14 @@ TEST_F(NotebookFile, SavesTheArmoredXmlAndLoadsItBack) {
 
 TEST_F(NotebookFile, EmptyTreeSavesOneEntryAndLoadsEmpty) {
   Model.Clear();
-  Model.SaveToFile(FileName, Password);
+  SaveNotebookFile(Model, FileName, Password);
   const std::string xml = DecryptArmored(ReadWholeFile(FileName), Password.View());
   EXPECT_NE(xml.find("  <entries>\n    <entry>\n      <title>"), std::string::npos);
   EXPECT_NE(xml.find("<content type=\"text\"></content>\n    </entry>\n  </entries>"),
             std::string::npos);
 
   TDataModel loaded;
-  loaded.LoadFromFile(FileName, Password);
+  LoadNotebookFile(loaded, FileName, Password);
   EXPECT_EQ(loaded.Root()->ChildCount(), 0);
 }
 
@@ -92,7 +94,7 @@ TEST_F(NotebookFile, LoadsTheMessageVariant) {
   Fill(Model);
   WriteWholeFile(FileName, EncryptArmoredMessage(NotebookToXml(*Model.Root()), Password.View()));
   TDataModel loaded;
-  loaded.LoadFromFile(FileName, Password);
+  LoadNotebookFile(loaded, FileName, Password);
   EXPECT_EQ(Dump(*loaded.Root()).size(), 4u);
   EXPECT_EQ(loaded.Root()->GetChild(0)->Title, "A & <B> \"C\"");
 }
@@ -103,9 +105,12 @@ std::string Armored(const std::string &payloadBase64) {
          payloadBase64 + "\n-----END ENCRYPTED MESSAGE-----";
 }
 
+const std::string TagMismatch =
+    "Decryption failed: wrong password or corrupted data (tag mismatch)";
+
 TEST_F(NotebookFile, FailedLoadSaysWhyAndLeavesTheModelAlone) {
   Fill(Model);
-  Model.SaveToFile(FileName, Password);
+  SaveNotebookFile(Model, FileName, Password);
   const std::string good = ReadWholeFile(FileName);
   std::string damaged = good;
   damaged[damaged.size() / 2] = damaged[damaged.size() / 2] == 'A' ? 'B' : 'A';
@@ -124,9 +129,9 @@ TEST_F(NotebookFile, FailedLoadSaysWhyAndLeavesTheModelAlone) {
     TLoadErrorKind Kind;
     std::string Message; // the whole message, or its start when it ends in ": "
   } cases[] = {
-      {"wrong password", good, missing, "wrong", K::WrongPassword, CryptoTagMismatchMessage},
+      {"wrong password", good, missing, "wrong", K::WrongPassword, TagMismatch},
       // A changed byte fails the same tag check: the two cannot be told apart.
-      {"damaged file", damaged, missing, "pässwörd", K::WrongPassword, CryptoTagMismatchMessage},
+      {"damaged file", damaged, missing, "pässwörd", K::WrongPassword, TagMismatch},
       {"no armor", "plain text", missing, "pässwörd", K::DamagedStructure,
        "Missing encryption headers"},
       {"nothing between the markers", Armored("\n \n"), missing, "pässwörd", K::DamagedStructure,
@@ -150,7 +155,7 @@ TEST_F(NotebookFile, FailedLoadSaysWhyAndLeavesTheModelAlone) {
     TEntryTreeNode *oldRoot = target.Root();
     const std::vector<std::string> before = Dump(*target.Root());
     try {
-      target.LoadFromFile(c.Path, TSecret(c.Password));
+      LoadNotebookFile(target, c.Path, TSecret(c.Password));
       ADD_FAILURE() << c.Name << ": no error";
     } catch (const ELoadError &e) {
       EXPECT_EQ(e.Kind(), c.Kind) << c.Name;
@@ -167,7 +172,7 @@ TEST_F(NotebookFile, FailedLoadSaysWhyAndLeavesTheModelAlone) {
 // its bytes, all of the same file.
 TEST_F(NotebookFile, LoadAndSaveReportTheFilesIdentity) {
   TFileIdentity saved;
-  Model.SaveToFile(FileName, Password, &saved);
+  SaveNotebookFile(Model, FileName, Password, &saved);
   struct stat info {};
   ASSERT_EQ(::stat(FileName.c_str(), &info), 0);
   EXPECT_EQ(saved, FileIdentityOf(info, ReadWholeFile(FileName)));
@@ -175,12 +180,12 @@ TEST_F(NotebookFile, LoadAndSaveReportTheFilesIdentity) {
 
   TFileIdentity read;
   TDataModel loaded;
-  loaded.LoadFromFile(FileName, Password, &read);
+  LoadNotebookFile(loaded, FileName, Password, &read);
   EXPECT_EQ(read, saved);
 
   // Saved again: a new file (rename over the old one) with other bytes (fresh salt and IV).
   TFileIdentity again;
-  Model.SaveToFile(FileName, Password, &again);
+  SaveNotebookFile(Model, FileName, Password, &again);
   EXPECT_NE(again.Inode, saved.Inode);
   EXPECT_NE(again.Hash, saved.Hash);
   ASSERT_EQ(::stat(FileName.c_str(), &info), 0);
@@ -188,22 +193,22 @@ TEST_F(NotebookFile, LoadAndSaveReportTheFilesIdentity) {
 }
 
 TEST_F(NotebookFile, SaveKeepsPermissionsAndLinks) {
-  Model.SaveToFile(FileName, Password);
+  SaveNotebookFile(Model, FileName, Password);
   fs::permissions(FileName, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   Model.AddNode(nullptr, "second save");
-  Model.SaveToFile(FileName, Password);
+  SaveNotebookFile(Model, FileName, Password);
   EXPECT_EQ(fs::status(FileName).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
   // A notebook reached through a relative link: the link stays, its target gets the new text.
   fs::create_directory(Dir.Path() / "real");
-  Model.SaveToFile(Dir.File("real/target.hushleaf"), Password);
+  SaveNotebookFile(Model, Dir.File("real/target.hushleaf"), Password);
   fs::create_symlink("real/target.hushleaf", Dir.Path() / "link.hushleaf");
   Model.AddNode(nullptr, "through the link");
-  Model.SaveToFile(Dir.File("link.hushleaf"), Password);
+  SaveNotebookFile(Model, Dir.File("link.hushleaf"), Password);
   EXPECT_TRUE(fs::is_symlink(Dir.Path() / "link.hushleaf"));
   TDataModel loaded;
-  loaded.LoadFromFile(Dir.File("real/target.hushleaf"), Password);
+  LoadNotebookFile(loaded, Dir.File("real/target.hushleaf"), Password);
   EXPECT_EQ(loaded.Root()->GetChild(loaded.Root()->ChildCount() - 1)->Title, "through the link");
   EXPECT_EQ(FolderListing(Dir.Path()),
             (std::vector<std::string>{"link.hushleaf", "notes.hushleaf", "real"}));
@@ -215,7 +220,7 @@ TEST_F(NotebookFile, FailedSaveKeepsTheOldFile) {
   const fs::path folder = Dir.Path() / "shelf";
   fs::create_directory(folder);
   const std::string name = (folder / "notes.hushleaf").string();
-  Model.SaveToFile(name, Password);
+  SaveNotebookFile(Model, name, Password);
   const std::string old = ReadWholeFile(name);
   Model.SetNodeContent(Model.Root()->GetChild(0), std::string(200000, 'x'));
 
@@ -232,7 +237,7 @@ TEST_F(NotebookFile, FailedSaveKeepsTheOldFile) {
       fs::permissions(folder, fs::perms::owner_write, fs::perm_options::remove);
     }
     try {
-      Model.SaveToFile(name, Password);
+      SaveNotebookFile(Model, name, Password);
     } catch (const std::system_error &e) {
       return std::string(e.what()) == "Cannot write " + name + ": Permission denied" ? 0 : 3;
     }
@@ -248,7 +253,7 @@ TEST_F(NotebookFile, FailedSaveKeepsTheOldFile) {
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
       return 2;
     try {
-      Model.SaveToFile(name, Password);
+      SaveNotebookFile(Model, name, Password);
     } catch (const std::system_error &e) {
       return e.code() == std::errc::file_too_large ? 0 : 3;
     }
@@ -269,7 +274,7 @@ TEST_F(NotebookFile, LoadRefusesWhatIsNotAFile) {
     const int status = InChild([&] {
       alarm(30); // a blocked open fails the test instead of hanging it
       try {
-        Model.LoadFromFile(path, Password);
+        LoadNotebookFile(Model, path, Password);
       } catch (const ELoadError &e) {
         return e.Kind() == TLoadErrorKind::FileError &&
                        std::string(e.what()) == "Cannot read " + path + ": not a regular file"
@@ -287,11 +292,11 @@ TEST_F(NotebookFile, NamesAtTheLengthLimitSaveAndLoad) {
   for (const std::size_t length : {248u, 255u}) {
     const std::string name = Dir.File(std::string(length - 9, 'n') + ".hushleaf");
     Fill(Model);
-    Model.SaveToFile(name, Password);
+    SaveNotebookFile(Model, name, Password);
     Model.AddNode(nullptr, "second save");
-    Model.SaveToFile(name, Password);
+    SaveNotebookFile(Model, name, Password);
     TDataModel loaded;
-    loaded.LoadFromFile(name, Password);
+    LoadNotebookFile(loaded, name, Password);
     EXPECT_EQ(Dump(*loaded.Root()).back(), "1|second save|") << length;
     fs::remove(name);
   }

@@ -1,6 +1,7 @@
 // The reader's one-pass search for each entry's title and content, checked against the plain way:
 // every entry searching its own subtree, as pugixml decodes it.
 #include "core/notebook/udatamodel.h"
+#include "core/notebook/unotebookxml.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>

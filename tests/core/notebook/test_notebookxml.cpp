@@ -1,6 +1,7 @@
 // The notebook's XML text: the writer's exact bytes and the reader's rules.
+#include "core/crypto/uloaderror.h"
 #include "core/notebook/udatamodel.h"
-#include "core/notebook/uloaderror.h"
+#include "core/notebook/unotebookxml.h"
 
 #include <gtest/gtest.h>
 

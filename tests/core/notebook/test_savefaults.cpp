@@ -9,6 +9,7 @@
 #include "core/notebook/udatamodel.h"
 #include "core/notebook/unotebookcopies.h"
 #include "core/notebook/unotebookdocument.h"
+#include "core/notebook/unotebookfile.h"
 #include "support/inchild.h"
 #include "support/tempdir.h"
 
@@ -42,7 +43,7 @@ const int KErrors[] = {EIO, ENOSPC, EDQUOT, EINTR};
 // The titles of the top-level entries of a notebook's bytes.
 std::vector<std::string> Titles(const std::string &file) {
   TDataModel model;
-  model.LoadFromFile(file, TSecret("pw"));
+  LoadNotebookFile(model, file, TSecret("pw"));
   std::vector<std::string> titles;
   for (int i = 0; i < model.Root()->ChildCount(); ++i)
     titles.push_back(model.Root()->GetChild(i)->Title);

@@ -1,6 +1,8 @@
 // The search: hits, paths and excerpts, and the fast matcher against the plain method of
 // lower-casing every text and searching the copy.
 #include "core/notebook/udatamodel.h"
+#include "core/notebook/usearch.h"
+#include "core/notebook/usearchtext.h"
 
 #include <gtest/gtest.h>
 #include <utf8proc.h>

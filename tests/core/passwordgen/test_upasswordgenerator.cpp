@@ -113,12 +113,12 @@ TEST(PasswordGenerator, LengthBelowOneIsTheCallersFault) {
 
 TEST(PasswordGenerator, RandomSourceErrorsPassThrough) {
   TPasswordGenerator failing([](std::size_t) -> std::vector<uint8_t> {
-    throw EHushleafCrypto("/dev/urandom read failed");
+    throw EHushleafCrypto(TCryptoFailure::RandomDeviceShort);
   });
   EXPECT_THROW(failing.Generate(8), EHushleafCrypto);
   // A source that falls short must not make us read past its bytes.
   TPasswordGenerator shortSource([](std::size_t count) { return std::vector<uint8_t>(count - 1); });
-  EXPECT_THROW(shortSource.Generate(8), std::runtime_error);
+  EXPECT_THROW(shortSource.Generate(8), EPasswordRandomShort);
 }
 
 TEST(PasswordGenerator, SystemSourceGivesCharactersOfTheSet) {

@@ -1,4 +1,4 @@
-#include "gui/dialogs/udesktopdialogs.h"
+#include "gui/dialogs/udesktopseam.h"
 #include "support/scripteddialogs.h"
 
 #include <QAbstractButton>
@@ -28,16 +28,16 @@ TEST(DesktopDialogSeam, MessageBoxShowsKindTitleTextAndButtons) {
   };
   for (const auto &c : cases) {
     QMessageBox box;
-    TDesktopDialogSeam::SetUpMessageBox(box, c.Kind, QStringLiteral("Title"),
-                                        QStringLiteral("Body"), c.Buttons);
+    TDesktopSeam::SetUpMessageBox(box, c.Kind, QStringLiteral("Title"), QStringLiteral("Body"),
+                                  c.Buttons);
     EXPECT_EQ(box.icon(), c.Icon);
     EXPECT_EQ(box.standardButtons(), c.Standard);
     EXPECT_EQ(box.windowTitle(), QStringLiteral("Title"));
     EXPECT_EQ(box.text(), QStringLiteral("Body"));
   }
   QMessageBox untitled;
-  TDesktopDialogSeam::SetUpMessageBox(untitled, TMsgKind::Error, QString(), QStringLiteral("x"),
-                                      TMsgButtons::OK);
+  TDesktopSeam::SetUpMessageBox(untitled, TMsgKind::Error, QString(), QStringLiteral("x"),
+                                TMsgButtons::OK);
   EXPECT_TRUE(untitled.windowTitle().isEmpty());
 }
 
@@ -45,7 +45,7 @@ TEST(DesktopDialogSeam, ChoiceBoxKeepsTheButtonsInOrderWithTheirDefaultAndEscape
   QMessageBox box;
   const QStringList captions = {QStringLiteral("Merge"), QStringLiteral("Save As"),
                                 QStringLiteral("Cancel")};
-  const QList<QAbstractButton *> buttons = TDesktopDialogSeam::SetUpChoiceBox(
+  const QList<QAbstractButton *> buttons = TDesktopSeam::SetUpChoiceBox(
       box, TMsgKind::Warning, QStringLiteral("T"), QStringLiteral("Body"), captions, 0, 2);
   ASSERT_EQ(buttons.size(), 3);
   for (int i = 0; i < 3; ++i)
@@ -74,8 +74,8 @@ TEST(DesktopDialogSeam, DefaultAndEscapeButtonsFollowTheQuestion) {
   };
   for (const auto &c : cases) {
     QMessageBox box;
-    TDesktopDialogSeam::SetUpMessageBox(box, TMsgKind::Warning, QString(), QStringLiteral("x"),
-                                        c.Buttons, c.Default);
+    TDesktopSeam::SetUpMessageBox(box, TMsgKind::Warning, QString(), QStringLiteral("x"), c.Buttons,
+                                  c.Default);
     EXPECT_EQ(static_cast<QAbstractButton *>(box.defaultButton()), box.button(c.Enter));
     EXPECT_EQ(box.escapeButton(), box.button(c.Escape));
   }
@@ -95,7 +95,7 @@ TEST(DesktopDialogSeam, InputBoxIsWideEnoughForItsCaptionAndALongTitle) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.Caption.toStdString());
     QInputDialog dialog;
-    TDesktopDialogSeam::SetUpInputBox(dialog, c.Caption, QStringLiteral("Title:"), c.Default);
+    TDesktopSeam::SetUpInputBox(dialog, c.Caption, QStringLiteral("Title:"), c.Default);
     dialog.show();
     QFont bold = dialog.font();
     bold.setBold(true);

@@ -1,5 +1,5 @@
 #include "core/markdown/usynhighlightermarkdown.h"
-#include "gui/editor/usynedit.h"
+#include "gui/editor/uhushleafeditor.h"
 #include "gui/editor/usynhighlighterbridge.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 // screen readers on every control that takes the focus.
 #include "core/i18n/umessages.h"
 #include "core/settings/usettings.h"
-#include "gui/about/uabout.h"
+#include "gui/about/uformabout.h"
 #include "gui/dialogs/uencryptpasswordform.h"
 #include "gui/dialogs/upasswordpromptform.h"
 #include "gui/i18n/englishwords.h"
@@ -12,7 +12,7 @@
 #include "gui/passwordgen/upasswordgenform.h"
 #include "gui/search/usearchform.h"
 #include "gui/settings/usettingsform.h"
-#include "gui/textcrypt/uencryptiondialog.h"
+#include "gui/textcrypt/uencryptionform.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
 

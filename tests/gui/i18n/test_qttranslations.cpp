@@ -3,8 +3,8 @@
 // buttons and titles come from the catalogue in both.
 #include "core/i18n/umessages.h"
 #include "core/settings/usettings.h"
-#include "gui/about/uabout.h"
-#include "gui/dialogs/udesktopdialogs.h"
+#include "gui/about/uformabout.h"
+#include "gui/dialogs/udesktopseam.h"
 #include "gui/i18n/umessagesqt.h"
 #include "gui/i18n/uqttranslations.h"
 #include "gui/mainwindow/mainform.h"
@@ -50,8 +50,8 @@ struct TQtTexts {
 TQtTexts CurrentQtTexts() {
   TQtTexts texts;
   QMessageBox box;
-  TDesktopDialogSeam::SetUpMessageBox(box, TMsgKind::Confirmation, QStringLiteral("T"),
-                                      QStringLiteral("Save?"), TMsgButtons::YesNoCancel);
+  TDesktopSeam::SetUpMessageBox(box, TMsgKind::Confirmation, QStringLiteral("T"),
+                                QStringLiteral("Save?"), TMsgButtons::YesNoCancel);
   texts.Yes = Shown(box.button(QMessageBox::Yes));
   texts.No = Shown(box.button(QMessageBox::No));
   texts.Cancel = Shown(box.button(QMessageBox::Cancel));

@@ -6,11 +6,15 @@
 #include "core/notebook/unotebookcopies.h"
 #include "core/notebook/unotebookdocument.h"
 #include "core/settings/usettings.h"
-#include "gui/editor/usynedit.h"
+#include "gui/editor/uhushleafeditor.h"
 #include "gui/i18n/umessagesqt.h"
 #include "gui/mainwindow/mainform.h"
 #include "gui/mainwindow/uentrytreemodel.h"
 #include "gui/mainwindow/uentrytreeview.h"
+#include "gui/mainwindow/ufilewatch.h"
+#include "gui/mainwindow/urecentfilesmenu.h"
+#include "gui/mainwindow/urecoveryscheduler.h"
+#include "gui/platform/uidlewatch.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
 
@@ -19,21 +23,29 @@
 #include <QMenu>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <set>
 #include <sstream>
 
-// The handlers a test cannot reach through an action or a menu item in the state it needs.
+// The handlers and timers a test cannot reach through an action or a menu item in the state it
+// needs.
 class TMainFormTestAccess {
 public:
-  static void ClearRecentClick(TMainForm &form) { form.ClearRecentClick(); }
+  static void ClearRecentClick(TMainForm &form) { form.FRecentMenu->Clear(); }
   // The pause after typing is over: the recovery copy is written, and the writer has finished.
-  static void PauseAfterTyping(TMainForm &form) {
-    form.WriteRecoveryCopyNow();
-    form.FRecovery->Wait();
-  }
+  static void PauseAfterTyping(TMainForm &form) { form.FRecovery->WriteNow(); }
   // The file watcher's delay is over.
-  static void CheckFileOnDisk(TMainForm &form) { form.CheckFileOnDisk(); }
+  static void CheckFileOnDisk(TMainForm &form) { form.FFileWatch->CheckNow(); }
+  // The time without input after which the window locks itself, as the settings set it.
+  static void SetAutoLockInterval(TMainForm &form, std::chrono::milliseconds interval) {
+    form.FIdleWatch->SetInterval(interval);
+    if (!form.IsLocked())
+      form.FIdleWatch->Start();
+  }
+  static std::chrono::milliseconds AutoLockInterval(const TMainForm &form) {
+    return form.FIdleWatch->Interval();
+  }
 };
 
 class TMainFormTest : public testing::Test {
@@ -57,8 +69,9 @@ protected:
   THushleafEditor *Editor() const { return Form->findChild<THushleafEditor *>("FEditor"); }
   QAction *Action(const char *name) const { return Form->findChild<QAction *>(name); }
   TEntryTreeNode *Root() const { return Form->Model()->Root(); }
+  TEntryTreeModel *TreeModel() const { return static_cast<TEntryTreeModel *>(Tree()->model()); }
   // The tree view's node of an entry (invalid when it shows none), and what the node shows.
-  QModelIndex Node(const TEntryTreeNode *entry) const { return Form->FindTreeNode(entry); }
+  QModelIndex Node(const TEntryTreeNode *entry) const { return TreeModel()->IndexOf(entry); }
   int Icon(const TEntryTreeNode *entry) const {
     return Node(entry).data(TEntryTreeModel::ImageIndexRole).toInt();
   }
@@ -66,7 +79,7 @@ protected:
   int TopLevelNodes() const { return Tree()->model()->rowCount(); }
   TEntryTreeNode *SelectedEntry() const {
     const QModelIndexList selected = Tree()->selectionModel()->selectedIndexes();
-    return selected.isEmpty() ? nullptr : Form->NodeToEntry(selected.first());
+    return selected.isEmpty() ? nullptr : TreeModel()->EntryOf(selected.first());
   }
   // An entry's body as every reader of the model gets it: through the document, which first
   // takes in what was typed.

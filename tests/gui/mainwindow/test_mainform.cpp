@@ -30,7 +30,7 @@ TEST_F(MainFormStart, NewNotebookShowsItsDefaultEntrySelectedInTheEditor) {
   ASSERT_EQ(TopLevelNodes(), 1);
   TEntryTreeNode *entry = Root()->GetChild(0);
   const QModelIndex node = Tree()->model()->index(0, 0);
-  EXPECT_EQ(Form->NodeToEntry(node), entry);
+  EXPECT_EQ(TreeModel()->EntryOf(node), entry);
   EXPECT_EQ(node.data().toString().toStdString(), Translate("tree.defaultnode"));
   EXPECT_EQ(Icon(entry), 13);
   // The picture of the image list, the same whether the node is selected or not.
@@ -206,7 +206,6 @@ TEST_F(MainFormEditor, TitleShowsTheFileNameWithoutFolderAndQtPlaceholderLiteral
   Seam.QueueSaveFile((Home.Path() / "no such folder" / "a[*]b.hushleaf").c_str());
   Seam.QueueMessage(TMsgAnswer::OK); // the write fails
   Action("ActionSetPassword")->trigger();
-  Form->UpdateTitle();
   Form->winId(); // the title as the desktop gets it
   EXPECT_EQ(Form->windowHandle()->title(), "a[*]b.hushleaf - Hushleaf *");
 }
@@ -319,15 +318,15 @@ TEST_F(MainFormTree, LookupsOfNodesAndEntries) {
   Start();
   TEntryTreeNode *other = Form->Model()->AddNode(nullptr, "B");
   Form->BuildTree();
-  EXPECT_EQ(Form->NodeToEntry(QModelIndex()), nullptr);
+  EXPECT_EQ(TreeModel()->EntryOf(QModelIndex()), nullptr);
   QStandardItemModel foreign;
   foreign.appendRow(new QStandardItem(QStringLiteral("elsewhere")));
-  EXPECT_EQ(Form->NodeToEntry(foreign.index(0, 0)), nullptr);
-  EXPECT_EQ(Form->NodeToEntry(Form->FindTreeNode(other)), other);
+  EXPECT_EQ(TreeModel()->EntryOf(foreign.index(0, 0)), nullptr);
+  EXPECT_EQ(TreeModel()->EntryOf(Node(other)), other);
   TEntryTreeNode detached("detached");
-  EXPECT_FALSE(Form->FindTreeNode(&detached).isValid());
-  EXPECT_FALSE(Form->FindTreeNode(Root()).isValid());
-  Form->SelectFirstEntry(false);
+  EXPECT_FALSE(Node(&detached).isValid());
+  EXPECT_FALSE(Node(Root()).isValid());
+  Form->SelectEntry(Root()->GetChild(0), false);
   Form->SelectEntry(&detached, true); // no node: nothing happens
   EXPECT_EQ(Form->CurrentEntry(), Root()->GetChild(0));
 }
@@ -347,7 +346,7 @@ TEST_F(MainFormTree, RightClickDoesNotChangeTheSelection) {
   Start();
   TEntryTreeNode *other = Form->Model()->AddNode(nullptr, "B");
   Form->BuildTree();
-  Form->SelectFirstEntry(false);
+  Form->SelectEntry(Root()->GetChild(0), false);
   Form->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
   const QRect rect = Tree()->visualRect(Node(other));

@@ -1,5 +1,6 @@
 // Document commands: New, Open, Save, Save As, Set Password, the save question and the close
 // check, driven through the scripted seam against real notebook files.
+#include "core/notebook/unotebookfile.h"
 #include "mainformfixture.h"
 
 #include "core/crypto/uhushleafcrypto.h"
@@ -29,14 +30,14 @@ protected:
                         const std::string &title) {
     TDataModel model;
     model.RenameNode(model.Root()->GetChild(0), title);
-    model.SaveToFile(PathOf(name).toStdString(), TSecret(password));
+    SaveNotebookFile(model, PathOf(name).toStdString(), TSecret(password));
     return PathOf(name);
   }
   // The top-level titles of a notebook file opened with password; empty when it does not open.
   static std::vector<std::string> TitlesIn(const QString &fileName, const std::string &password) {
     TDataModel model;
     try {
-      model.LoadFromFile(fileName.toStdString(), TSecret(password));
+      LoadNotebookFile(model, fileName.toStdString(), TSecret(password));
     } catch (const std::exception &) {
       return {};
     }
@@ -469,7 +470,7 @@ TEST_F(MainFormCommandLine, FirstArgumentIsOpenedBeforeTheWindowShows) {
   TDataModel model;
   model.RenameNode(model.Root()->GetChild(0), "From disk");
   const std::string file = (Home.Path() / "start.hushleaf").string();
-  model.SaveToFile(file, TSecret("pw"));
+  SaveNotebookFile(model, file, TSecret("pw"));
   Seam.QueuePassword("pw");
   Start({QString::fromStdString(file), QString::fromStdString(file + ".other")});
   EXPECT_FALSE(Form->isVisible());
@@ -496,7 +497,7 @@ TEST_F(MainFormCommandLine, AWrongPasswordAsksAgainAndCancelKeepsTheNewNotebook)
   TDataModel model;
   model.RenameNode(model.Root()->GetChild(0), "Started");
   const std::string file = (Home.Path() / "start.hushleaf").string();
-  model.SaveToFile(file, TSecret("pw"));
+  SaveNotebookFile(model, file, TSecret("pw"));
   Seam.QueuePassword("nope");
   Seam.QueuePassword(std::nullopt);
   Start({QString::fromStdString(file)});

@@ -1,5 +1,6 @@
 // Keys beside the menus' shortcuts, hints and menus as the user reads them, the window's place
 // kept between starts, and the Markdown preview.
+#include "core/notebook/unotebookfile.h"
 #include "mainformfixture.h"
 
 #include "gui/i18n/umessagesqt.h"
@@ -120,7 +121,7 @@ TEST_F(MainFormKeys, RecentFilesMenuShowsFullPathsOnHover) {
   TTempDir one, two;
   for (const TTempDir *dir : {&one, &two}) {
     TDataModel model;
-    model.SaveToFile(dir->File("notes.hushleaf"), TSecret("pw"));
+    SaveNotebookFile(model, dir->File("notes.hushleaf"), TSecret("pw"));
     AddRecentFile(dir->File("notes.hushleaf"));
   }
   Start();

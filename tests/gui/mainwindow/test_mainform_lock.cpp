@@ -1,6 +1,7 @@
 // Lock: Ctrl+L and the automatic lock hide the notebook and keep it only encrypted; the right
 // password brings it back as it was, a wrong one says so; closing while locked saves the encrypted
 // state as it is. Driven through the scripted seam and the lock's own password field.
+#include "core/notebook/unotebookfile.h"
 #include "mainformfixture.h"
 
 #include "core/notebook/unotebookdocument.h"
@@ -8,7 +9,7 @@
 #include "gui/mainwindow/ulockwidget.h"
 #include "gui/platform/uscreenlockwatch.h"
 #include "gui/search/usearchform.h"
-#include "gui/textcrypt/uencryptiondialog.h"
+#include "gui/textcrypt/uencryptionform.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -43,7 +44,7 @@ protected:
       TEntryTreeNode *second = model.AddNode(nullptr, "Second");
       model.SetNodeContent(second, "second body");
       model.AddNode(second, "Child");
-      model.SaveToFile(PathOf("locked.hushleaf").toStdString(), TSecret(password));
+      SaveNotebookFile(model, PathOf("locked.hushleaf").toStdString(), TSecret(password));
     }
     Seam.QueueOpenFile(PathOf("locked.hushleaf"));
     Seam.QueuePassword(QString::fromStdString(password));
@@ -130,7 +131,7 @@ TEST_F(MainFormLock, UnsavedChangesSurviveTheLockAndClosingWhileLockedSavesThemE
   EXPECT_TRUE(Form->close());
   EXPECT_TRUE(Asked().empty());
   TDataModel saved;
-  saved.LoadFromFile(PathOf("locked.hushleaf").toStdString(), TSecret("pw for close"));
+  LoadNotebookFile(saved, PathOf("locked.hushleaf").toStdString(), TSecret("pw for close"));
   EXPECT_EQ(saved.Root()->GetChild(1)->Content, "second body edited\n");
 }
 
@@ -155,19 +156,19 @@ TEST_F(MainFormLock, AnUntitledNotebookWithoutAPasswordGetsOneFirst) {
 
 TEST_F(MainFormLock, TheAutomaticLockEncryptsWhenItCanAndOtherwiseOnlyHides) {
   // Untitled, no password: hidden only, and Unlock alone brings it back.
-  Form->SetAutoLockInterval(20ms);
+  TMainFormTestAccess::SetAutoLockInterval(*Form, 20ms);
   ASSERT_TRUE(QTest::qWaitFor([this] { return Form->IsLocked(); }, 10000));
   ExpectNothingShown();
   EXPECT_FALSE(Form->Document().Locked());
   EXPECT_FALSE(LockField()->isVisible());
-  Form->SetAutoLockInterval(0ms);
+  TMainFormTestAccess::SetAutoLockInterval(*Form, 0ms);
   QTest::mouseClick(LockWidget()->findChild<QPushButton *>("ButtonUnlock"), Qt::LeftButton);
   EXPECT_FALSE(Form->IsLocked());
   EXPECT_EQ(TreeTitles().size(), 1u);
 
   // With a password: encrypted.
   OpenNotebook("auto pw");
-  Form->SetAutoLockInterval(20ms);
+  TMainFormTestAccess::SetAutoLockInterval(*Form, 20ms);
   ASSERT_TRUE(QTest::qWaitFor([this] { return Form->IsLocked(); }, 10000));
   EXPECT_TRUE(Form->Document().Locked());
   TypeUnlock("auto pw");
@@ -184,7 +185,7 @@ TEST_F(MainFormLock, TheAutomaticLockClosesTheSearchWindowWithItsResults) {
     QTest::keyClicks(search->findChild<QLineEdit *>("EditSearch"), "second");
     hits = search->findChild<QListWidget *>("ListResults")->count();
     // The user leaves the search window open and walks away.
-    Form->SetAutoLockInterval(20ms);
+    TMainFormTestAccess::SetAutoLockInterval(*Form, 20ms);
   });
   Action("ActionSearch")->trigger();
   EXPECT_EQ(hits, 1);
@@ -199,11 +200,11 @@ TEST_F(MainFormLock, TheAutomaticLockClosesTheSearchWindowWithItsResults) {
 }
 
 TEST_F(MainFormLock, TheAutomaticLockFollowsTheSetting) {
-  EXPECT_EQ(Form->AutoLockInterval(), std::chrono::milliseconds(15min));
+  EXPECT_EQ(TMainFormTestAccess::AutoLockInterval(*Form), std::chrono::milliseconds(15min));
   SetLockIdleMinutes(0);
   Form.reset();
   Start();
-  EXPECT_EQ(Form->AutoLockInterval(), 0ms);
+  EXPECT_EQ(TMainFormTestAccess::AutoLockInterval(*Form), 0ms);
 }
 
 TEST_F(MainFormLock, TheDesktopsScreenLockLocksTheWindow) {

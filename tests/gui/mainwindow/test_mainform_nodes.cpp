@@ -39,8 +39,8 @@ protected:
   void Drop(TEntryTreeNode *target) {
     Tree()->scrollTo(Node(target));
     const QPoint at = Tree()->visualRect(Node(target)).center();
-    ASSERT_TRUE(Form->TreeDragOver(Tree(), at.x(), at.y()));
-    Form->TreeDragDrop(Tree(), at.x(), at.y());
+    ASSERT_TRUE(Tree()->TreeDragOver(Tree(), at.x(), at.y()));
+    Tree()->TreeDragDrop(Tree(), at.x(), at.y());
   }
   bool EditorHasFocus() const { return QApplication::focusWidget() == Editor(); }
   // Everything after a command that changed the notebook and selected `entry`.
@@ -279,10 +279,10 @@ TEST_F(MainFormNodes, DragsFromElsewhereOrOutsideAnyNodeAreRefused) {
   const QPoint onB = Tree()->visualRect(Node(B)).center();
   const QPoint below(5, Tree()->viewport()->height() - 2);
   ASSERT_FALSE(Tree()->indexAt(below).isValid());
-  EXPECT_FALSE(Form->TreeDragOver(Editor(), onB.x(), onB.y()));
-  EXPECT_FALSE(Form->TreeDragOver(nullptr, onB.x(), onB.y()));
-  EXPECT_FALSE(Form->TreeDragOver(Tree(), below.x(), below.y()));
-  Form->TreeDragDrop(Tree(), below.x(), below.y());
+  EXPECT_FALSE(Tree()->TreeDragOver(Editor(), onB.x(), onB.y()));
+  EXPECT_FALSE(Tree()->TreeDragOver(nullptr, onB.x(), onB.y()));
+  EXPECT_FALSE(Tree()->TreeDragOver(Tree(), below.x(), below.y()));
+  Tree()->TreeDragDrop(Tree(), below.x(), below.y());
   EXPECT_FALSE(Form->Modified());
 
   // Drags from another program reach the tree view and are turned away there.

@@ -1,4 +1,5 @@
 // The recent-files submenu: its items, escaping, hints, the clear item and missing files.
+#include "core/notebook/unotebookfile.h"
 #include "mainformfixture.h"
 
 #include <QTest>
@@ -14,7 +15,7 @@ protected:
     const std::string path = (Home.Path() / name).string();
     TDataModel model;
     model.RenameNode(model.Root()->GetChild(0), name);
-    model.SaveToFile(path, TSecret("pw"));
+    SaveNotebookFile(model, path, TSecret("pw"));
     return path;
   }
   // Caption, hint and enabled state of every item; "-" for a separator.

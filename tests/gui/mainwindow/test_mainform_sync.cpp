@@ -1,6 +1,7 @@
 // A notebook file that another program changes while the window has it open: watched, checked
 // before each save, reloaded or merged, never overwritten silently; and the copies kept beside it
 // (backups, the recovery copy), driven through the scripted seam against real files.
+#include "core/notebook/unotebookfile.h"
 #include "mainformfixture.h"
 
 #include "core/io/uioseam.h"
@@ -36,7 +37,7 @@ protected:
     model.Root()->GetChild(0)->Content = "a";
     model.AddNode(nullptr, "B")->Content = "b";
     model.AddNode(nullptr, "C")->Content = "c";
-    model.SaveToFile(PathOf(name), TSecret("secret"));
+    SaveNotebookFile(model, PathOf(name), TSecret("secret"));
     Seam.QueueOpenFile(QString::fromStdString(PathOf(name)));
     Seam.QueuePassword("secret");
     Action("ActionOpen")->trigger();
@@ -52,14 +53,14 @@ protected:
                                  const std::function<void(TDataModel &)> &change,
                                  const std::string &password = "secret") {
     TDataModel model;
-    model.LoadFromFile(fileName, TSecret(password));
+    LoadNotebookFile(model, fileName, TSecret(password));
     change(model);
-    model.SaveToFile(fileName, TSecret(password));
+    SaveNotebookFile(model, fileName, TSecret(password));
   }
   // Title and body of each top-level entry of a notebook file.
   static std::vector<std::string> FileEntries(const std::string &fileName) {
     TDataModel model;
-    model.LoadFromFile(fileName, TSecret("secret"));
+    LoadNotebookFile(model, fileName, TSecret("secret"));
     return Entries(model.Root());
   }
   static std::vector<std::string> Entries(const TEntryTreeNode *root) {
@@ -240,9 +241,9 @@ TEST_F(MainFormSync, AnUnmodifiedNotebookIsReloadedKeepingTheSelectedEntry) {
 TEST_F(MainFormSync, AReloadUnderAnotherPasswordAsksForIt) {
   const std::string file = SaveNamed("n.hushleaf");
   TDataModel model;
-  model.LoadFromFile(file, TSecret("secret"));
+  LoadNotebookFile(model, file, TSecret("secret"));
   model.RenameNode(model.Root()->GetChild(0), "Other");
-  model.SaveToFile(file, TSecret("changed"));
+  SaveNotebookFile(model, file, TSecret("changed"));
   Seam.QueuePassword("wrong");
   Seam.QueuePassword("changed");
   TMainFormTestAccess::CheckFileOnDisk(*Form);

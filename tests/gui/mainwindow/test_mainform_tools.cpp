@@ -1,10 +1,10 @@
 // The commands that open the tool windows: each runs its window modally over the main window.
 #include "mainformfixture.h"
 
-#include "gui/about/uabout.h"
+#include "gui/about/uformabout.h"
 #include "gui/i18n/umessagesqt.h"
 #include "gui/search/usearchform.h"
-#include "gui/textcrypt/uencryptiondialog.h"
+#include "gui/textcrypt/uencryptionform.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -20,8 +20,8 @@ using MainFormTools = TMainFormTest;
 
 TEST_F(MainFormTools, CommandsOpenTheirWindowsModallyOverTheMainWindow) {
   Start();
+  // The program makes the About window a child of the main window, where the command finds it.
   TFormAbout about(Form.get());
-  Form->SetAboutForm(&about);
   const std::pair<const char *, const char *> cases[] = {{"ActionSettings", "TSettingsForm"},
                                                          {"ActionPasswordGen", "TPasswordGenForm"},
                                                          {"ActionAbout", "TFormAbout"}};

@@ -9,10 +9,11 @@
 #include "core/crypto/usecret.h"
 #include "core/i18n/umessages.h"
 #include "core/notebook/udatamodel.h"
+#include "core/notebook/unotebookfile.h"
 #include "core/security/usecurity.h"
 #include "core/settings/usettings.h"
 #include "gui/dialogs/upasswordpromptform.h"
-#include "gui/editor/usynedit.h"
+#include "gui/editor/uhushleafeditor.h"
 #include "gui/mainwindow/mainform.h"
 #include "gui/mainwindow/ulockwidget.h"
 #include "support/memoryscan.h"
@@ -62,7 +63,7 @@ bool WriteNotebookInChild(const std::string &fileName, const TMaskedText &marker
       const std::string plain = PlainString(marker);
       TEntryTreeNode *entry = model.AddNode(nullptr, "Entry " + plain);
       model.SetNodeContent(entry, "First line\nThe marker " + plain + " sits here.\nLast line");
-      model.SaveToFile(fileName, TSecret(PlainString(password)));
+      SaveNotebookFile(model, fileName, TSecret(PlainString(password)));
       status = 0;
     } catch (...) {
     }

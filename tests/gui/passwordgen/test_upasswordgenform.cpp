@@ -105,7 +105,7 @@ TEST(PasswordGenForm, GenerateFollowsTheBoxesAndTheLength) {
 TEST(PasswordGenForm, RandomSourceFailureIsShownAndKeepsThePreviousPassword) {
   StrictMock<TMockSeam> seam;
   TPasswordGenForm form(nullptr, &seam, [](std::size_t) -> std::vector<uint8_t> {
-    throw EHushleafCrypto("/dev/urandom read failed");
+    throw EHushleafCrypto(TCryptoFailure::RandomDeviceShort);
   });
   auto *result = Child<QLineEdit>(form, "EditResult");
   result->setText("previous");

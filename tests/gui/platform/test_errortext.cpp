@@ -1,21 +1,24 @@
-// Error details in the error boxes: the English catalogue gives exactly the core's own message
-// (what hushleaf-cli prints too); the German one gives every part in German, file names kept.
+// Error details in the error boxes, worded from what the errors carry: the English catalogue gives
+// exactly the core's own message (what hushleaf-cli prints too); the German one gives every part
+// in German, file names kept.
 #include "core/crypto/uhushleafcrypto.h"
 #include "core/crypto/usecret.h"
 #include "core/i18n/umessages.h"
 #include "core/io/ufileio.h"
 #include "core/notebook/udatamodel.h"
+#include "core/notebook/unotebookcopies.h"
+#include "core/notebook/unotebookdocument.h"
+#include "core/notebook/unotebookfile.h"
+#include "core/notebook/unotebookxml.h"
 #include "core/passwordgen/upasswordgenerator.h"
 #include "gui/i18n/englishwords.h"
 #include "gui/platform/ucorebridge.h"
 #include "support/tempdir.h"
 
-#include <gtest/gtest.h>
-#include <pugixml.hpp>
-
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <gtest/gtest.h>
 #include <locale.h>
 #include <string.h>
 #include <system_error>
@@ -36,6 +39,11 @@ std::size_t BodyStart(const std::string &armored) {
   return armored.find_first_not_of("\r\n", armored.find(marker) + marker.size());
 }
 
+void Load(const std::string &fileName, const char *password) {
+  TDataModel model;
+  LoadNotebookFile(model, fileName, TSecret(password));
+}
+
 std::string ArmoredWithVersion2() {
   std::string armored = EncryptArmoredFile("<xml/>", "pw");
   // The first two Base64 characters carry the version byte: "AQ" is 1, "Ag" is 2.
@@ -47,27 +55,27 @@ const TErrorCase ErrorCases[] = {
     {"MissingNotebook",
      [](const TTempDir &dir, std::string &name) {
        name = dir.File("gone.hushleaf");
-       TDataModel().LoadFromFile(name, TSecret("pw"));
+       Load(name, "pw");
      },
      "Datei oder Verzeichnis nicht gefunden"},
     {"NotebookIsAFolder",
      [](const TTempDir &dir, std::string &name) {
        name = dir.Path().string();
-       TDataModel().LoadFromFile(name, TSecret("pw"));
+       Load(name, "pw");
      },
      "Ist ein Verzeichnis"},
     {"WrongPassword",
      [](const TTempDir &dir, std::string &) {
        const std::string name = dir.File("n.hushleaf");
-       TDataModel().SaveToFile(name, TSecret("right"));
-       TDataModel().LoadFromFile(name, TSecret("wrong"));
+       SaveNotebookFile(TDataModel(), name, TSecret("right"));
+       Load(name, "wrong");
      },
      "falsches Passwort"},
     {"NoMarkers",
      [](const TTempDir &dir, std::string &) {
        const std::string name = dir.File("n.hushleaf");
        WriteWholeFile(name, "just some text\n");
-       TDataModel().LoadFromFile(name, TSecret("pw"));
+       Load(name, "pw");
      },
      "Kennzeilen"},
     {"NothingBetweenTheMarkers",
@@ -77,27 +85,27 @@ const TErrorCase ErrorCases[] = {
        const std::size_t body = BodyStart(armored);
        armored.replace(body, armored.find("-----END") - body, "\n");
        WriteWholeFile(name, armored);
-       TDataModel().LoadFromFile(name, TSecret("pw"));
+       Load(name, "pw");
      },
      "kein verschlüsselter Inhalt"},
     {"UnknownVersion",
      [](const TTempDir &dir, std::string &) {
        const std::string name = dir.File("n.hushleaf");
        WriteWholeFile(name, ArmoredWithVersion2());
-       TDataModel().LoadFromFile(name, TSecret("pw"));
+       Load(name, "pw");
      },
      "Formatversion: 2"},
     {"InvalidXml",
      [](const TTempDir &dir, std::string &) {
        const std::string name = dir.File("n.hushleaf");
        WriteWholeFile(name, EncryptArmoredFile("<xml><entries><entry>", "pw"));
-       TDataModel().LoadFromFile(name, TSecret("pw"));
+       Load(name, "pw");
      },
      "Ungültiges XML"},
     {"SaveIntoMissingFolder",
      [](const TTempDir &dir, std::string &name) {
        name = dir.File("gone/n.hushleaf");
-       TDataModel().SaveToFile(name, TSecret("pw"));
+       SaveNotebookFile(TDataModel(), name, TSecret("pw"));
      },
      "kann nicht geschrieben werden: Datei oder Verzeichnis nicht gefunden"},
     {"TextFileMissing",
@@ -112,6 +120,19 @@ const TErrorCase ErrorCases[] = {
        ReplaceFileAtomically(name, "x");
      },
      "nicht gefunden"},
+    {"BackupIntoAFile",
+     [](const TTempDir &dir, std::string &name) {
+       name = dir.File("in the way");
+       WriteWholeFile(name, "");
+       WriteBackup(name + "/sub", dir.File("n.hushleaf"), "bytes", 3, 0);
+     },
+     "Ordner"},
+    {"NotebookTooDeep",
+     [](const TTempDir &, std::string &name) {
+       name = "/n/deep.hushleaf";
+       throw ENotebookTooDeep(name, 1000);
+     },
+     "verschachtelt"},
     {"PasswordOfLengthZero",
      [](const TTempDir &, std::string &) { TPasswordGenerator().Generate(0); },
      "Passwortlänge muss größer als 0"},
@@ -148,7 +169,8 @@ TEST_F(ErrorDetails, EnglishIsTheCoresMessageAndGermanIsGerman) {
   }
 }
 
-// Every OS reason in the table, in both languages: English as the C library says it.
+// Every OS reason in the table, for every operation, in both languages: English as the C library
+// says it.
 TEST_F(ErrorDetails, FileErrorsOfEveryReason) {
   const QSet<QString> englishOnly = EnglishOnlyWords();
   const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
@@ -156,10 +178,15 @@ TEST_F(ErrorDetails, FileErrorsOfEveryReason) {
   const int codes[] = {ENOENT, EACCES,  EPERM,        EISDIR, ENOTDIR, ENOSPC, EDQUOT, EROFS,
                        EIO,    ELOOP,   ENAMETOOLONG, EFBIG,  EBUSY,   ENOMEM, EEXIST, EINVAL,
                        EMFILE, ETXTBSY, EXDEV,        ESTALE, ENODEV,  ENXIO};
+  const std::pair<TFileOperation, const char *> operations[] = {
+      {TFileOperation::Read, "Cannot read /n/a"},
+      {TFileOperation::Write, "Cannot write /n/a"},
+      {TFileOperation::CreateFolder, "Cannot create folder /n/a"},
+      {TFileOperation::None, "/n/a"}};
   for (const int code : codes) {
     SCOPED_TRACE(code);
-    for (const char *head : {"Cannot read /n/a", "Cannot write /n/a", "/n/a"}) {
-      const std::system_error error(code, std::generic_category(), head);
+    for (const auto &[operation, head] : operations) {
+      const EFileError error(code, operation, "/n/a");
       LoadLanguage("en");
       EXPECT_EQ(ErrorText(error).toStdString(), std::string(head) + ": " + strerror_l(code, c));
       LoadLanguage("de");
@@ -172,33 +199,52 @@ TEST_F(ErrorDetails, FileErrorsOfEveryReason) {
   freelocale(c);
 }
 
-// The XML parser's every complaint has a German text.
+// The XML parser's every complaint has a German text, also as the cause of a load error.
 TEST_F(ErrorDetails, EveryXmlParserMessage) {
   const QSet<QString> englishOnly = EnglishOnlyWords();
-  for (int status = pugi::status_ok; status <= pugi::status_no_document_element; ++status) {
-    pugi::xml_parse_result parsed;
-    parsed.status = static_cast<pugi::xml_parse_status>(status);
-    const std::runtime_error error(std::string("Invalid XML: ") + parsed.description() +
-                                   " (at byte 17)");
-    LoadLanguage("en");
-    EXPECT_EQ(ErrorText(error).toStdString(), error.what());
-    LoadLanguage("de");
-    const QString german = ErrorText(error);
-    EXPECT_TRUE(german.startsWith(QStringLiteral("Ungültiges XML: "))) << german.toStdString();
-    EXPECT_TRUE(german.endsWith(QStringLiteral("(bei Byte 17)"))) << german.toStdString();
-    EXPECT_EQ(EnglishIn(german, englishOnly), "") << german.toStdString();
+  for (int kind = 0; kind <= static_cast<int>(TXmlFailure::NoDocumentElement); ++kind) {
+    SCOPED_TRACE(kind);
+    const EXmlError xml(static_cast<TXmlFailure>(kind), 17);
+    const ELoadError load(TLoadErrorKind::DamagedStructure, xml);
+    for (const std::exception *error :
+         {static_cast<const std::exception *>(&xml), static_cast<const std::exception *>(&load)}) {
+      LoadLanguage("en");
+      EXPECT_EQ(ErrorText(*error).toStdString(), error->what());
+      LoadLanguage("de");
+      const QString german = ErrorText(*error);
+      EXPECT_TRUE(german.startsWith(QStringLiteral("Ungültiges XML: "))) << german.toStdString();
+      EXPECT_TRUE(german.endsWith(QStringLiteral("(bei Byte 17)"))) << german.toStdString();
+      EXPECT_EQ(EnglishIn(german, englishOnly), "") << german.toStdString();
+    }
   }
 }
 
-// Reasons of the file module's own come from the catalogue when the error is raised; the words
-// around the file name are translated here.
-TEST_F(ErrorDetails, ReasonsOfTheFileModuleKeepTheirText) {
-  for (const auto &[language, expected] :
-       {std::pair{"en", "Cannot read /n/a: not a regular file"},
-        std::pair{"de", "/n/a kann nicht gelesen werden: keine gewöhnliche Datei"}}) {
-    LoadLanguage(language);
-    const EFileError error(EINVAL, "Cannot read /n/a", Translate("file.error.notregular"));
-    EXPECT_EQ(ErrorText(error), QString::fromUtf8(expected));
+// The file module's own reasons, worded here in either language from the problem the error names.
+TEST_F(ErrorDetails, ReasonsOfTheFileModule) {
+  const struct {
+    EFileError Error;
+    const char *German;
+  } cases[] = {
+      {EFileError(EINVAL, TFileOperation::Read, "/n/a", TFileProblem::NotRegular),
+       "/n/a kann nicht gelesen werden: keine gewöhnliche Datei"},
+      {EFileError(EFBIG, TFileOperation::Read, "/n/a", TFileProblem::TooLarge),
+       "/n/a kann nicht gelesen werden: größer als 1 GiB, mehr als ein Notizbuch oder eine "
+       "Nachricht sein kann"},
+      {EFileError(EWOULDBLOCK, TFileOperation::Write, "/n/a", TFileProblem::Busy),
+       "/n/a kann nicht geschrieben werden: ein anderes Programm speichert diese Datei gerade; "
+       "bitte gleich noch einmal versuchen"},
+      {EFileError(EPERM, TFileOperation::Write, "/n/a", 1001, "anna"),
+       "/n/a kann nicht geschrieben werden: die Datei gehört Benutzer anna (1001); Speichern unter "
+       "Ihrem Namen würde sie diesem Benutzer wegnehmen, daher bleibt sie, wie sie war"},
+      {EFileError(EPERM, TFileOperation::Write, "/n/a", 1001, ""),
+       "/n/a kann nicht geschrieben werden: die Datei gehört Benutzer 1001; Speichern unter Ihrem "
+       "Namen würde sie diesem Benutzer wegnehmen, daher bleibt sie, wie sie war"},
+  };
+  for (const auto &c : cases) {
+    LoadLanguage("en");
+    EXPECT_EQ(ErrorText(c.Error).toStdString(), c.Error.what());
+    LoadLanguage("de");
+    EXPECT_EQ(ErrorText(c.Error), QString::fromUtf8(c.German));
   }
 }
 
@@ -207,15 +253,20 @@ TEST_F(ErrorDetails, ACatalogueWithoutErrorTextsShowsTheMessage) {
   TTempDir lang;
   WriteWholeFile(lang.File("Messages.properties"), "button.ok=OK\n");
   LoadLanguageFrom(lang.Path().string() + "/", "en");
-  const std::system_error error(ENOENT, std::generic_category(), "Cannot read /n/a");
+  const EFileError error(ENOENT, TFileOperation::Read, "/n/a");
   EXPECT_EQ(ErrorText(error).toStdString(), error.what());
 }
 
-// A message of no known shape is shown as it came, in either language.
-TEST_F(ErrorDetails, UnknownMessagesPassUnchanged) {
+// An error that carries no data of ours is shown as it came, in either language, however much
+// its text looks like one of the core's: nothing is read back out of a message.
+TEST_F(ErrorDetails, ErrorsWithoutDataPassUnchanged) {
   for (const char *language : {"en", "de"}) {
     LoadLanguage(language);
     EXPECT_EQ(ErrorText(std::runtime_error("Something odd: 42")), "Something odd: 42");
+    EXPECT_EQ(ErrorText(std::runtime_error("Cannot read /x: No such file or directory")),
+              "Cannot read /x: No such file or directory");
+    EXPECT_EQ(ErrorText(std::runtime_error("Missing encryption headers")),
+              "Missing encryption headers");
     EXPECT_EQ(ErrorText(std::system_error(ECHILD, std::generic_category(), "/x")).toStdString(),
               std::system_error(ECHILD, std::generic_category(), "/x").what());
   }

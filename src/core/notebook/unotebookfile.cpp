@@ -1,12 +1,11 @@
-// The notebook file: the XML form, encrypted and armored. Saving never touches the old file until a
-// complete new one has been written, flushed and proven to open.
-#include "core/notebook/udatamodel.h"
-#include "core/notebook/udatamodel_buffers.h"
+#include "core/notebook/unotebookfile.h"
 
 #include "core/crypto/uhushleafcrypto.h"
 #include "core/crypto/usecret.h"
 #include "core/io/ufileio.h"
-#include "core/notebook/uloaderror.h"
+#include "core/notebook/udatamodel.h"
+#include "core/notebook/unotebookxml.h"
+#include "core/security/uwipe.h"
 
 #include <cerrno>
 #include <stdexcept>
@@ -14,6 +13,11 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <system_error>
+
+ENotebookNotProven::ENotebookNotProven(const std::string &fileName)
+    : std::runtime_error("Cannot write " + fileName +
+                         ": the written file does not open to the same notebook"),
+      FFileName(fileName) {}
 
 namespace {
 
@@ -25,10 +29,10 @@ void ReplaceNotebookFile(const std::string &fileName, const std::string &armored
                          const std::string *xml, std::string_view password,
                          std::string *spent = nullptr) {
   TReplaceOptions options;
-  options.ErrorLabel = "Cannot write " + fileName;
+  options.Operation = TFileOperation::Write;
   options.Verify = [&](int fd) {
     if (const int error = CompareFileWith(fd, armored))
-      throw EFileError(error, options.ErrorLabel);
+      throw EFileError(error, TFileOperation::Write, fileName);
     bool opens = !xml;
     try {
       if (xml)
@@ -37,8 +41,7 @@ void ReplaceNotebookFile(const std::string &fileName, const std::string &armored
     } catch (const EHushleafCrypto &) {
     }
     if (!opens)
-      throw std::runtime_error("Cannot write " + fileName +
-                               ": the written file does not open to the same notebook");
+      throw ENotebookNotProven(fileName);
   };
   ReplaceFileAtomically(fileName, armored, options);
 }
@@ -47,14 +50,14 @@ void ReplaceNotebookFile(const std::string &fileName, const std::string &armored
 TFileIdentity WrittenIdentity(const std::string &fileName, const TSHA256Digest &hash) {
   struct stat info {};
   if (::stat(fileName.c_str(), &info) != 0)
-    throw EFileError(errno, "Cannot write " + fileName);
+    throw EFileError(errno, TFileOperation::Write, fileName);
   return FileIdentityOf(info, hash);
 }
 
 // Writes root's notebook to fileName. With kept, the file's bytes and identity (without hash) go
 // there; otherwise the identity, with its hash, goes to identity when given.
 void SaveNotebook(const TEntryTreeNode &root, const std::string &fileName, const TSecret &password,
-                  TFileIdentity *identity, TDataModel::TKeptFile *kept) {
+                  TFileIdentity *identity, TKeptNotebookFile *kept) {
   std::string xml = NotebookToXml(root);
   TWipeText wipeXml(xml);
   std::string armored = EncryptArmoredFile(xml, password.View());
@@ -76,9 +79,9 @@ void SaveNotebook(const TEntryTreeNode &root, const std::string &fileName, const
 // The whole file, and what fstat says of it after the read.
 std::string ReadNotebookFile(const std::string &fileName, struct stat &info) {
   try {
-    return ReadWholeFile(fileName, {"Cannot read " + fileName}, &info);
-  } catch (const std::system_error &error) {
-    throw ELoadError(TLoadErrorKind::FileError, error.what());
+    return ReadWholeFile(fileName, {TFileOperation::Read}, &info);
+  } catch (const EFileError &error) {
+    throw ELoadError(TLoadErrorKind::FileError, error);
   }
 }
 
@@ -90,13 +93,14 @@ void ReplaceEntries(TDataModel &model, std::vector<std::unique_ptr<TEntryTreeNod
 
 } // namespace
 
-void TDataModel::SaveToFile(const std::string &fileName, const TSecret &password,
-                            TFileIdentity *identity) {
-  SaveNotebook(*FRoot, fileName, password, identity, nullptr);
+void SaveNotebookFile(const TDataModel &model, const std::string &fileName, const TSecret &password,
+                      TFileIdentity *identity) {
+  SaveNotebook(*model.Root(), fileName, password, identity, nullptr);
 }
 
-void TDataModel::SaveToFile(const std::string &fileName, const TSecret &password, TKeptFile &file) {
-  SaveNotebook(*FRoot, fileName, password, nullptr, &file);
+void SaveNotebookFile(const TDataModel &model, const std::string &fileName, const TSecret &password,
+                      TKeptNotebookFile &file) {
+  SaveNotebook(*model.Root(), fileName, password, nullptr, &file);
 }
 
 void SaveArmoredNotebook(const std::string &fileName, const std::string &armored,
@@ -109,8 +113,8 @@ void SaveArmoredNotebook(const std::string &fileName, const std::string &armored
     *identity = WrittenIdentity(fileName, hash);
 }
 
-void TDataModel::LoadFromFile(const std::string &fileName, const TSecret &password,
-                              TFileIdentity *identity) {
+void LoadNotebookFile(TDataModel &model, const std::string &fileName, const TSecret &password,
+                      TFileIdentity *identity) {
   // Everything that can fail runs before the tree is touched; each buffer goes as soon as it has
   // been used, to keep the peak memory of a large notebook low.
   std::vector<std::unique_ptr<TEntryTreeNode>> entries;
@@ -124,17 +128,17 @@ void TDataModel::LoadFromFile(const std::string &fileName, const TSecret &passwo
     // NotebookFromXml wipes the text when done with it.
     entries = NotebookFromXml(OpenArmored(std::move(text), password.View()));
   }
-  ReplaceEntries(*this, std::move(entries));
+  ReplaceEntries(model, std::move(entries));
   if (identity)
     *identity = read;
 }
 
-void TDataModel::LoadFromFile(const std::string &fileName, const TSecret &password,
-                              TKeptFile &file) {
+void LoadNotebookFile(TDataModel &model, const std::string &fileName, const TSecret &password,
+                      TKeptNotebookFile &file) {
   struct stat info {};
   std::string text = ReadNotebookFile(fileName, info);
   // Decrypted into a buffer of its own (which NotebookFromXml wipes): the bytes stay as read.
-  ReplaceEntries(*this, NotebookFromXml(OpenArmored(text, password.View())));
+  ReplaceEntries(model, NotebookFromXml(OpenArmored(text, password.View())));
   file.Identity = FileIdentityOf(info, TSHA256Digest{});
   file.Bytes = std::move(text);
 }

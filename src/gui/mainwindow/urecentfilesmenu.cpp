@@ -1,13 +1,13 @@
-// TMainForm: the recent-files submenu of the File menu.
-#include "gui/mainwindow/mainform.h"
-#include "ui_mainform.h"
+#include "gui/mainwindow/urecentfilesmenu.h"
 
 #include "core/settings/usettings.h"
+#include "gui/dialogs/udialogseam.h"
 #include "gui/i18n/umessagesqt.h"
 #include "gui/platform/ucorebridge.h"
 
 #include <QFileInfo>
 #include <QMenu>
+#include <QWidget>
 
 #include <exception>
 
@@ -19,19 +19,27 @@ QString FileNamePart(const QString &path) {
 
 } // namespace
 
-void TMainForm::BuildRecentMenu() {
-  QMenu *menu = ui->MenuFileRecent;
+TRecentFilesMenu::TRecentFilesMenu(QMenu *menu, QWidget *window, IDialogSeam *seam)
+    : QObject(window), FMenu(menu), FWindow(window), FSeam(seam) {
   // Two files of the same name are told apart by the full path in their tool tips, which a Qt
   // menu hides unless told to show them.
-  menu->setToolTipsVisible(true);
+  FMenu->setToolTipsVisible(true);
+}
+
+void TRecentFilesMenu::Add(const std::string &fileName) {
+  AddRecentFile(fileName);
+  Rebuild();
+}
+
+void TRecentFilesMenu::Rebuild() {
   // The clicked item may be the one asking for the rebuild: free the old items later.
-  for (QAction *item : menu->actions()) {
-    menu->removeAction(item);
+  for (QAction *item : FMenu->actions()) {
+    FMenu->removeAction(item);
     item->deleteLater();
   }
   const std::vector<std::string> files = GetRecentFiles();
   if (files.empty()) {
-    QAction *empty = menu->addAction(TranslateQ("menu.file.recent.empty"));
+    QAction *empty = FMenu->addAction(TranslateQ("menu.file.recent.empty"));
     empty->setEnabled(false);
     return;
   }
@@ -40,45 +48,43 @@ void TMainForm::BuildRecentMenu() {
     QString caption = FileNamePart(path);
     // A single "&" would mark an accelerator.
     caption.replace(u'&', QStringLiteral("&&"));
-    QAction *item = menu->addAction(caption);
+    QAction *item = FMenu->addAction(caption);
     item->setToolTip(path);
     item->setStatusTip(path);
-    connect(item, &QAction::triggered, this, [this, item] { RecentFileClick(item); });
+    connect(item, &QAction::triggered, this, [this, item] { ItemClicked(item); });
   }
-  menu->addSeparator();
-  QAction *clear = menu->addAction(TranslateQ("menu.file.recent.clear"));
-  connect(clear, &QAction::triggered, this, &TMainForm::ClearRecentClick);
+  FMenu->addSeparator();
+  QAction *clear = FMenu->addAction(TranslateQ("menu.file.recent.clear"));
+  connect(clear, &QAction::triggered, this, &TRecentFilesMenu::Clear);
 }
 
-void TMainForm::RecentFileClick(QAction *item) {
+void TRecentFilesMenu::ItemClicked(QAction *item) {
   const QString path = item->statusTip();
-  const QFileInfo info(path);
-  if (info.exists()) {
-    if (ConfirmSave() != TMsgAnswer::Cancel)
-      OpenFile(path);
+  if (QFileInfo::exists(path)) {
+    emit OpenRequested(path);
     return;
   }
-  FSeam->MessageBox(this, TMsgKind::Error, TranslateQ("dialog.error.title"),
+  FSeam->MessageBox(FWindow, TMsgKind::Error, TranslateQ("dialog.error.title"),
                     TranslateFmtQ("menu.file.recent.notfound", FileNamePart(path)),
                     TMsgButtons::OK);
   // Dropping the path rewrites the settings file.
   try {
-    BuildRecentMenu();
+    Rebuild();
   } catch (const std::exception &e) {
-    ReportSettingsError(ErrorText(e));
+    emit SettingsFailed(ErrorText(e));
   }
 }
 
-void TMainForm::ClearRecentClick() {
+void TRecentFilesMenu::Clear() {
   // An error escaping a menu handler would end the program with the notebook unsaved.
   try {
     ClearRecentFiles();
   } catch (const std::exception &e) {
-    ReportSettingsError(ErrorText(e));
+    emit SettingsFailed(ErrorText(e));
   }
   try {
-    BuildRecentMenu();
+    Rebuild();
   } catch (const std::exception &e) {
-    ReportSettingsError(ErrorText(e));
+    emit SettingsFailed(ErrorText(e));
   }
 }

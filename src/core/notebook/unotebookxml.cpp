@@ -1,8 +1,8 @@
-// The notebook's XML form: our own writer, which fixes every byte of the text, and the reader on
-// top of pugixml.
-#include "core/notebook/udatamodel.h"
-#include "core/notebook/udatamodel_buffers.h"
-#include "core/notebook/uloaderror.h"
+#include "core/notebook/unotebookxml.h"
+
+#include "core/crypto/uloaderror.h"
+#include "core/io/ufileio.h"
+#include "core/security/uwipe.h"
 #include "core/text/uutf8.h"
 
 #include <pugixml.hpp>
@@ -377,6 +377,25 @@ std::string NotebookToXml(const TEntryTreeNode &root) {
   return out;
 }
 
+namespace {
+
+// The failures are pugixml's results, one for one.
+static_assert(static_cast<int>(TXmlFailure::None) == pugi::status_ok);
+static_assert(static_cast<int>(TXmlFailure::BadPcdata) == pugi::status_bad_pcdata);
+static_assert(static_cast<int>(TXmlFailure::NoDocumentElement) == pugi::status_no_document_element);
+
+std::string XmlMessage(TXmlFailure kind, std::ptrdiff_t offset) {
+  pugi::xml_parse_result result;
+  result.status = static_cast<pugi::xml_parse_status>(kind);
+  return std::string("Invalid XML: ") + result.description() + " (at byte " +
+         std::to_string(offset) + ")";
+}
+
+} // namespace
+
+EXmlError::EXmlError(TXmlFailure kind, std::ptrdiff_t offset)
+    : std::runtime_error(XmlMessage(kind, offset)), FKind(kind), FOffset(offset) {}
+
 std::vector<std::unique_ptr<TEntryTreeNode>> NotebookFromXml(std::string xml) {
   // The text is the decrypted notebook; it is wiped once the entries have their own copies (the
   // document is declared after it and goes first).
@@ -390,9 +409,8 @@ std::vector<std::unique_ptr<TEntryTreeNode>> NotebookFromXml(std::string xml) {
   const pugi::xml_parse_result parsed =
       doc.load_buffer_inplace(xml.data(), xml.size(), options, pugi::encoding_auto);
   if (!parsed)
-    throw ELoadError(TLoadErrorKind::DamagedStructure, std::string("Invalid XML: ") +
-                                                           parsed.description() + " (at byte " +
-                                                           std::to_string(parsed.offset) + ")");
+    throw ELoadError(TLoadErrorKind::DamagedStructure,
+                     EXmlError(static_cast<TXmlFailure>(parsed.status), parsed.offset));
 
   std::vector<std::unique_ptr<TEntryTreeNode>> result;
   const pugi::xml_node rootEntry = FirstDescendant(doc.document_element(), "entry");

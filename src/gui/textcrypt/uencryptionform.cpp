@@ -1,8 +1,9 @@
-#include "gui/textcrypt/uencryptiondialog.h"
+#include "gui/textcrypt/uencryptionform.h"
 
 #include "core/crypto/uhushleafcrypto.h"
+#include "core/crypto/uloaderror.h"
 #include "core/io/ufileio.h"
-#include "core/notebook/uloaderror.h"
+#include "core/security/uwipe.h"
 #include "core/text/uutf8.h"
 #include "gui/editor/ufixedfont.h"
 #include "gui/i18n/uaccessibletexts.h"
@@ -10,7 +11,7 @@
 #include "gui/icons/uimagelist.h"
 #include "gui/platform/ucorebridge.h"
 #include "gui/platform/uwipetext.h"
-#include "ui_uencryptiondialog.h"
+#include "ui_uencryptionform.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -24,7 +25,6 @@
 #include <array>
 #include <exception>
 #include <stdexcept>
-#include <string.h>
 #include <string>
 
 namespace {
@@ -220,8 +220,11 @@ bool TEncryptionForm::LoadTextFromFile(const QString &fileName) {
   QString text;
   try {
     const std::string bytes = ReadWholeFile(LocalPath(fileName));
-    if (!DecodeUtf8(bytes, text))
-      throw std::runtime_error(LocalPath(fileName) + ": not UTF-8 text");
+    if (!DecodeUtf8(bytes, text)) {
+      ShowError(TranslateFmtQ("encryption.error.load",
+                              NotUtf8FileText(FileNameFromLocal(LocalPath(fileName)))));
+      return false;
+    }
   } catch (const std::exception &error) {
     ShowError(TranslateFmtQ("encryption.error.load", ErrorText(error)));
     return false;
@@ -319,8 +322,10 @@ void TEncryptionForm::ActionDecryptExecute() {
     try {
       const std::string bytes = OpenArmored(ToUtf8(text), SecretFromText(password).View());
       // Text that is not UTF-8 would be altered in the editor; leave the message as it is.
-      if (!DecodeUtf8(bytes, plain))
-        throw std::runtime_error("the decrypted data is not UTF-8 text");
+      if (!DecodeUtf8(bytes, plain)) {
+        ShowError(TranslateFmtQ("encryption.error.decrypt", DecryptedNotUtf8Text()));
+        return;
+      }
       break;
     } catch (const ELoadError &error) {
       if (error.Kind() == TLoadErrorKind::WrongPassword) {
@@ -377,7 +382,7 @@ void TEncryptionForm::Lock(std::string_view password) {
     WipeText(text);
     if (!utf8.empty())
       FLockedText = EncryptArmoredMessage(utf8, password);
-    ::explicit_bzero(utf8.data(), utf8.size());
+    SecureWipe(utf8.data(), utf8.size());
     // The editor's own copies go: its text, its undo steps and the copy laid out on screen.
     SetEditorText(QString());
     ui->FEditor->document()->clearUndoRedoStacks();
@@ -395,7 +400,7 @@ void TEncryptionForm::Unlock(std::string_view password) {
     try {
       std::string utf8 = DecryptArmored(FLockedText, password);
       DecodeUtf8(utf8, text);
-      ::explicit_bzero(utf8.data(), utf8.size());
+      SecureWipe(utf8.data(), utf8.size());
     } catch (const std::exception &) {
       // The notebook opened with this password, and the text was locked with the same one.
       return;

@@ -1,4 +1,4 @@
-#include "gui/editor/usynedit.h"
+#include "gui/editor/uhushleafeditor.h"
 
 #include "gui/editor/ufixedfont.h"
 #include "gui/editor/usynhighlighterbridge.h"
@@ -252,15 +252,6 @@ void THushleafEditor::SetHighlighter(TSynCustomHighlighter *highlighter) {
 
 TSynCustomHighlighter *THushleafEditor::Highlighter() const {
   return FBridge ? FBridge->Highlighter() : nullptr;
-}
-
-bool THushleafEditor::HighlightPending() const {
-  return FBridge && FBridge->Pending();
-}
-
-void THushleafEditor::FinishHighlighting() {
-  if (FBridge)
-    FBridge->Finish();
 }
 
 void THushleafEditor::SetTabWidth(int width) {

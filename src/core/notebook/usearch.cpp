@@ -2,7 +2,8 @@
 // of a text: it scans the text itself for the bytes a match can begin with and compares character
 // by character from there, lower-casing as it goes. The results are exactly those of lower-casing
 // every text and searching the copy.
-#include "core/notebook/udatamodel.h"
+#include "core/notebook/usearch.h"
+#include "core/notebook/usearchtext.h"
 #include "core/text/uutf8.h"
 
 #include <utf8proc.h>
@@ -372,12 +373,6 @@ std::string MakeSnippet(const std::string &content, const std::string &loweredQu
   if (!TQueryMatcher(loweredQuery).Find(content, begin, end))
     return {};
   return SnippetAround(content, begin, end);
-}
-
-void SearchNode(TEntryTreeNode *node, const std::string &loweredQuery,
-                const std::string &parentPath, std::vector<TSearchResult> &results) {
-  if (node)
-    SearchTree(node, TQueryMatcher(loweredQuery), parentPath, results);
 }
 
 std::vector<TSearchResult> SearchEntries(TEntryTreeNode *root, const std::string &query) {

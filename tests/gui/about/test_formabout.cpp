@@ -1,4 +1,4 @@
-#include "gui/about/uabout.h"
+#include "gui/about/uformabout.h"
 #include "gui/i18n/umessagesqt.h"
 
 #include <QDesktopServices>
@@ -21,7 +21,7 @@ public slots:
 
 TEST(AboutWindow, ShowsItsFixedTextsAndPicture) {
   TFormAbout form(nullptr);
-  EXPECT_EQ(form.findChild<QLabel *>("Label1")->text(), "Version 1.2.0");
+  EXPECT_EQ(form.findChild<QLabel *>("Label1")->text(), "Version " HUSHLEAF_VERSION);
   EXPECT_FALSE(form.findChild<QLabel *>("Label2")->text().isEmpty());
   auto *link = form.findChild<QLabel *>("Label3");
   EXPECT_EQ(link->text(), QString::fromLatin1(TFormAbout::WebsiteAddress));
@@ -58,4 +58,4 @@ TEST(AboutWindow, LinkOpensTheWebsiteAndOkClosesTheSameWindowEachTime) {
 
 } // namespace
 
-#include "test_uabout.moc"
+#include "test_formabout.moc"

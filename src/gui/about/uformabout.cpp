@@ -1,8 +1,8 @@
-#include "gui/about/uabout.h"
+#include "gui/about/uformabout.h"
 
 #include "gui/i18n/umessagesqt.h"
 #include "gui/icons/uimagelist.h"
-#include "ui_uabout.h"
+#include "ui_uformabout.h"
 
 #include <QDesktopServices>
 #include <QIcon>
@@ -43,7 +43,7 @@ TFormAbout::TFormAbout(QWidget *owner)
                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       FUi(std::make_unique<Ui::TFormAbout>()) {
   // The artwork lives in the GUI library; a static library needs its resources pulled in by hand.
-  Q_INIT_RESOURCE(uabout);
+  Q_INIT_RESOURCE(uformabout);
   FUi->setupUi(this);
   // The title follows the interface language; version, author and address are the same in both.
   setWindowTitle(TranslateQ("about.title"));
@@ -66,7 +66,7 @@ TFormAbout::TFormAbout(QWidget *owner)
 TFormAbout::~TFormAbout() = default;
 
 void TFormAbout::FormCreate() {
-  FUi->Label1->setText(TranslateFmtQ("about.version", QStringLiteral("1.2.0")));
+  FUi->Label1->setText(TranslateFmtQ("about.version", QStringLiteral(HUSHLEAF_VERSION)));
 }
 
 void TFormAbout::Button1Click() {

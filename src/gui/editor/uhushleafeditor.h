@@ -44,14 +44,6 @@ public:
   // freed before the editor; colouring then stops.
   void SetHighlighter(TSynCustomHighlighter *highlighter);
   TSynCustomHighlighter *Highlighter() const;
-  // A large text is coloured in slices from the event loop (usynhighlighterbridge.h): whether
-  // some of it still waits, and colouring all of it now.
-  bool HighlightPending() const;
-  void FinishHighlighting();
-
-  int TabWidth() const { return FTabWidth; }
-  void SetTabWidth(int width);
-
   enum class TLineChange { None, Modified, Saved };
   // Change state of a line (0-based block number).
   TLineChange LineChange(int line) const;
@@ -84,6 +76,8 @@ private:
   friend class TEditorGutter;
   void PaintGutter(QPaintEvent *event);
   void UpdateGutterWidth();
+  // Tab stops every width spaces of the current font.
+  void SetTabWidth(int width);
   // Appends the next part of the waiting text (all of it for 0), ending at a line break.
   void AppendPart(int chars);
   void DropPendingText();

@@ -3,7 +3,7 @@
 #include "core/crypto/uhushleafcrypto.h"
 #include "gui/i18n/umessagesqt.h"
 #include "gui/icons/uimagelist.h"
-#include "gui/textcrypt/uencryptiondialog.h"
+#include "gui/textcrypt/uencryptionform.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
 

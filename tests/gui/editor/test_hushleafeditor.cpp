@@ -1,5 +1,5 @@
 #include "gui/editor/ufixedfont.h"
-#include "gui/editor/usynedit.h"
+#include "gui/editor/uhushleafeditor.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

@@ -1,0 +1,61 @@
+#pragma once
+// The notebook's XML form: our own writer, which fixes every byte of the text, and the reader on
+// top of pugixml.
+
+#include "core/notebook/uentrytreenode.h"
+
+#include <cstddef>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// The XML text of a notebook whose root entry is root, byte for byte as it is stored: the root's
+// "entry" holds every entry below it. Control characters other than tab, LF and CR, and the
+// noncharacters U+FFFE and U+FFFF, are left out (XML cannot hold them); every ill-formed UTF-8
+// sequence becomes U+FFFD, so whatever was saved opens again.
+std::string NotebookToXml(const TEntryTreeNode &root);
+
+// The entries below the first "entry" element of a notebook's XML text, as detached top-level
+// entries that carry their subtrees; that first element's own title and content are not read.
+// An entry's title is the text of its first descendant named "title" in document order, which may
+// lie in a child entry when it has none of its own; its content likewise. Character references to
+// characters XML does not allow (NUL, other controls, surrogates, U+FFFE, U+FFFF, beyond U+10FFFF)
+// are dropped and the text around them kept. Takes linear time at any depth of nesting.
+// The text is parsed in place. Raises ELoadError (DamagedStructure) with an EXmlError as its cause
+// when the text is not well-formed XML.
+std::vector<std::unique_ptr<TEntryTreeNode>> NotebookFromXml(std::string xml);
+
+// What the XML parser found wrong, in the parser's own order of its results.
+enum class TXmlFailure {
+  None,
+  FileNotFound,
+  ReadError,
+  OutOfMemory,
+  InternalError,
+  UnrecognizedTag,
+  BadDeclaration,
+  BadComment,
+  BadCdata,
+  BadDoctype,
+  BadPcdata,
+  BadStartElement,
+  BadAttribute,
+  BadEndElement,
+  EndElementMismatch,
+  AppendInvalidRoot,
+  NoDocumentElement,
+};
+
+// Text that is not well-formed XML. what() is "Invalid XML: <the parser's description> (at byte
+// <offset>)".
+class EXmlError : public std::runtime_error {
+public:
+  EXmlError(TXmlFailure kind, std::ptrdiff_t offset);
+  TXmlFailure Kind() const noexcept { return FKind; }
+  std::ptrdiff_t Offset() const noexcept { return FOffset; }
+
+private:
+  TXmlFailure FKind;
+  std::ptrdiff_t FOffset;
+};

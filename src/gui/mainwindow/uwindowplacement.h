@@ -1,0 +1,29 @@
+#pragma once
+// TWindowPlacement: the main window's size, place, splitter and preview kept between starts, and
+// the window centred on its screen when it first shows without a stored place.
+
+class QAction;
+class QMainWindow;
+class QSplitter;
+class QWidget;
+
+class TWindowPlacement {
+public:
+  // editor: the splitter's part that takes the room the tree leaves; preview: the action that
+  // shows the Markdown preview.
+  TWindowPlacement(QMainWindow *window, QSplitter *splitter, QWidget *editor, QAction *preview);
+
+  void Restore();
+  // The window is closing.
+  void Save();
+  // The window shows: the first time without a stored place, it is fitted to its screen and
+  // centred; returns true then.
+  bool CentreOnFirstShow();
+
+private:
+  QMainWindow *FWindow;
+  QSplitter *FSplitter;
+  QWidget *FEditor;
+  QAction *FPreview;
+  bool FPlaced = false;
+};
