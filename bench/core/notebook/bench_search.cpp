@@ -1,5 +1,6 @@
 // Searching the large notebook for a typical word, beside one memchr pass over the same text.
 #include "core/notebook/notebookgen.h"
+#include "core/notebook/usearch.h"
 #include "support/benchmain.h"
 
 #include <benchmark/benchmark.h>
