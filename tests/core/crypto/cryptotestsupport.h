@@ -59,6 +59,6 @@ private:
 #define HUSHLEAF_INSTANTIATE_FOR_EVERY_PATH(Suite)                                                 \
   INSTANTIATE_TEST_SUITE_P(                                                                        \
       EveryPath, Suite, ::testing::ValuesIn(hushleaf::crypto::SupportedCryptoPaths()),             \
-      [](const ::testing::TestParamInfo<hushleaf::crypto::TCryptoPath> &info) {                    \
-        return std::string(hushleaf::crypto::CryptoPathName(info.param));                          \
+      [](const ::testing::TestParamInfo<hushleaf::crypto::TCryptoPath> &path) {                    \
+        return std::string(hushleaf::crypto::CryptoPathName(path.param));                          \
       })

@@ -143,8 +143,8 @@ TEST(MergeSides, WithoutConflictsTheSidesCanBeSwapped) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MergeTable, testing::ValuesIn(MergeCases()),
-                         [](const testing::TestParamInfo<TMergeCase> &info) {
-                           return std::string(info.param.Name);
+                         [](const testing::TestParamInfo<TMergeCase> &mergeCase) {
+                           return std::string(mergeCase.param.Name);
                          });
 
 TEST(MergeTreeText, ReadsAndWritesTheCompactForm) {
