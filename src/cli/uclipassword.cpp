@@ -175,7 +175,7 @@ std::string ReadLineFromFd(int fd) {
   for (;;) {
     // An endless source (/dev/zero, a stream without line ends) is no password.
     if (line.size() > KMaxPasswordBytes) {
-      explicit_bzero(line.data(), line.size());
+      WipeStringBuffer(line);
       throw ECliError(CliExitUsage, TranslateFmt("cli.error.passwordtoolong",
                                                  {std::to_string(KMaxPasswordBytes)}));
     }

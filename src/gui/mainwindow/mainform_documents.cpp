@@ -8,6 +8,7 @@
 #include "core/notebook/udatamodel.h"
 #include "core/notebook/unotebookcopies.h"
 #include "core/notebook/unotebookdocument.h"
+#include "core/security/uwipe.h"
 #include "core/settings/usettings.h"
 #include "gui/editor/uhushleafeditor.h"
 #include "gui/i18n/umessagesqt.h"
@@ -144,7 +145,7 @@ namespace {
 // thread's stack is kept for the next thread: overwritten before the thread ends.
 [[gnu::noinline]] void WipeUsedStack() {
   unsigned char scratch[512 * 1024];
-  explicit_bzero(scratch, sizeof scratch);
+  SecureWipe(scratch, sizeof scratch);
   asm volatile("" : : "r"(scratch) : "memory");
 }
 
