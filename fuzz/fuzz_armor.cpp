@@ -1,5 +1,5 @@
 // Fuzzes DecryptArmored's marker and body handling: whatever the text, the only failure is an
-// EHushleafCrypto, and the marker errors appear exactly when the markers say so.
+// EHushleafCrypto, and the marker errors (by their kind) appear exactly when the markers say so.
 
 #include "core/crypto/uhushleafcrypto.h"
 
@@ -15,20 +15,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (std::size_t i = b + 15; i < e; ++i)
       bodyEmpty =
           bodyEmpty && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n');
-  std::string expected;
-  if (b == std::string::npos || e == std::string::npos)
-    expected = "Missing encryption headers";
-  else if (bodyEmpty)
-    expected = "No encrypted content found";
+  const bool markersMissing = b == std::string::npos || e == std::string::npos;
+  const bool noContent = !markersMissing && bodyEmpty;
   try {
     DecryptArmored(text, "password");
-    if (!expected.empty())
+    if (markersMissing || noContent)
       std::abort();
   } catch (const EHushleafCrypto &error) {
-    if (!expected.empty() && expected != error.what())
+    // A missing end marker is reported as missing headers, or as a text of ours cut short.
+    const bool markerError =
+        error.Kind() == TCryptoFailure::MissingHeaders || error.Kind() == TCryptoFailure::CutShort;
+    if (markerError != markersMissing)
       std::abort();
-    if (expected.empty() && (std::string(error.what()) == "Missing encryption headers" ||
-                             std::string(error.what()) == "No encrypted content found"))
+    if ((error.Kind() == TCryptoFailure::NoContent) != noContent)
       std::abort();
   }
   return 0;

@@ -10,19 +10,20 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string text(reinterpret_cast<const char *>(data), size);
   const std::vector<uint8_t> bytes = Base64Decode(text);
-  std::string expected;
+  TCryptoFailure expected = TCryptoFailure::TagMismatch;
   if (bytes.size() < 45)
-    expected = "Encrypted payload too short";
+    expected = TCryptoFailure::PayloadTooShort;
   else if (bytes[0] != 0x01)
-    expected = "Unsupported format version: " + std::to_string(int(bytes[0]));
+    expected = TCryptoFailure::UnsupportedVersion;
+  const bool headerFails = expected != TCryptoFailure::TagMismatch;
   try {
     const std::string plaintext = DecryptPayload("password", text);
-    if (!expected.empty() || plaintext.size() != bytes.size() - 45)
+    if (headerFails || plaintext.size() != bytes.size() - 45)
       std::abort();
   } catch (const EHushleafCrypto &error) {
-    if (expected.empty())
-      expected = "Decryption failed: wrong password or corrupted data (tag mismatch)";
-    if (expected != error.what())
+    if (error.Kind() != expected)
+      std::abort();
+    if (expected == TCryptoFailure::UnsupportedVersion && error.Version() != int(bytes[0]))
       std::abort();
   }
   return 0;
