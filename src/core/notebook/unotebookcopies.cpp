@@ -331,36 +331,93 @@ std::vector<TBackupInfo> ListBackups(const std::string &folder, const std::strin
   return result;
 }
 
-std::string RecoveryCopyPath(const std::string &folder, const std::string &notebookPath) {
-  return folder + "/" + NotebookCopyKey(notebookPath) + Extension;
+namespace {
+
+constexpr std::size_t InstanceLength = 16;
+
+bool IsInstance(std::string_view text) {
+  return text.size() == InstanceLength && std::all_of(text.begin(), text.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
+bool NewerThan(const struct timespec &a, const struct timespec &b) {
+  return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
+}
+
+} // namespace
+
+std::string NewRecoveryInstance() {
+  static const char hex[] = "0123456789abcdef";
+  std::string instance;
+  for (const uint8_t byte : RandomBytes(InstanceLength / 2)) {
+    instance += hex[byte >> 4];
+    instance += hex[byte & 15];
+  }
+  return instance;
+}
+
+std::string RecoveryCopyPath(const std::string &folder, const std::string &notebookPath,
+                             const std::string &instance) {
+  const std::string key = NotebookCopyKey(notebookPath);
+  return folder + "/" + (instance.empty() ? key : key + "." + instance) + Extension;
 }
 
 void WriteRecoveryCopy(const std::string &folder, const std::string &notebookPath,
-                       const std::string &xml, const TSecret &password) {
+                       const std::string &instance, const std::string &xml,
+                       const TSecret &password) {
   if (password.Empty())
     throw std::logic_error("WriteRecoveryCopy: a recovery copy is never written without a key");
+  if (!IsInstance(instance))
+    throw std::logic_error("WriteRecoveryCopy: a recovery copy is written for one window");
   const std::string armored = EncryptArmoredFile(xml, password.View());
   MakePrivateFolder(folder);
-  WritePrivateFile(RecoveryCopyPath(folder, notebookPath), armored);
+  WritePrivateFile(RecoveryCopyPath(folder, notebookPath, instance), armored);
 }
 
-void RemoveRecoveryCopy(const std::string &folder, const std::string &notebookPath) {
-  ::unlink(RecoveryCopyPath(folder, notebookPath).c_str());
+void RemoveRecoveryCopy(const std::string &folder, const std::string &notebookPath,
+                        const std::string &instance) {
+  ::unlink(RecoveryCopyPath(folder, notebookPath, instance).c_str());
 }
 
-std::optional<std::string> FindNewerRecoveryCopy(const std::string &folder,
+void RemoveRecoveryCopyAt(const std::string &path) {
+  ::unlink(path.c_str());
+}
+
+std::vector<std::string> FindNewerRecoveryCopies(const std::string &folder,
                                                  const std::string &notebookPath) {
-  const std::string copy = RecoveryCopyPath(folder, notebookPath);
-  struct stat copyInfo {};
-  if (::stat(copy.c_str(), &copyInfo) != 0 || !S_ISREG(copyInfo.st_mode) || copyInfo.st_size == 0)
-    return std::nullopt;
+  std::vector<std::pair<struct timespec, std::string>> found;
   struct stat fileInfo {};
-  if (::stat(notebookPath.c_str(), &fileInfo) != 0)
-    return copy;
-  const auto &a = copyInfo.st_mtim, &b = fileInfo.st_mtim;
-  if (a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec))
-    return copy;
-  return std::nullopt;
+  const bool fileExists = ::stat(notebookPath.c_str(), &fileInfo) == 0;
+  const std::string key = NotebookCopyKey(notebookPath);
+  DIR *dir = ::opendir(folder.c_str());
+  if (!dir)
+    return {};
+  while (const dirent *entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    // key.hushleaf (the single copy of earlier versions) or key.INSTANCE.hushleaf
+    if (name.compare(0, key.size(), key) != 0 || !EndsWith(name, Extension))
+      continue;
+    const std::string_view middle =
+        std::string_view(name).substr(key.size(), name.size() - key.size() - Extension.size());
+    if (!middle.empty() && !(middle[0] == '.' && IsInstance(middle.substr(1))))
+      continue;
+    const std::string path = folder + "/" + name;
+    struct stat copyInfo {};
+    if (::lstat(path.c_str(), &copyInfo) != 0 || !S_ISREG(copyInfo.st_mode) ||
+        copyInfo.st_size == 0)
+      continue;
+    if (fileExists && !NewerThan(copyInfo.st_mtim, fileInfo.st_mtim))
+      continue;
+    found.emplace_back(copyInfo.st_mtim, path);
+  }
+  ::closedir(dir);
+  std::sort(found.begin(), found.end(),
+            [](const auto &a, const auto &b) { return NewerThan(a.first, b.first); });
+  std::vector<std::string> result;
+  for (auto &[time, path] : found)
+    result.push_back(std::move(path));
+  return result;
 }
 
 // ---- TRecoveryWriter ----
@@ -375,8 +432,9 @@ struct TRecoveryWriter::TState {
   std::thread Worker;
 };
 
-TRecoveryWriter::TRecoveryWriter(std::string folder)
-    : FFolder(std::move(folder)), FState(std::make_unique<TState>()) {}
+TRecoveryWriter::TRecoveryWriter(std::string folder, std::string instance)
+    : FFolder(std::move(folder)), FInstance(std::move(instance)),
+      FState(std::make_unique<TState>()) {}
 
 TRecoveryWriter::~TRecoveryWriter() {
   {
@@ -423,7 +481,7 @@ void TRecoveryWriter::Run() {
     lock.unlock();
     std::string error;
     try {
-      WriteRecoveryCopy(FFolder, path, xml, password);
+      WriteRecoveryCopy(FFolder, path, FInstance, xml, password);
     } catch (const std::exception &e) {
       error = e.what();
     }
@@ -448,7 +506,7 @@ void TRecoveryWriter::Remove(const std::string &notebookPath) {
     FState->HasJob = false;
   }
   FState->Changed.wait(lock, [this] { return !FState->Running; });
-  RemoveRecoveryCopy(FFolder, notebookPath);
+  RemoveRecoveryCopy(FFolder, notebookPath, FInstance);
 }
 
 std::string TRecoveryWriter::TakeError() {

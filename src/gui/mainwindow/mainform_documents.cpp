@@ -45,7 +45,8 @@ TFileDialogOptions NotebookFileOptions() {
 
 } // namespace
 
-std::unique_ptr<TDataModel> TMainForm::LoadNotebookCopy(const std::string &path) {
+std::unique_ptr<TDataModel> TMainForm::LoadNotebookCopy(const std::string &path,
+                                                        const char *failureKey) {
   std::unique_ptr<TDataModel> copy;
   try {
     try {
@@ -57,8 +58,12 @@ std::unique_ptr<TDataModel> TMainForm::LoadNotebookCopy(const std::string &path)
                    [&](TSecret password) { copy = LoadNotebook(path, std::move(password)).Model; });
     }
   } catch (const std::exception &e) {
+    // The copy is what failed, not the notebook: the message names the copy.
+    const QString name = FileName().mid(FileName().lastIndexOf(u'/') + 1);
     FSeam->MessageBox(this, TMsgKind::Error, QString(),
-                      TranslateFmtQ("dialog.error.load", ErrorText(e)), TMsgButtons::OK);
+                      QString::fromStdString(TranslateFmt(
+                          failureKey, {name.toStdString(), path, ErrorText(e).toStdString()})),
+                      TMsgButtons::OK);
     return nullptr;
   }
   return copy;

@@ -19,7 +19,7 @@ constexpr qint64 RecoveryMaxWaitMs = 30000;
 
 TRecoveryScheduler::TRecoveryScheduler(TOpenNotebook &notebook, QObject *parent)
     : QObject(parent), FNotebook(notebook),
-      FWriter(std::make_unique<TRecoveryWriter>(DefaultRecoveryFolder())),
+      FWriter(std::make_unique<TRecoveryWriter>(DefaultRecoveryFolder(), NewRecoveryInstance())),
       FTimer(new QTimer(this)) {
   FTimer->setObjectName(QStringLiteral("FRecoveryTimer"));
   FTimer->setSingleShot(true);
@@ -63,9 +63,18 @@ void TRecoveryScheduler::WriteWaiting() {
     WriteNow();
 }
 
-void TRecoveryScheduler::WriteNow() {
+bool TRecoveryScheduler::WriteNow() {
   Write();
   FWriter->Wait();
+  const QString failure = QString::fromStdString(FWriter->TakeError());
+  if (failure.isEmpty())
+    return true;
+  emit WriteFailed(failure);
+  return false;
+}
+
+std::string TRecoveryScheduler::CopyPath(const std::string &fileName) const {
+  return RecoveryCopyPath(FWriter->Folder(), fileName, FWriter->Instance());
 }
 
 void TRecoveryScheduler::Write() {

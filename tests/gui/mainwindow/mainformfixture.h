@@ -35,6 +35,10 @@ public:
   static void ClearRecentClick(TMainForm &form) { form.FRecentMenu->Clear(); }
   // The pause after typing is over: the recovery copy is written, and the writer has finished.
   static void PauseAfterTyping(TMainForm &form) { form.FRecovery->WriteNow(); }
+  // Where the window keeps its recovery copy of fileName.
+  static std::string RecoveryCopy(const TMainForm &form, const std::string &fileName) {
+    return form.FRecovery->CopyPath(fileName);
+  }
   // The file watcher's delay is over.
   static void CheckFileOnDisk(TMainForm &form) { form.FFileWatch->CheckNow(); }
   // The time without input after which the window locks itself, as the settings set it.

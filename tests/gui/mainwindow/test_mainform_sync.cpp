@@ -2,6 +2,7 @@
 // before each save, reloaded or merged, never overwritten silently; and the copies kept beside it
 // (backups, the recovery copy), driven through the scripted seam against real files.
 #include "core/notebook/unotebookfile.h"
+#include "core/notebook/unotebookxml.h"
 #include "mainformfixture.h"
 
 #include "core/io/uioseam.h"
@@ -251,6 +252,51 @@ TEST_F(MainFormSync, AReloadUnderAnotherPasswordAsksForIt) {
   EXPECT_EQ(Asked()[1].PasswordFailure, TranslateQ("password.decrypt.wrong"));
   EXPECT_EQ(Root()->GetChild(0)->Title, "Other");
   EXPECT_EQ(std::string(Form->Document().Password().View()), "changed");
+  EXPECT_EQ(Status(), TranslateQ("status.file.reloaded.password"));
+  // The next save keeps the password given elsewhere.
+  Type("x");
+  Action("ActionSave")->trigger();
+  TDataModel saved;
+  LoadNotebookFile(saved, file, TSecret("changed"));
+  EXPECT_EQ(Entries(saved.Root())[0], "Other=xa");
+}
+
+// The password is changed elsewhere while the window has unsaved changes: the save merges, asking
+// for the file's password, and from then on the window saves, and keeps its recovery copy, under
+// that password; the old one opens neither.
+TEST_F(MainFormSync, AMergeUnderAnotherPasswordKeepsThatPassword) {
+  const std::string file = SaveNamed("n.hushleaf");
+  const std::string copy = TMainFormTestAccess::RecoveryCopy(*Form, file);
+  Type("x");
+  OtherProgramWrites(
+      file, [](TDataModel &m) { m.AddNode(nullptr, "D")->Content = "d"; }, "secret");
+  {
+    TDataModel model;
+    LoadNotebookFile(model, file, TSecret("secret"));
+    SaveNotebookFile(model, file, TSecret("changed"));
+  }
+  Seam.QueueChoice(0);           // Merge
+  Seam.QueuePassword("changed"); // the file's password
+  Action("ActionSave")->trigger();
+  EXPECT_TRUE(Form->Modified());
+  EXPECT_EQ(std::string(Form->Document().Password().View()), "changed");
+  EXPECT_EQ(Status(), TranslateFmtQ("status.file.merged.password", "0"));
+
+  TMainFormTestAccess::PauseAfterTyping(*Form);
+  ASSERT_TRUE(fs::exists(copy));
+  TDataModel recovered;
+  EXPECT_THROW(LoadNotebookFile(recovered, copy, TSecret("secret")), ELoadError);
+  LoadNotebookFile(recovered, copy, TSecret("changed"));
+  EXPECT_EQ(Entries(recovered.Root()), (std::vector<std::string>{"A=xa", "B=b", "C=c", "D=d"}));
+
+  ForgetAsked();
+  Action("ActionSave")->trigger();
+  EXPECT_TRUE(Asked().empty());
+  EXPECT_FALSE(Form->Modified());
+  TDataModel saved;
+  EXPECT_THROW(LoadNotebookFile(saved, file, TSecret("secret")), ELoadError);
+  LoadNotebookFile(saved, file, TSecret("changed"));
+  EXPECT_EQ(Entries(saved.Root()), (std::vector<std::string>{"A=xa", "B=b", "C=c", "D=d"}));
 }
 
 TEST_F(MainFormSync, ADeletedFileIsReportedAndTheSaveCreatesItAgain) {
@@ -323,8 +369,7 @@ TEST_F(MainFormSync, NoBackupsWhenTheSettingIsZero) {
 
 TEST_F(MainFormSync, ARecoveryCopyIsEncryptedAndOfferedAfterACrash) {
   const std::string file = SaveNamed("n.hushleaf");
-  const std::string copy =
-      RecoveryCopyPath((Home.Path() / ".local/state/Hushleaf/recovery").string(), file);
+  const std::string copy = TMainFormTestAccess::RecoveryCopy(*Form, file);
   Type("unsaved words ");
   TMainFormTestAccess::PauseAfterTyping(*Form);
   ASSERT_TRUE(fs::exists(copy));
@@ -347,18 +392,125 @@ TEST_F(MainFormSync, ARecoveryCopyIsEncryptedAndOfferedAfterACrash) {
   EXPECT_TRUE(Form->Modified());
   EXPECT_EQ(FileEntries(file)[0], "A=a");
 
+  // The restoring window keeps the changes in a copy of its own, which replaces the one it took.
+  EXPECT_FALSE(fs::exists(copy));
+  const std::string own = TMainFormTestAccess::RecoveryCopy(*Form, file);
+  EXPECT_NE(own, copy);
+  EXPECT_EQ(FileEntries(own)[0], "A=unsaved words a");
+
   // Saving writes the changes and the copy goes.
   Action("ActionSave")->trigger();
-  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_FALSE(fs::exists(own));
   EXPECT_EQ(FileEntries(file)[0], "A=unsaved words a");
+}
+
+// Two windows on one notebook: each keeps its own recovery copy, and a save in one removes only
+// its own. After both ended without saving, every copy left (also the single copy an earlier
+// version kept) is offered in turn; those restored are merged, so no window's changes are lost.
+TEST_F(MainFormSync, EachWindowKeepsItsOwnRecoveryCopyAndEveryCopyIsOffered) {
+  const std::string file = SaveNamed("n.hushleaf");
+  const std::string folder = (Home.Path() / ".local/state/Hushleaf/recovery").string();
+  auto second = std::make_unique<TMainForm>(&Seam, QStringList());
+  second->show();
+  Seam.QueueOpenFile(QString::fromStdString(file));
+  Seam.QueuePassword("secret");
+  second->findChild<QAction *>("ActionOpen")->trigger();
+  ASSERT_EQ(second->FileName().toStdString(), file);
+  auto *secondEditor = second->findChild<THushleafEditor *>("FEditor");
+  secondEditor->setFocus();
+  QTest::keyClicks(secondEditor, QStringLiteral("second "));
+  TMainFormTestAccess::PauseAfterTyping(*second);
+  const std::string secondCopy = TMainFormTestAccess::RecoveryCopy(*second, file);
+  ASSERT_TRUE(fs::exists(secondCopy));
+
+  // The first window saves something else: the second window's copy stays.
+  Form->SelectEntry(Root()->GetChild(1), false);
+  Type("first ");
+  TMainFormTestAccess::PauseAfterTyping(*Form);
+  const std::string firstCopy = TMainFormTestAccess::RecoveryCopy(*Form, file);
+  ASSERT_NE(firstCopy, secondCopy);
+  ASSERT_TRUE(fs::exists(firstCopy));
+  Action("ActionSave")->trigger();
+  EXPECT_FALSE(fs::exists(firstCopy));
+  ASSERT_TRUE(fs::exists(secondCopy));
+
+  // Both end without saving; a copy under the single name of earlier versions is there too.
+  Type("again ");
+  TMainFormTestAccess::PauseAfterTyping(*Form);
+  ASSERT_TRUE(fs::exists(firstCopy));
+  Form.reset();
+  second.reset();
+  {
+    TDataModel model;
+    LoadNotebookFile(model, file, TSecret("secret"));
+    model.AddNode(nullptr, "Old")->Content = "old";
+    WriteRecoveryCopy(folder, file, std::string(8, '0') + std::string(8, '1'),
+                      NotebookToXml(*model.Root()), TSecret("secret"));
+    fs::rename(RecoveryCopyPath(folder, file, std::string(8, '0') + std::string(8, '1')),
+               RecoveryCopyPath(folder, file, ""));
+  }
+  const auto later = fs::file_time_type::clock::now() + std::chrono::seconds(10);
+  fs::last_write_time(firstCopy, later);
+  fs::last_write_time(secondCopy, later + std::chrono::seconds(1));
+  EXPECT_EQ(FindNewerRecoveryCopies(folder, file),
+            (std::vector<std::string>{secondCopy, firstCopy, RecoveryCopyPath(folder, file, "")}));
+
+  Start();
+  Seam.QueueOpenFile(QString::fromStdString(file));
+  Seam.QueuePassword("secret");
+  Seam.QueueChoice(0); // the second window's copy: restore
+  Seam.QueueChoice(0); // the first window's: restore, merged in
+  Seam.QueueChoice(1); // the old single copy: discard
+  Action("ActionOpen")->trigger();
+  const auto asked = Choices();
+  ASSERT_EQ(asked.size(), 3u);
+  for (std::size_t i = 0; i < asked.size(); ++i)
+    EXPECT_EQ(asked[i].Text,
+              QString::fromStdString(TranslateFmt("dialog.recovery.message.several",
+                                                  {"n.hushleaf", std::to_string(i + 1), "3"})));
+  // The second window's copy still has "B" as before the first window's save: against the file,
+  // both changed it, so both texts stay side by side.
+  const std::string marked = TranslateFmt("merge.conflict.theirs", {"B"});
+  EXPECT_EQ(Entries(Root()),
+            (std::vector<std::string>{"A=second a", "B=b", marked + "=first again b", "C=c"}));
+  EXPECT_TRUE(Form->Modified());
+  // All three are gone: two taken into this window's own copy, one discarded.
+  EXPECT_EQ(FindNewerRecoveryCopies(folder, file),
+            (std::vector<std::string>{TMainFormTestAccess::RecoveryCopy(*Form, file)}));
+}
+
+// A recovery copy that does not open is named as such: the notebook itself opened fine. The copy
+// stays for another attempt.
+TEST_F(MainFormSync, ADamagedRecoveryCopyIsNamedAndKept) {
+  const std::string file = SaveNamed("n.hushleaf");
+  const std::string folder = (Home.Path() / ".local/state/Hushleaf/recovery").string();
+  const std::string copy = RecoveryCopyPath(folder, file, "0123456789abcdef");
+  fs::create_directories(folder);
+  const std::string bytes = ReadWholeFile(file);
+  WriteWholeFile(copy, bytes.substr(0, bytes.size() / 2));
+  fs::last_write_time(copy, fs::last_write_time(file) + std::chrono::seconds(10));
+  Seam.QueueOpenFile(QString::fromStdString(file));
+  Seam.QueuePassword("secret");
+  Seam.QueueChoice(0);
+  Seam.QueueMessage(TMsgAnswer::OK);
+  Action("ActionOpen")->trigger();
+  const auto errors = Messages(TMsgKind::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  const QString expected = QString::fromStdString(
+      TranslateFmt("dialog.error.recoverycopy", {"n.hushleaf", copy, "\x01"}));
+  EXPECT_TRUE(errors[0].Text.startsWith(expected.left(expected.indexOf(u'\x01'))))
+      << errors[0].Text.toStdString();
+  EXPECT_FALSE(errors[0].Text.startsWith(TextBefore0("dialog.error.load")));
+  EXPECT_FALSE(Form->Modified());
+  EXPECT_EQ(Entries(Root())[0], "A=a");
+  EXPECT_TRUE(fs::exists(copy));
 }
 
 // Node commands go through the history, not through typing: they too bring the recovery copy, and
 // undoing back to what the file holds drops it.
 TEST_F(MainFormSync, ANodeCommandSchedulesTheRecoveryCopyAndUndoingItDropsTheCopy) {
   const std::string file = SaveNamed("n.hushleaf");
-  const std::string copy =
-      RecoveryCopyPath((Home.Path() / ".local/state/Hushleaf/recovery").string(), file);
+  const std::string copy = TMainFormTestAccess::RecoveryCopy(*Form, file);
   auto *timer = Form->findChild<QTimer *>("FRecoveryTimer");
   ASSERT_NE(timer, nullptr);
   ASSERT_FALSE(timer->isActive());
@@ -379,8 +531,7 @@ TEST_F(MainFormSync, ANodeCommandSchedulesTheRecoveryCopyAndUndoingItDropsTheCop
 // Cancel, and the check the lock put off runs after the unlock.
 TEST_F(MainFormSync, LockingWritesThePendingRecoveryCopyAndALockedCloseDoesNotMerge) {
   const std::string file = SaveNamed("n.hushleaf");
-  const std::string copy =
-      RecoveryCopyPath((Home.Path() / ".local/state/Hushleaf/recovery").string(), file);
+  const std::string copy = TMainFormTestAccess::RecoveryCopy(*Form, file);
   Type("z");
   ASSERT_FALSE(fs::exists(copy));
   Action("ActionLock")->trigger();
@@ -417,14 +568,15 @@ TEST_F(MainFormSync, DiscardRemovesTheRecoveryCopyAndUntitledNotebooksGetNone) {
   const std::string folder = (Home.Path() / ".local/state/Hushleaf/recovery").string();
   Type("x");
   TMainFormTestAccess::PauseAfterTyping(*Form);
-  ASSERT_TRUE(fs::exists(RecoveryCopyPath(folder, file)));
+  const std::string copy = TMainFormTestAccess::RecoveryCopy(*Form, file);
+  ASSERT_TRUE(fs::exists(copy));
   Form.reset();
   Start();
   Seam.QueueOpenFile(QString::fromStdString(file));
   Seam.QueuePassword("secret");
   Seam.QueueChoice(1);
   Action("ActionOpen")->trigger();
-  EXPECT_FALSE(fs::exists(RecoveryCopyPath(folder, file)));
+  EXPECT_FALSE(fs::exists(copy));
   EXPECT_FALSE(Form->Modified());
   EXPECT_EQ(Entries(Root())[0], "A=a");
 
