@@ -32,6 +32,7 @@
 #include <cstring>
 #include <exception>
 #include <optional>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -41,6 +42,23 @@ TFileDialogOptions NotebookFileOptions() {
   options.DefaultExtension = QStringLiteral("hushleaf");
   options.Filter = TranslateQ("filter.notebook") + QStringLiteral(";;") + TranslateQ("filter.all");
   return options;
+}
+
+// A save renames a new file over the old one: a file with more than one name (hard links) is
+// split, the other names keeping the old version and its password. True when the user wants that
+// (or there is only one name); asked before the save takes the file's lock.
+bool MayBreakHardLinks(IDialogSeam &seam, QWidget *parent, const std::string &path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink < 2)
+    return true;
+  const QString name =
+      QString::fromStdString(path).mid(QString::fromStdString(path).lastIndexOf(u'/') + 1);
+  const QStringList buttons = {TranslateQ("dialog.hardlinks.save"), TranslateQ("button.cancel")};
+  return seam.AskChoice(
+             parent, TMsgKind::Warning, TranslateQ("dialog.hardlinks.title"),
+             QString::fromStdString(TranslateFmt(
+                 "dialog.hardlinks.message", {name.toStdString(), std::to_string(info.st_nlink)})),
+             buttons, 0, 1) == 0;
 }
 
 } // namespace
@@ -237,6 +255,8 @@ bool TMainForm::SaveDocumentTo(const QString &fileName) {
   const std::string previous = FNotebook->Document().FileName();
   // Writing over the notebook's own file: first make sure no one else changed it meanwhile.
   if (LocalPath(fileName) == previous && !ReadyToSave())
+    return false;
+  if (!MayBreakHardLinks(*FSeam, this, LocalPath(fileName)))
     return false;
   try {
     // A save brings back a file that went missing: the watch forgets that once it is written.

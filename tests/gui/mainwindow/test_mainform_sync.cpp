@@ -311,6 +311,40 @@ TEST_F(MainFormSync, ADeletedFileIsReportedAndTheSaveCreatesItAgain) {
   EXPECT_EQ(Status(), TranslateQ("status.file.recreated"));
 }
 
+// A save would split a file with several names (hard links): the window asks first, naming the
+// count, and Cancel leaves the file, both names and the unsaved changes as they are.
+TEST_F(MainFormSync, ASaveThatWouldSplitHardLinksAsksFirst) {
+  const std::string file = SaveNamed("n.hushleaf");
+  const std::string other = PathOf("other-name.hushleaf");
+  fs::create_hard_link(file, other);
+  const std::string before = ReadWholeFile(file);
+  Type("x");
+  Seam.QueueChoice(1); // Cancel
+  Action("ActionSave")->trigger();
+  ASSERT_EQ(Choices().size(), 1u);
+  EXPECT_EQ(Choices()[0].Title, TranslateQ("dialog.hardlinks.title"));
+  EXPECT_EQ(Choices()[0].Text,
+            QString::fromStdString(TranslateFmt("dialog.hardlinks.message", {"n.hushleaf", "2"})));
+  EXPECT_EQ(Choices()[0].EscapeChoice, 1);
+  EXPECT_TRUE(Form->Modified());
+  EXPECT_EQ(ReadWholeFile(file), before);
+  EXPECT_EQ(fs::hard_link_count(file), 2u);
+
+  ForgetAsked();
+  Seam.QueueChoice(0); // Save anyway
+  Action("ActionSave")->trigger();
+  EXPECT_EQ(Choices().size(), 1u);
+  EXPECT_FALSE(Form->Modified());
+  EXPECT_EQ(FileEntries(file)[0], "A=xa");
+  EXPECT_EQ(ReadWholeFile(other), before);
+  // One name now: the next save does not ask.
+  ForgetAsked();
+  Type("y");
+  Action("ActionSave")->trigger();
+  EXPECT_TRUE(Choices().empty());
+  EXPECT_EQ(FileEntries(file)[0], "A=xya");
+}
+
 // ---- backups ----
 
 TEST_F(MainFormSync, EachSaveKeepsTheReplacedFileAndRestoreOpensOne) {
