@@ -156,6 +156,40 @@ TEST_F(PasswordGenCopy, TheCopiedPasswordLeavesTheClipboardAfterTheSetDelay) {
   EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
 }
 
+// Ctrl+C in the field copies as the Copy button does, marked and cleared after the delay (without
+// the button's box); a copy the field did not make is left alone.
+TEST_F(PasswordGenCopy, CtrlCInTheFieldIsClearedLikeTheCopyButton) {
+  SetClipboardClearSeconds(1);
+  StrictMock<TMockSeam> seam;
+  TPasswordGenForm form(nullptr, &seam, Repeating(0));
+  auto *field = Child<QLineEdit>(form, "EditResult");
+  form.show(); // generates a password
+  field->setText("Xy7pass");
+  field->setFocus();
+  QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+  const QMimeData *mime = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+  ASSERT_NE(mime, nullptr);
+  EXPECT_EQ(mime->text(), "Xy7pass");
+  EXPECT_EQ(mime->data("x-kde-passwordManagerHint"), QByteArray("secret"));
+  EXPECT_TRUE(TSecretClipboard::Instance().ClipboardHoldsCopy());
+  ASSERT_TRUE(QTest::qWaitFor([] { return !TSecretClipboard::Instance().Pending(); }, 10000));
+  EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
+
+  // Part of it selected: that part goes, and goes away again.
+  field->setSelection(0, 3);
+  QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "Xy7");
+  EXPECT_TRUE(TSecretClipboard::Instance().ClipboardHoldsCopy());
+  TSecretClipboard::Instance().Forget();
+  EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
+
+  // Someone else's text, copied while the window is open, stays.
+  QGuiApplication::clipboard()->setText("not from the field");
+  EXPECT_FALSE(TSecretClipboard::Instance().Pending());
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "not from the field");
+}
+
 TEST_F(PasswordGenCopy, WithNoDelayThePasswordStaysUntilTheProgramEndsLongAfterTheWindowClosed) {
   SetClipboardClearSeconds(0);
   {
