@@ -24,18 +24,40 @@
 #include "gui/platform/ufontwarmup.h"
 
 #include <QApplication>
-#include <QFileInfo>
+#include <QFile>
 #include <QGuiApplication>
 #include <QScopedValueRollback>
 #include <QSessionManager>
 #include <QStatusBar>
 
+#include <cerrno>
 #include <exception>
+#include <sys/stat.h>
 #include <utility>
 
 std::string ResolveLanguage(const std::string &setting) {
   return setting == "system" ? std::string("en") : setting;
 }
+
+namespace {
+
+// Why the notebook named on the command line cannot be opened, or empty when it is a file (whose
+// reading then says what else may be wrong).
+QString CommandLineFileProblem(const QString &path) {
+  struct stat info {};
+  const QByteArray local = QFile::encodeName(path);
+  if (::stat(local.constData(), &info) != 0)
+    return errno == ENOENT || errno == ENOTDIR
+               ? TranslateFmtQ("dialog.error.argument.missing", path)
+               : QString();
+  if (S_ISREG(info.st_mode))
+    return {};
+  return TranslateFmtQ(S_ISDIR(info.st_mode) ? "dialog.error.argument.folder"
+                                             : "dialog.error.argument.notafile",
+                       path);
+}
+
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Start-up
@@ -156,10 +178,12 @@ TMainForm::TMainForm(IDialogSeam *seam, const QStringList &arguments, QWidget *p
     ReportSettingsError(settingsError);
 
   // A notebook named on the command line opens before the window shows.
+  // Anything but a file is said, and the window starts with a new notebook.
   if (!arguments.isEmpty() && !arguments.first().isEmpty()) {
-    const QFileInfo info(arguments.first());
-    if (info.exists() && info.isFile())
+    if (const QString problem = CommandLineFileProblem(arguments.first()); problem.isEmpty())
       OpenFile(arguments.first());
+    else
+      FSeam->MessageBox(this, TMsgKind::Error, QString(), problem, TMsgButtons::OK);
   }
 }
 
