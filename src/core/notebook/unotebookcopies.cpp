@@ -334,6 +334,7 @@ std::vector<TBackupInfo> ListBackups(const std::string &folder, const std::strin
 namespace {
 
 constexpr std::size_t InstanceLength = 16;
+const std::string UntitledPrefix = "untitled.";
 
 bool IsInstance(std::string_view text) {
   return text.size() == InstanceLength && std::all_of(text.begin(), text.end(), [](char c) {
@@ -359,6 +360,8 @@ std::string NewRecoveryInstance() {
 
 std::string RecoveryCopyPath(const std::string &folder, const std::string &notebookPath,
                              const std::string &instance) {
+  if (notebookPath.empty())
+    return folder + "/" + UntitledPrefix + instance + Extension;
   const std::string key = NotebookCopyKey(notebookPath);
   return folder + "/" + (instance.empty() ? key : key + "." + instance) + Extension;
 }
@@ -417,6 +420,33 @@ std::vector<std::string> FindNewerRecoveryCopies(const std::string &folder,
   std::vector<std::string> result;
   for (auto &[time, path] : found)
     result.push_back(std::move(path));
+  return result;
+}
+
+std::vector<TUntitledCopy> FindUntitledRecoveryCopies(const std::string &folder) {
+  std::vector<std::pair<struct timespec, TUntitledCopy>> found;
+  DIR *dir = ::opendir(folder.c_str());
+  if (!dir)
+    return {};
+  while (const dirent *entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.size() != UntitledPrefix.size() + InstanceLength + Extension.size() ||
+        name.compare(0, UntitledPrefix.size(), UntitledPrefix) != 0 || !EndsWith(name, Extension))
+      continue;
+    const std::string instance = name.substr(UntitledPrefix.size(), InstanceLength);
+    const std::string path = folder + "/" + name;
+    struct stat info {};
+    if (!IsInstance(instance) || ::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_size == 0)
+      continue;
+    found.push_back({info.st_mtim, {path, instance}});
+  }
+  ::closedir(dir);
+  std::sort(found.begin(), found.end(),
+            [](const auto &a, const auto &b) { return NewerThan(a.first, b.first); });
+  std::vector<TUntitledCopy> result;
+  for (auto &[time, copy] : found)
+    result.push_back(std::move(copy));
   return result;
 }
 

@@ -90,6 +90,8 @@ std::vector<TBackupInfo> ListBackups(const std::string &folder, const std::strin
 std::string NewRecoveryInstance();
 // The recovery copy of notebookPath in folder kept by the window instance. An empty instance gives
 // the one copy per notebook that earlier versions kept: still found and offered, never written.
+// An empty notebookPath is an untitled notebook: "untitled.INSTANCE.hushleaf", encrypted under a
+// random key (urecoverykeys.h) in place of a password.
 std::string RecoveryCopyPath(const std::string &folder, const std::string &notebookPath,
                              const std::string &instance);
 // Encrypts xml (a notebook's XML form) with password into the armored file format and replaces
@@ -107,6 +109,14 @@ void RemoveRecoveryCopyAt(const std::string &path);
 // behind by sessions that ended without saving. Newest first.
 std::vector<std::string> FindNewerRecoveryCopies(const std::string &folder,
                                                  const std::string &notebookPath);
+
+// The recovery copies of untitled notebooks in folder, newest first: each one's path and the
+// instance of the window that wrote it (the name its key is kept under).
+struct TUntitledCopy {
+  std::string Path;
+  std::string Instance;
+};
+std::vector<TUntitledCopy> FindUntitledRecoveryCopies(const std::string &folder);
 
 // Microseconds since 1970, now.
 int64_t MicrosecondsNow();

@@ -139,6 +139,8 @@ TMainForm::TMainForm(IDialogSeam *seam, const QStringList &arguments, QWidget *p
   connect(FRecovery, &TRecoveryScheduler::WriteFailed, this, [this](const QString &reason) {
     statusBar()->showMessage(TranslateFmtQ("status.recovery.failed", reason));
   });
+  connect(FRecovery, &TRecoveryScheduler::UntitledUnprotected, this,
+          [this] { statusBar()->showMessage(TranslateQ("status.recovery.untitled.unprotected")); });
   ApplyBackupSettings();
 
   if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
@@ -185,6 +187,9 @@ TMainForm::TMainForm(IDialogSeam *seam, const QStringList &arguments, QWidget *p
     else
       FSeam->MessageBox(this, TMsgKind::Error, QString(), problem, TMsgButtons::OK);
   }
+  // Still untitled: an untitled notebook's changes that a crash left are offered.
+  if (FNotebook->Document().FileName().empty())
+    OfferRecoveryCopy();
 }
 
 TMainForm::~TMainForm() {

@@ -161,8 +161,10 @@ private:
   // A copy of the open notebook (a backup, a recovery copy): loaded with the notebook's password,
   // or with one the user gives where that is wrong (a backup from before a password change). A
   // failure is reported with the text failureKey ({0} the notebook's name, {1} the copy's path,
-  // {2} the reason); null when nothing was loaded.
-  std::unique_ptr<TDataModel> LoadNotebookCopy(const std::string &path, const char *failureKey);
+  // {2} the reason); null when nothing was loaded. key: the copy's own key (an untitled notebook's
+  // recovery copy), tried alone.
+  std::unique_ptr<TDataModel> LoadNotebookCopy(const std::string &path, const char *failureKey,
+                                               const TSecret *key = nullptr);
   // Shows a loaded copy as unsaved changes of the open notebook.
   void ShowNotebookCopy(std::unique_ptr<TDataModel> copy);
   bool SaveDocumentTo(const QString &fileName);
@@ -171,8 +173,8 @@ private:
   // The close check: true when the window may close. manager: the desktop session asking before
   // it ends, or null for an ordinary close.
   bool CloseCheck(QSessionManager *manager);
-  // After opening: each recovery copy newer than the file, of any window, is offered in turn
-  // (mainform_recovery.cpp).
+  // After opening: each recovery copy newer than the file, of any window, is offered in turn; at
+  // start, untitled, those of untitled notebooks (mainform_recovery.cpp).
   void OfferRecoveryCopy();
 
   // --- lock (mainform_lock.cpp) ---

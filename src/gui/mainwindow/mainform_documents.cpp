@@ -63,14 +63,19 @@ bool MayBreakHardLinks(IDialogSeam &seam, QWidget *parent, const std::string &pa
 
 } // namespace
 
-std::unique_ptr<TDataModel> TMainForm::LoadNotebookCopy(const std::string &path,
-                                                        const char *failureKey) {
+std::unique_ptr<TDataModel>
+TMainForm::LoadNotebookCopy(const std::string &path, const char *failureKey, const TSecret *key) {
   std::unique_ptr<TDataModel> copy;
   try {
     try {
+      if (key) {
+        copy = LoadNotebook(path, TSecret(key->View())).Model;
+        return copy;
+      }
       copy = LoadNotebook(path, TSecret(FNotebook->Document().Password().View())).Model;
     } catch (const ELoadError &e) {
-      if (e.Kind() != TLoadErrorKind::WrongPassword || FNotebook->Document().Password().Empty())
+      if (e.Kind() != TLoadErrorKind::WrongPassword || key ||
+          FNotebook->Document().Password().Empty())
         throw;
       WithPassword(FileNameFromLocal(path),
                    [&](TSecret password) { copy = LoadNotebook(path, std::move(password)).Model; });

@@ -5,6 +5,7 @@
 #include "core/notebook/udatamodel.h"
 #include "core/notebook/unotebookcopies.h"
 #include "core/notebook/unotebookdocument.h"
+#include "core/notebook/urecoverykeys.h"
 #include "core/settings/usettings.h"
 #include "gui/editor/uhushleafeditor.h"
 #include "gui/i18n/umessagesqt.h"
@@ -22,6 +23,10 @@
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <optional>
 
 #include <chrono>
 #include <memory>
@@ -52,14 +57,37 @@ public:
   }
 };
 
+// A key store in memory, in place of the desktop's Secret Service; it answers only when Answers.
+class TFakeKeyStore : public IRecoveryKeyStore {
+public:
+  bool Answers = false;
+  std::map<std::string, std::string> Keys;
+  bool Store(const std::string &name, const TSecret &key) override {
+    if (!Answers)
+      return false;
+    Keys[name] = std::string(key.View());
+    return true;
+  }
+  std::optional<TSecret> Lookup(const std::string &name) override {
+    if (!Answers)
+      return std::nullopt;
+    const auto found = Keys.find(name);
+    return found == Keys.end() ? TSecret() : TSecret(found->second);
+  }
+  void Remove(const std::string &name) override { Keys.erase(name); }
+};
+
 class TMainFormTest : public testing::Test {
 protected:
   TMainFormTest() {
     ResetSettingsStore();
     LoadLanguage("en");
+    // Never the real keyring: by default no store answers, as on most test machines.
+    SetRecoveryKeyStore(KeyStore);
   }
   ~TMainFormTest() override {
     Form.reset();
+    SetRecoveryKeyStore(nullptr);
     ResetSettingsStore();
     LoadLanguage("en");
   }
@@ -202,6 +230,7 @@ protected:
   }
 
   TTempHome Home;
+  std::shared_ptr<TFakeKeyStore> KeyStore = std::make_shared<TFakeKeyStore>();
   TScriptedDialogs Seam;
   std::unique_ptr<TMainForm> Form;
 

@@ -597,6 +597,75 @@ TEST_F(MainFormSync, LockingWritesThePendingRecoveryCopyAndALockedCloseDoesNotMe
   EXPECT_EQ(Status(), TranslateQ("status.file.changed"));
 }
 
+// An untitled notebook's recovery copy is encrypted under a random key that only the key store
+// holds; after a crash a window starting untitled offers it, and saving removes copy and key.
+TEST_F(MainFormSync, AnUntitledNotebooksCopyIsEncryptedUnderAKeyInTheStore) {
+  KeyStore->Answers = true;
+  Form.reset();
+  Start();
+  Type("untitled words ");
+  TMainFormTestAccess::PauseAfterTyping(*Form);
+  const std::string copy = TMainFormTestAccess::RecoveryCopy(*Form, "");
+  ASSERT_TRUE(fs::exists(copy));
+  EXPECT_EQ(ModeOf(copy), 0600u);
+  EXPECT_EQ(ReadWholeFile(copy).find("untitled words"), std::string::npos);
+  ASSERT_EQ(KeyStore->Keys.size(), 1u);
+  const std::string key = KeyStore->Keys.begin()->second;
+  EXPECT_EQ(key.size(), 64u);
+  EXPECT_NE(ReadWholeFile(copy).find("-----BEGIN"), std::string::npos) << "armored";
+  TDataModel model;
+  LoadNotebookFile(model, copy, TSecret(key));
+  const std::string typed = Entries(model.Root())[0];
+  EXPECT_NE(typed.find("=untitled words "), std::string::npos) << typed;
+  // The key is nowhere under the recovery folder, nor in the settings.
+  for (const auto &entry : fs::recursive_directory_iterator(Home.Path())) {
+    if (entry.is_regular_file()) {
+      EXPECT_EQ(ReadWholeFile(entry.path().string()).find(key), std::string::npos) << entry.path();
+    }
+  }
+
+  // A crash; the next window starts untitled and offers the copy.
+  Form.reset();
+  Seam.QueueChoice(0);
+  Start();
+  ASSERT_EQ(Choices().size(), 1u);
+  EXPECT_EQ(Choices()[0].Text,
+            TranslateFmtQ("dialog.recovery.message", TranslateQ("window.title.untitled")));
+  EXPECT_EQ(Entries(Root())[0], typed);
+  EXPECT_TRUE(Form->Modified());
+  EXPECT_TRUE(Form->FileName().isEmpty());
+  // Taken into this window's own copy and key; the old ones are gone.
+  EXPECT_FALSE(fs::exists(copy));
+  const std::string own = TMainFormTestAccess::RecoveryCopy(*Form, "");
+  EXPECT_TRUE(fs::exists(own));
+  ASSERT_EQ(KeyStore->Keys.size(), 1u);
+  EXPECT_NE(KeyStore->Keys.begin()->second, key);
+
+  // Saved under a name: the untitled copy and its key go.
+  Seam.QueueSaveFile(QString::fromStdString(PathOf("saved.hushleaf")));
+  Seam.QueueNewPassword("secret");
+  Action("ActionSave")->trigger();
+  EXPECT_FALSE(Form->Modified());
+  EXPECT_FALSE(fs::exists(own));
+  EXPECT_TRUE(KeyStore->Keys.empty());
+}
+
+// No key store answers: the status bar says once that the new notebook is unprotected, and no
+// copy is written at all.
+TEST_F(MainFormSync, WithoutAKeyStoreAnUntitledNotebookIsSaidToBeUnprotectedOnce) {
+  Form.reset();
+  Start();
+  Type("x");
+  EXPECT_EQ(Status(), TranslateQ("status.recovery.untitled.unprotected"));
+  TMainFormTestAccess::PauseAfterTyping(*Form);
+  Form->statusBar()->showMessage("other");
+  Type("y");
+  TMainFormTestAccess::PauseAfterTyping(*Form);
+  EXPECT_EQ(Status(), "other");
+  const fs::path folder = Home.Path() / ".local/state/Hushleaf/recovery";
+  EXPECT_FALSE(fs::exists(folder) && !fs::is_empty(folder));
+}
+
 TEST_F(MainFormSync, DiscardRemovesTheRecoveryCopyAndUntitledNotebooksGetNone) {
   const std::string file = SaveNamed("n.hushleaf");
   const std::string folder = (Home.Path() / ".local/state/Hushleaf/recovery").string();
