@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -342,6 +343,18 @@ bool IsInstance(std::string_view text) {
          });
 }
 
+// A running window's lease: a file its writer holds locked while it lives, so that another window
+// does not offer (and take away) the copy of a window that is still at work.
+std::string LeasePath(const std::string &folder, const std::string &instance) {
+  return folder + "/" + instance + ".live";
+}
+
+bool InUse(const std::string &folder, const std::string &instance) {
+  const TFileDescriptor fd(
+      ::open(LeasePath(folder, instance).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  return fd && ::flock(fd.Get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+}
+
 bool NewerThan(const struct timespec &a, const struct timespec &b) {
   return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
 }
@@ -405,6 +418,8 @@ std::vector<std::string> FindNewerRecoveryCopies(const std::string &folder,
         std::string_view(name).substr(key.size(), name.size() - key.size() - Extension.size());
     if (!middle.empty() && !(middle[0] == '.' && IsInstance(middle.substr(1))))
       continue;
+    if (!middle.empty() && InUse(folder, std::string(middle.substr(1))))
+      continue; // its window is still running
     const std::string path = folder + "/" + name;
     struct stat copyInfo {};
     if (::lstat(path.c_str(), &copyInfo) != 0 || !S_ISREG(copyInfo.st_mode) ||
@@ -437,7 +452,7 @@ std::vector<TUntitledCopy> FindUntitledRecoveryCopies(const std::string &folder)
     const std::string path = folder + "/" + name;
     struct stat info {};
     if (!IsInstance(instance) || ::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        info.st_size == 0)
+        info.st_size == 0 || InUse(folder, instance))
       continue;
     found.push_back({info.st_mtim, {path, instance}});
   }
@@ -460,6 +475,7 @@ struct TRecoveryWriter::TState {
   TSecret Password;
   std::string Error;
   std::thread Worker;
+  int LeaseFd = -1; // this window's lease, taken with its first copy
 };
 
 TRecoveryWriter::TRecoveryWriter(std::string folder, std::string instance)
@@ -478,6 +494,11 @@ TRecoveryWriter::~TRecoveryWriter() {
   FState->Changed.notify_all();
   if (FState->Worker.joinable())
     FState->Worker.join();
+  // The window ends: a copy it leaves is offered from now on.
+  if (FState->LeaseFd >= 0) {
+    ::unlink(LeasePath(FFolder, FInstance).c_str());
+    ::close(FState->LeaseFd);
+  }
 }
 
 void TRecoveryWriter::Submit(const std::string &notebookPath, std::string xml,
@@ -511,6 +532,16 @@ void TRecoveryWriter::Run() {
     lock.unlock();
     std::string error;
     try {
+      if (FState->LeaseFd < 0) {
+        MakePrivateFolder(FFolder);
+        const int fd = ::open(LeasePath(FFolder, FInstance).c_str(),
+                              O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+          ::close(fd);
+        } else if (fd >= 0) {
+          FState->LeaseFd = fd;
+        }
+      }
       WriteRecoveryCopy(FFolder, path, FInstance, xml, password);
     } catch (const std::exception &e) {
       error = e.what();

@@ -106,7 +106,8 @@ void RemoveRecoveryCopy(const std::string &folder, const std::string &notebookPa
 void RemoveRecoveryCopyAt(const std::string &path);
 // The paths of every recovery copy of notebookPath in folder (of any window, and the single copy
 // of earlier versions) that is newer than the notebook file (or all when the file is gone): left
-// behind by sessions that ended without saving. Newest first.
+// behind by sessions that ended without saving. Newest first. The copies of a window that is still
+// running (its TRecoveryWriter lives, in any process) are not among them.
 std::vector<std::string> FindNewerRecoveryCopies(const std::string &folder,
                                                  const std::string &notebookPath);
 

@@ -565,6 +565,19 @@ TEST(RecoveryWriter, WritesTheLatestSnapshotAndRemovesForGood) {
   EXPECT_EQ(TitlesOf(copy, "pw"), (std::vector<std::string>{"three"}));
   EXPECT_EQ(writer.TakeError(), "");
 
+  // The copy of a window still running is not offered to another; once it ends, it is.
+  EXPECT_TRUE(FindNewerRecoveryCopies(writer.Folder(), file).empty());
+  {
+    TRecoveryWriter other(writer.Folder(), NewRecoveryInstance());
+    other.Submit(file, "<notebook/>", TSecret("pw"));
+    other.Wait();
+    EXPECT_TRUE(FindNewerRecoveryCopies(writer.Folder(), file).empty());
+  }
+  const auto left = FindNewerRecoveryCopies(writer.Folder(), file);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_NE(left[0], copy);
+  RemoveRecoveryCopyAt(left[0]);
+
   // A snapshot submitted right before Remove never lands.
   writer.Submit(file, "<notebook><entry/></notebook>", TSecret("pw"));
   writer.Remove(file);

@@ -508,9 +508,15 @@ TEST_F(MainFormSync, EachWindowKeepsItsOwnRecoveryCopyAndEveryCopyIsOffered) {
   EXPECT_EQ(Entries(Root()),
             (std::vector<std::string>{"A=second a", "B=b", marked + "=first again b", "C=c"}));
   EXPECT_TRUE(Form->Modified());
-  // All three are gone: two taken into this window's own copy, one discarded.
-  EXPECT_EQ(FindNewerRecoveryCopies(folder, file),
-            (std::vector<std::string>{TMainFormTestAccess::RecoveryCopy(*Form, file)}));
+  // All three are gone: two taken into this window's own copy, one discarded. That copy belongs
+  // to a running window: no other window offers it.
+  EXPECT_FALSE(fs::exists(firstCopy));
+  EXPECT_FALSE(fs::exists(secondCopy));
+  EXPECT_TRUE(fs::exists(TMainFormTestAccess::RecoveryCopy(*Form, file)));
+  EXPECT_TRUE(FindNewerRecoveryCopies(folder, file).empty());
+  // Once the window is gone without saving, it is offered.
+  Form.reset();
+  EXPECT_EQ(FindNewerRecoveryCopies(folder, file).size(), 1u);
 }
 
 // A recovery copy that does not open is named as such: the notebook itself opened fine. The copy
