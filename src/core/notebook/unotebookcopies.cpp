@@ -398,6 +398,15 @@ void RemoveRecoveryCopy(const std::string &folder, const std::string &notebookPa
 
 void RemoveRecoveryCopyAt(const std::string &path) {
   ::unlink(path.c_str());
+  // The lease a window that crashed left beside its copy goes with the copy.
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+  if (path.size() < InstanceLength + Extension.size() || !EndsWith(path, Extension))
+    return;
+  const std::string instance =
+      path.substr(path.size() - Extension.size() - InstanceLength, InstanceLength);
+  if (IsInstance(instance) && !InUse(folder, instance))
+    ::unlink(LeasePath(folder, instance).c_str());
 }
 
 std::vector<std::string> FindNewerRecoveryCopies(const std::string &folder,

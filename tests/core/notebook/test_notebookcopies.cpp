@@ -576,7 +576,13 @@ TEST(RecoveryWriter, WritesTheLatestSnapshotAndRemovesForGood) {
   const auto left = FindNewerRecoveryCopies(writer.Folder(), file);
   ASSERT_EQ(left.size(), 1u);
   EXPECT_NE(left[0], copy);
+  // A window that crashed leaves its lease (here: made again); it goes with the copy, while the
+  // lease of a window still running stays.
+  const std::string otherInstance = fs::path(left[0]).stem().extension().string().substr(1);
+  WriteWholeFile(writer.Folder() + "/" + otherInstance + ".live", "");
   RemoveRecoveryCopyAt(left[0]);
+  EXPECT_FALSE(fs::exists(writer.Folder() + "/" + otherInstance + ".live"));
+  EXPECT_TRUE(fs::exists(writer.Folder() + "/" + writer.Instance() + ".live"));
 
   // A snapshot submitted right before Remove never lands.
   writer.Submit(file, "<notebook><entry/></notebook>", TSecret("pw"));
