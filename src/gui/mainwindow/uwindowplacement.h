@@ -16,14 +16,20 @@ public:
   void Restore();
   // The window is closing.
   void Save();
-  // The window shows: the first time without a stored place, it is fitted to its screen and
-  // centred; returns true then.
+  // The window shows: the first time, the panes get their stored widths, and without a stored
+  // place the window is fitted to its screen and centred; returns true the first time.
   bool CentreOnFirstShow();
 
 private:
+  // The stored widths of the tree and the preview, the editor taking the rest.
+  void ApplyPanes();
+
   QMainWindow *FWindow;
   QSplitter *FSplitter;
   QWidget *FEditor;
   QAction *FPreview;
   bool FPlaced = false;
+  bool FShown = false;
+  int FTreeWidth = -1;   // stored; -1: none
+  int FPreviewWidth = 0; // stored; 0: none
 };

@@ -155,6 +155,36 @@ TEST_F(MainFormKeys, SizePlaceAndSplitterAreKeptBetweenStarts) {
   EXPECT_EQ(Form->findChild<QSplitter *>("FSplitter")->sizes().first(), treeWidth);
 }
 
+// The three panes come back as they were left, the preview shown or not, and stay so over
+// starts that change nothing.
+TEST_F(MainFormKeys, ThePanesComeBackAsTheyWereLeft) {
+  for (const bool preview : {true, false}) {
+    SCOPED_TRACE(preview);
+    Form.reset();
+    ResetSettingsStore();
+    std::filesystem::remove(GetSettingsFileName());
+    ResetSettingsStore();
+    StartShown();
+    Form->setGeometry(QRect(40, 30, 900, 500));
+    Action("ActionPreview")->setChecked(preview);
+    auto *splitter = Form->findChild<QSplitter *>("FSplitter");
+    splitter->setSizes(preview ? QList<int>{230, 400, 250} : QList<int>{230, 650, 0});
+    QApplication::processEvents();
+    const QList<int> left = splitter->sizes();
+    for (int start = 0; start < 3; ++start) {
+      SCOPED_TRACE(start);
+      ASSERT_TRUE(Form->close());
+      Form.reset();
+      ResetSettingsStore();
+      StartShown();
+      splitter = Form->findChild<QSplitter *>("FSplitter");
+      QApplication::processEvents();
+      EXPECT_EQ(Action("ActionPreview")->isChecked(), preview);
+      EXPECT_EQ(splitter->sizes(), left);
+    }
+  }
+}
+
 TEST_F(MainFormKeys, APlaceOffEveryScreenFallsBackToTheDefault) {
   for (const char *stored : {"-90000,-90000,640,420", "1,2,3", "x,y,640,420", "10,10,20,20"}) {
     SCOPED_TRACE(stored);
