@@ -9,6 +9,7 @@
 #include "gui/icons/uimagelist.h"
 #include "gui/mainwindow/uentrytreeview.h"
 #include "gui/mainwindow/utreecommands.h"
+#include "gui/mainwindow/uundotimeline.h"
 #include "gui/passwordgen/upasswordgenform.h"
 #include "gui/textcrypt/uencryptionform.h"
 
@@ -51,9 +52,9 @@ const std::vector<TMainForm::TActionDef> &TMainForm::ActionDefs() {
       {&Ui::TMainForm::ActionExit, "menu.file.exit", nullptr, nullptr, imgExit,
        [](TMainForm &f) { f.close(); }},
       {&Ui::TMainForm::ActionUndo, "menu.edit.undo", "tooltip.undo", "Ctrl+Z", imgUndo,
-       [](TMainForm &f) { f.FCommands->Step(true); }},
+       [](TMainForm &f) { f.FCommands->Timeline().Step(true); }},
       {&Ui::TMainForm::ActionRedo, "menu.edit.redo", "tooltip.redo", "Ctrl+Shift+Z; Ctrl+Y",
-       imgRedo, [](TMainForm &f) { f.FCommands->Step(false); }},
+       imgRedo, [](TMainForm &f) { f.FCommands->Timeline().Step(false); }},
       {&Ui::TMainForm::ActionCut, "menu.edit.cut", "tooltip.cut", "Ctrl+X", imgCut,
        [](TMainForm &f) {
          // Cut, Copy and Paste work on the editor whichever control has the focus. A disabled

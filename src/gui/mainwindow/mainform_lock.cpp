@@ -18,6 +18,7 @@
 #include "gui/mainwindow/uopennotebook.h"
 #include "gui/mainwindow/urecoveryscheduler.h"
 #include "gui/mainwindow/utreecommands.h"
+#include "gui/mainwindow/uundotimeline.h"
 #include "gui/platform/ucorebridge.h"
 #include "gui/platform/uidlewatch.h"
 #include "gui/platform/uscreenlockwatch.h"
@@ -145,7 +146,7 @@ void TMainForm::LockWindow(bool encrypt) {
   // Nothing of the notebook stays in the window: the tree's nodes and the history of node
   // commands (its steps hold entries), the editor's text and its undo steps. Then the old model
   // goes (its entries are wiped as they are freed).
-  FCommands->Forget();
+  FCommands->Timeline().Forget();
   FTreeModel->SetModel(encrypt ? &FNotebook->Document().Model() : nullptr);
   // The view's delegate keeps the data of the last item it drew (a title among them) until it
   // draws the next: a fresh one takes its place.
