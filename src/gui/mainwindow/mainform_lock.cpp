@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTimer>
@@ -86,6 +87,12 @@ void TMainForm::ApplyLockSettings() {
 void TMainForm::ActionLockExecute() {
   if (IsLocked())
     return;
+  // A new notebook nobody has changed holds nothing to hide: no password is asked for it.
+  if (FNotebook->Document().Password().Empty() && FNotebook->Document().FileName().empty() &&
+      !Modified()) {
+    statusBar()->showMessage(TranslateQ("status.lock.nothing"));
+    return;
+  }
   // A notebook without a password cannot be encrypted: it gets one first.
   if (FNotebook->Document().Password().Empty()) {
     QString password;

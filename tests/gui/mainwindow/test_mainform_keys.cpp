@@ -36,6 +36,20 @@ protected:
   }
 };
 
+// The Entry menu and the tree's popup menu show the keys beside Rename and Delete.
+TEST_F(MainFormKeys, RenameAndDeleteShowTheirKeysInTheMenus) {
+  Start();
+  auto *popup = Form->findChild<QMenu *>("TreePopupMenu");
+  for (const auto &[item, key] :
+       {std::pair{Form->findChild<QAction *>("MenuNodeRename"), Qt::Key_F2},
+        std::pair{Form->findChild<QAction *>("MenuNodeDelete"), Qt::Key_Delete},
+        std::pair{popup->findChild<QAction *>("PopupEditNode"), Qt::Key_F2},
+        std::pair{popup->findChild<QAction *>("PopupDeleteNode"), Qt::Key_Delete}}) {
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->shortcut(), QKeySequence(key)) << item->objectName().toStdString();
+  }
+}
+
 TEST_F(MainFormKeys, F2RenamesAndDeleteDeletesOnlyWhileTheTreeHasTheFocus) {
   StartShown();
   TEntryTreeNode *entry = Form->CurrentEntry();
