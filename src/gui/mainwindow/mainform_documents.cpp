@@ -25,6 +25,7 @@
 
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QScopedValueRollback>
 #include <QSessionManager>
 #include <QStatusBar>
@@ -36,10 +37,14 @@
 
 namespace {
 
-TFileDialogOptions NotebookFileOptions() {
+// The file dialogs start in the folder of the open notebook (notebook: its file, empty when
+// untitled).
+TFileDialogOptions NotebookFileOptions(const QString &notebook) {
   TFileDialogOptions options;
   options.DefaultExtension = QStringLiteral("hushleaf");
   options.Filter = TranslateQ("filter.notebook") + QStringLiteral(";;") + TranslateQ("filter.all");
+  if (!notebook.isEmpty())
+    options.Directory = QFileInfo(notebook).absolutePath();
   return options;
 }
 
@@ -81,7 +86,7 @@ void TMainForm::ActionOpenExecute() {
   if (ConfirmSave() == TMsgAnswer::Cancel)
     return;
   QString fileName;
-  if (!FSeam->OpenFileName(this, NotebookFileOptions(), fileName))
+  if (!FSeam->OpenFileName(this, NotebookFileOptions(FileName()), fileName))
     return;
   OpenFile(fileName);
 }
@@ -106,7 +111,10 @@ bool TMainForm::WithPassword(const QString &fileName, const std::function<void(T
   }
 }
 
-void TMainForm::OpenFile(const QString &fileName) {
+void TMainForm::OpenFile(const QString &name) {
+  // The full path: a name relative to the folder the program started in (a command line) names
+  // the same file for the recent files, the file watch and the file dialogs' folder.
+  const QString fileName = QFileInfo(name).absoluteFilePath();
   std::unique_ptr<TDataModel> old;
   try {
     if (!WithPassword(fileName, [&](TSecret password) {
@@ -194,8 +202,9 @@ void TMainForm::ActionSaveExecute() {
 }
 
 void TMainForm::ActionSaveAsExecute() {
-  QString fileName;
-  if (!FSeam->SaveFileName(this, NotebookFileOptions(), fileName))
+  // Proposes the notebook's own name, in its folder.
+  QString fileName = FileName();
+  if (!FSeam->SaveFileName(this, NotebookFileOptions(fileName), fileName))
     return;
   // Locked (the close check's save question), it is written encrypted as it is held.
   if (!FNotebook->Document().Locked()) {
@@ -218,7 +227,7 @@ void TMainForm::ActionSetPasswordExecute() {
   SetModified();
   if (FNotebook->Document().FileName().empty()) {
     QString fileName;
-    if (!FSeam->SaveFileName(this, NotebookFileOptions(), fileName))
+    if (!FSeam->SaveFileName(this, NotebookFileOptions(QString()), fileName))
       return;
     // Named at once: a failed write leaves a notebook that the next Save writes there.
     FNotebook->SetFileName(LocalPath(fileName));
