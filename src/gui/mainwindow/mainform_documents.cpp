@@ -79,6 +79,7 @@ void TMainForm::ActionNewExecute() {
     return;
   // The unsaved changes were given up on purpose (the notebook announces it).
   ShowReplacedModel(FNotebook->New());
+  statusBar()->clearMessage();
   SelectFirstEntry(true);
 }
 
@@ -134,6 +135,8 @@ void TMainForm::OpenFile(const QString &name) {
     return;
   }
   ShowReplacedModel(std::move(old));
+  // What the status bar said was about the notebook before.
+  statusBar()->clearMessage();
   try {
     FRecentMenu->Add(FNotebook->Document().FileName());
   } catch (const std::exception &e) {
