@@ -63,7 +63,8 @@ void TTextStepRecorder::ContentsChanged(int position, int removed, int added) {
   } else {
     FText.replace(position, removed, addedText);
   }
-  if (!edit || (removedText.isEmpty() && addedText.isEmpty()))
+  // A layout told to draw again (new colours) hears of a change that changed no text.
+  if (!edit || removedText == addedText)
     return;
   FTimeline.Push(
       new TTextStep(*this, entry, position, std::move(removedText), std::move(addedText)));

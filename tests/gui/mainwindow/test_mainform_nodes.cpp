@@ -470,6 +470,8 @@ TEST_F(MainFormNodes, AnEntrysTextHistorySurvivesShowingOthers) {
   QTest::keyClicks(Editor(), "three");
   const std::string a2 = Body(A2), c = Body(C);
   ASSERT_EQ(a2, "one\nthree\n");
+  // New colours change no text: no step.
+  Editor()->document()->markContentsDirty(0, 7);
 
   Pick(B);
   Undo(); // "three", then the line break: each a step of its own
