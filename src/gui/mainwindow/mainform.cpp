@@ -49,7 +49,9 @@ TMainForm::TMainForm(IDialogSeam *seam, const QStringList &arguments, QWidget *p
   ui->FToolBar->setFixedHeight(26);
   ui->FSplitter->setStretchFactor(0, 0);
   ui->FSplitter->setStretchFactor(1, 1);
-  ui->FSplitter->setSizes({320, 1100 - 320 - ui->FSplitter->handleWidth()});
+  ui->FSplitter->setSizes(
+      {TWindowPlacement::DefaultTreeWidth,
+       1100 - TWindowPlacement::DefaultTreeWidth - ui->FSplitter->handleWidth()});
   resize(1100, 850 + ui->MainMenu1->sizeHint().height());
   FTreeModel = new TEntryTreeModel(CreateToolImages(), this);
   FTreeModel->SetExpandedQuery(

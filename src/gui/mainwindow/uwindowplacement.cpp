@@ -50,8 +50,6 @@ bool TWindowPlacement::CentreOnFirstShow() {
 void TWindowPlacement::ApplyPanes() {
   // Laid out now: the panes get their widths exactly. (Sizes set before the first show are
   // scaled by the splitter to whatever width it first gets.)
-  if (FTreeWidth < 0)
-    return;
   const int editor = FSplitter->indexOf(FEditor);
   const int preview = FSplitter->count() > 2 ? 3 - editor : -1;
   const bool previewShown = preview > 0 && FSplitter->widget(preview)->isVisibleTo(FWindow);
@@ -96,19 +94,17 @@ void TWindowPlacement::Restore() {
   }
   if (maximized == "1")
     FWindow->setWindowState(FWindow->windowState() | Qt::WindowMaximized);
-  if (preview == "1")
-    FPreview->setChecked(true);
-  // The panes get their widths once the window is laid out (ApplyPanes); until then the editor
-  // takes the rest of the window, the preview (when shown) half of that.
+  // The panes get their widths once the window is laid out (ApplyPanes): the tree's as stored,
+  // or as the window set it up; the preview's as stored, or half of the editor's room.
   bool ok = false;
   const int treeWidth = QString::fromStdString(splitter).toInt(&ok);
-  if (ok && treeWidth >= 0 && treeWidth < FWindow->width()) {
-    FTreeWidth = treeWidth;
-    const int width = QString::fromStdString(previewWidth).toInt(&ok);
-    FPreviewWidth = ok && width > 0 ? width : 0;
-    if (FShown)
-      ApplyPanes();
-  }
+  FTreeWidth = ok && treeWidth >= 0 && treeWidth < FWindow->width() ? treeWidth : DefaultTreeWidth;
+  const int width = QString::fromStdString(previewWidth).toInt(&ok);
+  FPreviewWidth = ok && width > 0 ? width : 0;
+  if (preview == "1")
+    FPreview->setChecked(true);
+  if (FShown)
+    ApplyPanes();
 }
 
 void TWindowPlacement::Save() {

@@ -9,6 +9,9 @@ class QWidget;
 
 class TWindowPlacement {
 public:
+  // The tree's width before the user sets one.
+  static constexpr int DefaultTreeWidth = 320;
+
   // editor: the splitter's part that takes the room the tree leaves; preview: the action that
   // shows the Markdown preview.
   TWindowPlacement(QMainWindow *window, QSplitter *splitter, QWidget *editor, QAction *preview);
@@ -30,6 +33,6 @@ private:
   QAction *FPreview;
   bool FPlaced = false;
   bool FShown = false;
-  int FTreeWidth = -1;   // stored; -1: none
-  int FPreviewWidth = 0; // stored; 0: none
+  int FTreeWidth = DefaultTreeWidth; // stored, or the default
+  int FPreviewWidth = 0;             // stored; 0: none
 };

@@ -172,6 +172,14 @@ TEST_F(MainFormKeys, SizePlaceAndSplitterAreKeptBetweenStarts) {
 // The three panes come back as they were left, the preview shown or not, and stay so over
 // starts that change nothing.
 TEST_F(MainFormKeys, ThePanesComeBackAsTheyWereLeft) {
+  // The first start with the preview shown: the tree keeps the window's default width.
+  std::filesystem::create_directories(GetConfigDir());
+  std::ofstream(GetSettingsFileName()) << "language=en\nwindow.preview=1\n";
+  ResetSettingsStore();
+  StartShown();
+  QApplication::processEvents();
+  EXPECT_EQ(Form->findChild<QSplitter *>("FSplitter")->sizes().value(0), 320);
+  EXPECT_GT(Form->findChild<QSplitter *>("FSplitter")->sizes().value(2), 100);
   for (const bool preview : {true, false}) {
     SCOPED_TRACE(preview);
     Form.reset();
