@@ -73,8 +73,12 @@ void TMainForm::ActionRestoreBackupExecute() {
         FTreeModel->SetModel(&FNotebook->Document().Model());
         TreeSelectionChanged();
         FExpansion->Reset();
-        // Undone or redone, the focus stays where it is.
-        SelectFirstEntry(!FCommands->Timeline().Stepping());
+        // Undone or redone, the focus stays where it is, and what the status bar said of the
+        // restore is past.
+        const bool stepping = FCommands->Timeline().Stepping();
+        SelectFirstEntry(!stepping);
+        if (stepping)
+          statusBar()->clearMessage();
         return replaced;
       },
       std::move(restored)));

@@ -318,6 +318,7 @@ TEST_F(MainFormSync, ARestoredBackupIsOneStepToUndo) {
   EXPECT_TRUE(Form->Modified());
 
   QTest::keyClick(Editor(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(Status().isEmpty());
   EXPECT_EQ(Root()->GetChild(0), a);
   EXPECT_EQ(Entries(Root())[0], "A=12a");
   EXPECT_TRUE(Form->Modified());
