@@ -26,8 +26,8 @@
 //
 // Changing the tree: node commands and a restored backup go through the undo timeline. Code that
 // changes the entry tree in any other way (replacing or merging the model: a reload, a merge with
-// the file, a restored backup or recovery copy) calls BuildTree (or ShowReplacedModel) afterwards,
-// which also forgets the history, whose steps refer to entries.
+// the file, a recovery copy) calls BuildTree (or ShowReplacedModel) afterwards, which also
+// forgets the history, whose steps refer to entries.
 
 #include "core/crypto/usecret.h"
 #include "gui/dialogs/udialogseam.h"
