@@ -25,6 +25,7 @@
 
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QScopedValueRollback>
 #include <QSessionManager>
 #include <QStatusBar>
@@ -37,10 +38,14 @@
 
 namespace {
 
-TFileDialogOptions NotebookFileOptions() {
+// The file dialogs start in the folder of the open notebook (notebook: its file, empty when
+// untitled).
+TFileDialogOptions NotebookFileOptions(const QString &notebook) {
   TFileDialogOptions options;
   options.DefaultExtension = QStringLiteral("hushleaf");
   options.Filter = TranslateQ("filter.notebook") + QStringLiteral(";;") + TranslateQ("filter.all");
+  if (!notebook.isEmpty())
+    options.Directory = QFileInfo(notebook).absolutePath();
   return options;
 }
 
@@ -102,6 +107,7 @@ void TMainForm::ActionNewExecute() {
     return;
   // The unsaved changes were given up on purpose (the notebook announces it).
   ShowReplacedModel(FNotebook->New());
+  statusBar()->clearMessage();
   SelectFirstEntry(true);
 }
 
@@ -109,7 +115,7 @@ void TMainForm::ActionOpenExecute() {
   if (ConfirmSave() == TMsgAnswer::Cancel)
     return;
   QString fileName;
-  if (!FSeam->OpenFileName(this, NotebookFileOptions(), fileName))
+  if (!FSeam->OpenFileName(this, NotebookFileOptions(FileName()), fileName))
     return;
   OpenFile(fileName);
 }
@@ -134,7 +140,10 @@ bool TMainForm::WithPassword(const QString &fileName, const std::function<void(T
   }
 }
 
-void TMainForm::OpenFile(const QString &fileName) {
+void TMainForm::OpenFile(const QString &name) {
+  // The full path: a name relative to the folder the program started in (a command line) names
+  // the same file for the recent files, the file watch and the file dialogs' folder.
+  const QString fileName = QFileInfo(name).absoluteFilePath();
   std::unique_ptr<TDataModel> old;
   try {
     if (!WithPassword(fileName, [&](TSecret password) {
@@ -154,6 +163,8 @@ void TMainForm::OpenFile(const QString &fileName) {
     return;
   }
   ShowReplacedModel(std::move(old));
+  // What the status bar said was about the notebook before.
+  statusBar()->clearMessage();
   try {
     FRecentMenu->Add(FNotebook->Document().FileName());
   } catch (const std::exception &e) {
@@ -222,8 +233,9 @@ void TMainForm::ActionSaveExecute() {
 }
 
 void TMainForm::ActionSaveAsExecute() {
-  QString fileName;
-  if (!FSeam->SaveFileName(this, NotebookFileOptions(), fileName))
+  // Proposes the notebook's own name, in its folder.
+  QString fileName = FileName();
+  if (!FSeam->SaveFileName(this, NotebookFileOptions(fileName), fileName))
     return;
   // Locked (the close check's save question), it is written encrypted as it is held.
   if (!FNotebook->Document().Locked()) {
@@ -246,7 +258,7 @@ void TMainForm::ActionSetPasswordExecute() {
   SetModified();
   if (FNotebook->Document().FileName().empty()) {
     QString fileName;
-    if (!FSeam->SaveFileName(this, NotebookFileOptions(), fileName))
+    if (!FSeam->SaveFileName(this, NotebookFileOptions(QString()), fileName))
       return;
     // Named at once: a failed write leaves a notebook that the next Save writes there.
     FNotebook->SetFileName(LocalPath(fileName));

@@ -372,6 +372,47 @@ TEST_F(MainFormSync, EachSaveKeepsTheReplacedFileAndRestoreOpensOne) {
   EXPECT_TRUE(Form->Modified());
   EXPECT_EQ(Form->FileName().toStdString(), file);
   EXPECT_EQ(FileEntries(file)[0], "A=12a"); // shown, not written
+  // The status bar says how to take it back and that closing keeps it.
+  EXPECT_TRUE(
+      Status().contains(Action("ActionUndo")->shortcut().toString(QKeySequence::NativeText)));
+  EXPECT_EQ(
+      Status(),
+      QString::fromStdString(TranslateFmt(
+          "status.backup.restored",
+          {Asked()[0].Choices[1].toStdString(),
+           Action("ActionUndo")->shortcut().toString(QKeySequence::NativeText).toStdString()})));
+}
+
+// Restoring is one step of the undo history: undone, the notebook as it was comes back with the
+// very entries the steps before it refer to, and they can be undone in turn.
+TEST_F(MainFormSync, ARestoredBackupIsOneStepToUndo) {
+  const std::string file = SaveNamed("n.hushleaf");
+  Type("1");
+  Action("ActionSave")->trigger();
+  TEntryTreeNode *a = Root()->GetChild(0);
+  Type("2"); // unsaved: the restore asks first, and No keeps it for the undo to bring back
+  Seam.QueueMessage(TMsgAnswer::No);
+  Seam.QueueItem(0);
+  Action("ActionRestoreBackup")->trigger();
+  EXPECT_EQ(Entries(Root())[0], "A=a");
+  EXPECT_TRUE(Form->Modified());
+
+  QTest::keyClick(Editor(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(Status().isEmpty());
+  EXPECT_EQ(Root()->GetChild(0), a);
+  EXPECT_EQ(Entries(Root())[0], "A=12a");
+  EXPECT_TRUE(Form->Modified());
+  Tree()->setFocus();
+  QTest::keyClick(Tree(), Qt::Key_Z, Qt::ControlModifier); // the typing before it
+  EXPECT_EQ(Entries(Root())[0], "A=1a");
+  EXPECT_FALSE(Form->Modified()); // the saved notebook again
+  QTest::keyClick(Tree(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  QTest::keyClick(Tree(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(Entries(Root())[0], "A=a");
+  EXPECT_FALSE(Action("ActionRedo")->isEnabled());
+  // Closing saves the restored notebook, as any change of a named one.
+  ASSERT_TRUE(Form->close());
+  EXPECT_EQ(FileEntries(file)[0], "A=a");
 }
 
 TEST_F(MainFormSync, AFailedBackupStopsTheSaveWithAMessage) {
