@@ -159,7 +159,7 @@ TMainForm::TMainForm(IDialogSeam *seam, const QStringList &arguments, QWidget *p
   if (!arguments.isEmpty() && !arguments.first().isEmpty()) {
     const QFileInfo info(arguments.first());
     if (info.exists() && info.isFile())
-      OpenFile(arguments.first());
+      OpenFile(arguments.first(), true);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "core/settings/usettings.h"
 #include "gui/editor/uhushleafeditor.h"
 #include "gui/i18n/umessagesqt.h"
+#include "gui/mainwindow/uafterfirstpaint.h"
 #include "gui/mainwindow/ufilewatch.h"
 #include "gui/mainwindow/uopennotebook.h"
 #include "gui/mainwindow/urecentfilesmenu.h"
@@ -106,7 +107,7 @@ bool TMainForm::WithPassword(const QString &fileName, const std::function<void(T
   }
 }
 
-void TMainForm::OpenFile(const QString &fileName) {
+void TMainForm::OpenFile(const QString &fileName, bool afterFirstPaint) {
   std::unique_ptr<TDataModel> old;
   try {
     if (!WithPassword(fileName, [&](TSecret password) {
@@ -126,17 +127,25 @@ void TMainForm::OpenFile(const QString &fileName) {
     return;
   }
   ShowReplacedModel(std::move(old));
-  try {
-    FRecentMenu->Add(FNotebook->Document().FileName());
-  } catch (const std::exception &e) {
-    // The notebook is open; only the recent-files list could not be kept. Not said again when
-    // the user already knows that settings cannot be stored.
-    if (!FSettingsUnavailable)
-      FSeam->MessageBox(this, TMsgKind::Error, QString(),
-                        TranslateFmtQ("dialog.error.load", ErrorText(e)), TMsgButtons::OK);
-  }
   SelectFirstEntry(true);
-  OfferRecoveryCopy();
+  auto finish = [this, opened = FNotebook->Document().FileName()] {
+    try {
+      FRecentMenu->Add(opened);
+    } catch (const std::exception &e) {
+      // The notebook is open; only the recent-files list could not be kept. Not said again when
+      // the user already knows that settings cannot be stored.
+      if (!FSettingsUnavailable)
+        FSeam->MessageBox(this, TMsgKind::Error, QString(),
+                          TranslateFmtQ("dialog.error.load", ErrorText(e)), TMsgButtons::OK);
+    }
+    // Only for the notebook still open.
+    if (FNotebook->Document().FileName() == opened)
+      OfferRecoveryCopy();
+  };
+  if (afterFirstPaint)
+    TAfterFirstPaint::Run(this, ui->FTreeView->viewport(), std::move(finish));
+  else
+    finish();
 }
 
 namespace {
