@@ -9,6 +9,7 @@
 #include <malloc.h>
 #include <mutex>
 #include <sys/mman.h>
+#include <unistd.h>
 
 void PrepareLargeHeap(std::size_t bytes) noexcept {
 #if !HUSHLEAF_SANITIZER_ALLOCATOR
@@ -58,4 +59,18 @@ void PrepareLargeHeap(std::size_t bytes) noexcept {
 #else
   (void)bytes;
 #endif
+}
+
+void FreeWithoutWipe(std::string &text) noexcept {
+  constexpr std::size_t kWorthIt = std::size_t{1} << 20;
+  if (text.capacity() >= kWorthIt) {
+    // Only pages wholly inside the text: the allocator keeps its own words just before it.
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(text.data());
+    const std::uintptr_t first = (begin + page - 1) & ~(page - 1);
+    const std::uintptr_t last = (begin + text.capacity()) & ~(page - 1);
+    if (last > first)
+      ::madvise(reinterpret_cast<void *>(first), last - first, MADV_DONTNEED);
+  }
+  std::string().swap(text);
 }

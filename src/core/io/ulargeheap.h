@@ -9,6 +9,7 @@
 // stay with the process for the blocks that follow.
 
 #include <cstddef>
+#include <string>
 
 // Blocks up to this size come from the heap once PrepareLargeHeap has run; larger ones are
 // mappings of their own (ReserveLargeBuffer asks for huge pages for those).
@@ -18,3 +19,8 @@ inline constexpr std::size_t KLargeHeapBlock = std::size_t{32} << 20;
 // the calling thread's next blocks. Does nothing for a small amount, in a sanitizer's build, or
 // when memory is short. Thread-safe.
 void PrepareLargeHeap(std::size_t bytes) noexcept;
+
+// Frees a large text that holds nothing secret (a notebook file's encrypted bytes) without the pass
+// over it that the wiping allocator front makes over every freed block: its whole pages go back to
+// the kernel first, and a page no longer in memory is not wiped. The text is empty afterwards.
+void FreeWithoutWipe(std::string &text) noexcept;
