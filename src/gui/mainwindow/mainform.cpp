@@ -190,7 +190,7 @@ TMainForm::TMainForm(IDialogSeam *seam, const QStringList &arguments, QWidget *p
   // Anything but a file is said, and the window starts with a new notebook.
   if (!arguments.isEmpty() && !arguments.first().isEmpty()) {
     if (const QString problem = CommandLineFileProblem(arguments.first()); problem.isEmpty())
-      OpenFile(arguments.first());
+      OpenFile(arguments.first(), true);
     else
       FSeam->MessageBox(this, TMsgKind::Error, QString(), problem, TMsgButtons::OK);
   }

@@ -153,7 +153,9 @@ private:
   void ApplyLockSettings();
 
   // --- documents (mainform_documents.cpp) ---
-  void OpenFile(const QString &fileName);
+  // With afterFirstPaint (a notebook named at start-up), what need not be on screen at once (the
+  // recent-files list, the recovery question) waits until the window has painted.
+  void OpenFile(const QString &fileName, bool afterFirstPaint = false);
   // Asks for the password of fileName until attempt takes one: a wrong password (ELoadError of
   // that kind) brings the prompt back saying so; any other error of attempt passes on. False when
   // the user cancels.

@@ -12,6 +12,7 @@
 #include "core/settings/usettings.h"
 #include "gui/editor/uhushleafeditor.h"
 #include "gui/i18n/umessagesqt.h"
+#include "gui/mainwindow/uafterfirstpaint.h"
 #include "gui/mainwindow/ufilewatch.h"
 #include "gui/mainwindow/uopennotebook.h"
 #include "gui/mainwindow/urecentfilesmenu.h"
@@ -140,7 +141,7 @@ bool TMainForm::WithPassword(const QString &fileName, const std::function<void(T
   }
 }
 
-void TMainForm::OpenFile(const QString &name) {
+void TMainForm::OpenFile(const QString &name, bool afterFirstPaint) {
   // The full path: a name relative to the folder the program started in (a command line) names
   // the same file for the recent files, the file watch and the file dialogs' folder.
   const QString fileName = QFileInfo(name).absoluteFilePath();
@@ -165,17 +166,25 @@ void TMainForm::OpenFile(const QString &name) {
   ShowReplacedModel(std::move(old));
   // What the status bar said was about the notebook before.
   statusBar()->clearMessage();
-  try {
-    FRecentMenu->Add(FNotebook->Document().FileName());
-  } catch (const std::exception &e) {
-    // The notebook is open; only the recent-files list could not be kept. Not said again when
-    // the user already knows that settings cannot be stored.
-    if (!FSettingsUnavailable)
-      FSeam->MessageBox(this, TMsgKind::Error, QString(),
-                        TranslateFmtQ("dialog.error.load", ErrorText(e)), TMsgButtons::OK);
-  }
   SelectFirstEntry(true);
-  OfferRecoveryCopy();
+  auto finish = [this, opened = FNotebook->Document().FileName()] {
+    try {
+      FRecentMenu->Add(opened);
+    } catch (const std::exception &e) {
+      // The notebook is open; only the recent-files list could not be kept. Not said again when
+      // the user already knows that settings cannot be stored.
+      if (!FSettingsUnavailable)
+        FSeam->MessageBox(this, TMsgKind::Error, QString(),
+                          TranslateFmtQ("dialog.error.load", ErrorText(e)), TMsgButtons::OK);
+    }
+    // Only for the notebook still open.
+    if (FNotebook->Document().FileName() == opened)
+      OfferRecoveryCopy();
+  };
+  if (afterFirstPaint)
+    TAfterFirstPaint::Run(this, ui->FTreeView->viewport(), std::move(finish));
+  else
+    finish();
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "mainformfixture.h"
 
 #include "core/io/uioseam.h"
+#include "core/settings/usettings.h"
 #include "gui/mainwindow/ulockwidget.h"
 
 #include <QLineEdit>
@@ -585,6 +586,34 @@ TEST_F(MainFormSync, ADamagedRecoveryCopyIsNamedAndKept) {
   EXPECT_FALSE(Form->Modified());
   EXPECT_EQ(Entries(Root())[0], "A=a");
   EXPECT_TRUE(fs::exists(copy));
+}
+
+// A notebook named at start-up is on screen first; its recent-files entry and the question about a
+// recovery copy follow the window's first paint.
+TEST_F(MainFormSync, ANotebookNamedAtStartIsShownBeforeItsRecoveryCopyIsOffered) {
+  const std::string file = SaveNamed("n.hushleaf");
+  Type("unsaved words ");
+  TMainFormTestAccess::PauseAfterTyping(*Form);
+  ASSERT_TRUE(fs::exists(TMainFormTestAccess::RecoveryCopy(*Form, file)));
+  Form.reset();
+  const std::string other = (Home.Path() / "other.hushleaf").string();
+  WriteWholeFile(other, "x");
+  AddRecentFile(other);
+
+  Seam.QueuePassword("secret");
+  Seam.QueueChoice(0);
+  Start({QString::fromStdString(file)});
+  EXPECT_EQ(Entries(Root())[0], "A=a");
+  EXPECT_FALSE(Form->Modified());
+  EXPECT_TRUE(Choices().empty());
+  EXPECT_EQ(GetRecentFiles().front(), other);
+
+  Form->show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Choices().empty(); }, 10000));
+  EXPECT_EQ(Choices()[0].Title, TranslateQ("dialog.recovery.title"));
+  EXPECT_EQ(Entries(Root())[0], "A=unsaved words a");
+  EXPECT_TRUE(Form->Modified());
+  EXPECT_EQ(GetRecentFiles().front(), file);
 }
 
 // Node commands go through the history, not through typing: they too bring the recovery copy, and
