@@ -118,6 +118,9 @@ TEST_F(MainFormRecent, ARelativeCommandLinePathIsListedInFull) {
   Start({QStringLiteral("rel.hushleaf")});
   const std::string full = std::filesystem::canonical(file).string();
   EXPECT_EQ(Form->FileName().toStdString(), full);
+  // The recent-files entry of a notebook named at start is written once the window has shown it.
+  Form->show();
+  EXPECT_TRUE(QTest::qWaitFor([] { return !GetRecentFiles().empty(); }, 10000));
   EXPECT_EQ(GetRecentFiles(), std::vector<std::string>{full});
 
   Form.reset();
