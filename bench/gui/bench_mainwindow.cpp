@@ -15,7 +15,8 @@
 //                        same with the highlighter detached.
 // and, measured on their own: the peak memory an open adds as a multiple of the file size, and the
 // longest the user-interface thread went without handling events while opening, typing and
-// highlighting (max_ui_block_ms, in milliseconds).
+// highlighting (max_ui_block_ms, in milliseconds), and while a word is typed into the search
+// window over the 50 MB notebook one key at a time (search_as_you_type_50mb).
 #include "benchseam.h"
 #include "core/crypto/usecret.h"
 #include "core/notebook/notebookgen.h"
@@ -23,6 +24,7 @@
 #include "core/notebook/unotebookfile.h"
 #include "gui/editor/uhushleafeditor.h"
 #include "gui/mainwindow/mainform.h"
+#include "gui/search/usearchform.h"
 #include "markdown/markdowngen.h"
 #include "support/benchmain.h"
 
@@ -32,6 +34,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -360,6 +364,46 @@ double LongestBlock(const std::function<void()> &work) {
   return watch.Stop();
 }
 
+// Types a word into the search window over the large notebook, a key every KeyGapMilliseconds (a
+// fast typist, quicker than one search), until the hits of the whole word are listed.
+double SearchAsYouTypeBlock() {
+  constexpr int KeyGapMilliseconds = 50;
+  TWindow window{LargeFile};
+  double longest = -1;
+  QTimer::singleShot(0, [&] {
+    auto *form = qobject_cast<TSearchForm *>(QApplication::activeModalWidget());
+    auto *field = form ? form->findChild<QLineEdit *>("EditSearch") : nullptr;
+    if (!field) {
+      std::fprintf(stderr, "no search window\n");
+      std::exit(1);
+    }
+    longest = LongestBlock([&] {
+      for (const QChar c : QStringLiteral("kitchen")) {
+        const auto key = static_cast<Qt::Key>(c.toUpper().unicode());
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(field, &press);
+        QApplication::sendEvent(field, &release);
+        QElapsedTimer gap;
+        gap.start();
+        while (gap.elapsed() < KeyGapMilliseconds)
+          QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      }
+      while (form->Searching())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    });
+    if (field->text() != QStringLiteral("kitchen") ||
+        form->findChild<QListWidget *>("ListResults")->count() < 2) {
+      std::fprintf(stderr, "the search window did not list the hits\n");
+      std::exit(1);
+    }
+    form->reject();
+  });
+  window.Action("ActionSearch")->trigger();
+  WaitIdle();
+  return longest;
+}
+
 void ReportBlocks() {
   {
     TWindow window{std::string()};
@@ -374,6 +418,7 @@ void ReportBlocks() {
   WaitIdle();
   ReportFigure("max_ui_block_ms", "keystroke_5mib",
                LongestBlock([&] { window.Type(Qt::Key_X, QStringLiteral("x")); }));
+  ReportFigure("max_ui_block_ms", "search_as_you_type_50mb", SearchAsYouTypeBlock());
 }
 
 // ---- The notebooks ----

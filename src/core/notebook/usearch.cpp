@@ -309,7 +309,7 @@ std::string SnippetAround(const std::string &content, std::size_t begin, std::si
 
 // Pre-order over the subtree of node without recursion; the path text is built only for hits.
 void SearchTree(TEntryTreeNode *node, const TQueryMatcher &matcher, const std::string &parentPath,
-                std::vector<TSearchResult> &results) {
+                std::vector<TSearchResult> &results, const std::atomic<bool> *cancel) {
   struct TFrame {
     TEntryTreeNode *Node;
     int NextChild;
@@ -340,6 +340,8 @@ void SearchTree(TEntryTreeNode *node, const TQueryMatcher &matcher, const std::s
   };
   visit(node);
   while (!stack.empty()) {
+    if (cancel && cancel->load(std::memory_order_relaxed))
+      return;
     TFrame &top = stack.back();
     if (top.NextChild < top.Node->ChildCount())
       visit(top.Node->GetChild(top.NextChild++));
@@ -375,10 +377,11 @@ std::string MakeSnippet(const std::string &content, const std::string &loweredQu
   return SnippetAround(content, begin, end);
 }
 
-std::vector<TSearchResult> SearchEntries(TEntryTreeNode *root, const std::string &query) {
+std::vector<TSearchResult> SearchEntries(TEntryTreeNode *root, const std::string &query,
+                                         const std::atomic<bool> *cancel) {
   std::vector<TSearchResult> results;
   if (!root || IsBlank(query))
     return results;
-  SearchTree(root, TQueryMatcher(LowerCaseUtf8(query)), std::string(), results);
+  SearchTree(root, TQueryMatcher(LowerCaseUtf8(query)), std::string(), results, cancel);
   return results;
 }

@@ -3,6 +3,7 @@
 
 #include "core/notebook/uentrytreenode.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -27,5 +28,7 @@ public:
 // Every entry of the tree below root (root included) whose title or content holds query, ignoring
 // letter case, in tree order (an entry before its descendants). A query that is empty once
 // characters of code 0 to 32 are trimmed from its ends finds nothing; otherwise the query is used
-// as it is, blanks at its ends included.
-std::vector<TSearchResult> SearchEntries(TEntryTreeNode *root, const std::string &query);
+// as it is, blanks at its ends included. When cancel is given and becomes true, the search stops
+// after the entry it is in and returns the hits found so far.
+std::vector<TSearchResult> SearchEntries(TEntryTreeNode *root, const std::string &query,
+                                         const std::atomic<bool> *cancel = nullptr);

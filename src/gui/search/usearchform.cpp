@@ -22,11 +22,14 @@ bool IsEnter(const QKeyEvent *event) {
 } // namespace
 
 TSearchForm::TSearchForm(QWidget *owner, TDataModel *model)
-    : QDialog(owner), FUi(std::make_unique<Ui::TSearchForm>()), FModel(model) {
+    : QDialog(owner), FUi(std::make_unique<Ui::TSearchForm>()), FModel(model),
+      FRunner([this](TSearchOutcome &&outcome) { ShowResults(std::move(outcome)); }) {
   FUi->setupUi(this);
   resize(DesignSize);
   setMinimumSize(200, 120);
   setWindowTitle(TranslateQ("search.results"));
+  // One line of text per hit: thousands of hits are laid out without measuring each.
+  FUi->ListResults->setUniformItemSizes(true);
   FUi->ButtonClose->setText(TranslateQ("button.cancel"));
 
   connect(FUi->EditSearch, &QLineEdit::textChanged, this, &TSearchForm::EditSearchChange);
@@ -49,22 +52,39 @@ QString TSearchForm::SearchText() const {
 }
 
 void TSearchForm::EditSearchChange() {
+  // The old hits go at once: none of them may be chosen for the new text.
   FResults.reset();
   FUi->ListResults->clear();
   const std::string query = FUi->EditSearch->text().toStdString();
-  FResults = SearchEntries(FModel ? FModel->Root() : nullptr, query);
-  if (!FResults->empty()) {
-    QStringList lines;
-    for (const TSearchResult &hit : *FResults) {
-      QString line = QString::fromStdString(hit.Path);
-      if (!hit.Snippet.empty())
-        line += QStringLiteral("  -  ") + QString::fromStdString(hit.Snippet);
-      lines << line;
-    }
-    FUi->ListResults->addItems(lines);
-  } else if (!IsBlank(query)) { // blank as the search itself sees it
-    FUi->ListResults->addItem(TranslateQ("search.noresults"));
+  if (IsBlank(query)) { // blank as the search itself sees it
+    FRunner.Cancel();
+    FResults.emplace();
+    return;
   }
+  if (!FModel) {
+    FRunner.Cancel();
+    ShowResults({});
+    return;
+  }
+  FRunner.Start(FModel->Root(), query);
+}
+
+void TSearchForm::FinishSearch() {
+  FRunner.Finish();
+}
+
+void TSearchForm::ShowResults(TSearchOutcome &&outcome) {
+  FResults = std::move(outcome.Results);
+  FUi->ListResults->clear();
+  if (!FResults->empty())
+    FUi->ListResults->addItems(outcome.Lines);
+  else
+    FUi->ListResults->addItem(TranslateQ("search.noresults"));
+}
+
+void TSearchForm::done(int result) {
+  FRunner.Cancel();
+  QDialog::done(result);
 }
 
 int TSearchForm::SelectedIndex() const {
@@ -80,6 +100,9 @@ void TSearchForm::SelectResult(int index) {
 }
 
 bool TSearchForm::EditSearchKeyDown(QKeyEvent *event) {
+  // Both keys act on the hits of the text as typed.
+  if (IsEnter(event) || event->key() == Qt::Key_Down)
+    FinishSearch();
   // Down moves into the list, on its first line, as in a search field with suggestions.
   if (event->key() == Qt::Key_Down && event->modifiers() == Qt::NoModifier) {
     if (!FResults || FResults->empty())

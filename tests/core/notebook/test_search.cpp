@@ -170,6 +170,19 @@ TEST(Search, HitsComeInTreeOrder) {
                                              "r > a x > a2 x", "r > b x"}));
 }
 
+// A search the window no longer wants stops at the next entry; an uncancelled flag changes nothing.
+TEST(Search, StopsWhenCancelled) {
+  TEntryTreeNode root("r x");
+  TEntryTreeNode *a = Add(&root, "a x");
+  Add(a, "a1 x");
+  Add(&root, "b x");
+  const std::atomic<bool> going{false}, cancelled{true};
+  EXPECT_EQ(SearchEntries(&root, "x", &going).size(), 4u);
+  const std::vector<TSearchResult> stopped = SearchEntries(&root, "x", &cancelled);
+  ASSERT_EQ(stopped.size(), 1u); // the entry it was in when it looked
+  EXPECT_EQ(stopped[0].Node, &root);
+}
+
 TEST(Search, ExcerptsCountCharactersNotBytes) {
   const std::string before25 = "äöüßabcdefghijklmnopqrstu"; // 25 characters, more bytes
   const std::string after25 = "ÄÖÜẞ😀bcdefghijklmnopqrstu";

@@ -248,6 +248,7 @@ TEST_F(MainFormLock, TheAutomaticLockClosesTheSearchWindowWithItsResults) {
     auto *search = qobject_cast<TSearchForm *>(QApplication::activeModalWidget());
     ASSERT_NE(search, nullptr);
     QTest::keyClicks(search->findChild<QLineEdit *>("EditSearch"), "second");
+    search->FinishSearch(); // the user waits for the list
     hits = search->findChild<QListWidget *>("ListResults")->count();
     // The user leaves the search window open and walks away.
     TMainFormTestAccess::SetAutoLockInterval(*Form, 20ms);

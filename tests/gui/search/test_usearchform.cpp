@@ -1,6 +1,7 @@
 #include "core/notebook/udatamodel.h"
 #include "gui/i18n/umessagesqt.h"
 #include "gui/search/usearchform.h"
+#include "gui/search/usearchrunner.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 
 inline void PrintTo(const QString &text, std::ostream *os) {
@@ -124,6 +126,7 @@ TEST_F(SearchForm, TypingListsOneLinePerHit) {
     SCOPED_TRACE(c.Query.toStdString());
     edit->clear();
     QTest::keyClicks(edit, c.Query);
+    form.FinishSearch();
     EXPECT_EQ(Lines(list), c.Lines);
   }
 }
@@ -181,6 +184,7 @@ TEST_F(SearchForm, ChoosingAHitReturnsItsEntryAndTheQuery) {
       EXPECT_EQ(list->count(), 0);
 
       QTest::keyClicks(edit, c.Query);
+      form->FinishSearch(); // the user waits for the list
       if (c.Row >= 0 && c.Act != TAct::EnterOnFocusedLine)
         list->setCurrentRow(c.Row);
       switch (c.Act) {
@@ -226,6 +230,108 @@ TEST_F(SearchForm, ChoosingAHitReturnsItsEntryAndTheQuery) {
     EXPECT_EQ(chosen, c.Expected ? FNodes.at(c.Expected) : nullptr);
     EXPECT_EQ(query, c.Expected ? c.Query : QString());
   }
+}
+
+// ---- The search off the window's thread ----
+
+// Lets the window's event loop run until the window has the hits of its text.
+void WaitForHits(const TSearchForm &form) {
+  while (form.Searching())
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// A notebook that takes the worker a while: many entries with long bodies, "needle" in some.
+class LargeSearch : public SearchForm {
+protected:
+  void SetUp() override {
+    SearchForm::SetUp();
+    const std::string filler(4000, 'x');
+    for (int i = 0; i < 400; ++i) {
+      TEntryTreeNode *node = FModel.AddNode(nullptr, "Entry " + std::to_string(i));
+      FModel.SetNodeContent(node, filler + (i % 7 == 0 ? " needle " : " hay ") + filler);
+    }
+  }
+  QStringList Expected(const std::string &query) {
+    QStringList lines;
+    for (const TSearchResult &hit : SearchEntries(FModel.Root(), query))
+      lines << SearchResultLine(hit);
+    if (lines.isEmpty())
+      lines << TranslateQ("search.noresults");
+    return lines;
+  }
+};
+
+TEST_F(LargeSearch, HitsFromTheWorkerEqualTheSearchOnTheSpot) {
+  TSearchForm form(nullptr, &FModel);
+  form.show();
+  auto *edit = form.findChild<QLineEdit *>("EditSearch");
+  auto *list = form.findChild<QListWidget *>("ListResults");
+  for (const char *query : {"needle", "milk", "Entry 1", "nothing like it", "x"}) {
+    SCOPED_TRACE(query);
+    edit->setText(QString::fromUtf8(query));
+    WaitForHits(form);
+    EXPECT_EQ(Lines(list), Expected(query));
+  }
+}
+
+TEST_F(LargeSearch, TheNewestKeyWins) {
+  TSearchForm form(nullptr, &FModel);
+  form.show();
+  auto *edit = form.findChild<QLineEdit *>("EditSearch");
+  auto *list = form.findChild<QListWidget *>("ListResults");
+  // Each key cancels the search of the one before; what is listed in the end is the whole word's.
+  QTest::keyClicks(edit, "needle");
+  WaitForHits(form);
+  EXPECT_EQ(Lines(list), Expected("needle"));
+  // The hits of a shorter text never replace those of a longer one typed after it.
+  edit->clear();
+  QTest::keyClicks(edit, "entry 3");
+  QTest::keyClicks(edit, "9");
+  WaitForHits(form);
+  EXPECT_EQ(Lines(list), Expected("entry 39"));
+  EXPECT_EQ(list->count(), 11); // Entry 39 and Entry 390 to 399
+
+  // The runner alone: of two searches started back to back, only the second is delivered, once.
+  std::vector<QStringList> delivered;
+  TSearchRunner runner([&](TSearchOutcome &&outcome) { delivered.push_back(outcome.Lines); });
+  runner.Start(FModel.Root(), "needle");
+  runner.Start(FModel.Root(), "milk");
+  while (runner.Busy())
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(delivered.size(), 1u);
+  QStringList milk = Expected("milk");
+  EXPECT_EQ(delivered[0], milk);
+}
+
+TEST_F(LargeSearch, ClosingOrChangingTheNotebookDuringASearchIsSafe) {
+  // Closing the window while it searches: it waits for the worker, and nothing arrives later.
+  {
+    auto form = std::make_unique<TSearchForm>(nullptr, &FModel);
+    form->show();
+    form->findChild<QLineEdit *>("EditSearch")->setText("needle");
+    EXPECT_TRUE(form->Searching());
+    form->reject(); // as the lock does
+    EXPECT_FALSE(form->Searching());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->findChild<QListWidget *>("ListResults")->count(), 0);
+    form->findChild<QLineEdit *>("EditSearch")->setText("hay");
+    form.reset(); // destroyed with the search running
+  }
+  // The runner let go of the tree once Cancel returned: freeing the entries now is safe (the
+  // sanitizer build sees any read after this), and no stale hit is delivered.
+  int deliveries = 0;
+  TSearchRunner runner([&](TSearchOutcome &&) { ++deliveries; });
+  runner.Start(FModel.Root(), "x");
+  runner.Cancel();
+  FModel.Clear();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(deliveries, 0);
+  EXPECT_FALSE(runner.Busy());
+  // And searching the new tree works as before.
+  runner.Start(FModel.Root(), "x");
+  EXPECT_TRUE(runner.Finish());
+  EXPECT_EQ(deliveries, 1);
 }
 
 } // namespace
