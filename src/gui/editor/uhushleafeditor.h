@@ -31,7 +31,7 @@ public:
   // the event loop (no textChanged() for those; TextComplete() after the last). Everything that
   // reads or edits the text (LinesText(), a key, a paste or a drop) first appends what is left.
   void SetTextClearingMarkers(const QString &text);
-  static constexpr int PartChars = 128 * 1024;
+  static constexpr int PartChars = 32 * 1024;
   // Whether part of the text still waits to be appended, and appending it all now.
   bool Loading() const { return FPendingAt < FPendingEnd; }
   void FinishLoading();

@@ -30,7 +30,7 @@ class THighlighterBridge : public QObject {
   Q_OBJECT
 public:
   // Text coloured at once after an edit or a new text, in UTF-16 units; the rest goes in slices.
-  static constexpr int ImmediateChars = 64 * 1024;
+  static constexpr int ImmediateChars = 16 * 1024;
   // How long one slice may run.
   static constexpr int SliceMilliseconds = 8;
 
