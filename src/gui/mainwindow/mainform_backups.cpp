@@ -55,7 +55,9 @@ void TMainForm::ActionRestoreBackupExecute() {
   const std::string path = backups[static_cast<std::size_t>(index)].Path;
 
   // Most backups open with the notebook's password; one from before a password change asks.
-  std::unique_ptr<TDataModel> restored = LoadNotebookCopy(path);
+  std::unique_ptr<TDataModel> restored = LoadNotebookCopy(
+      path, QString::fromStdString(TranslateFmt("password.decrypt.backup",
+                                                {name.toStdString(), dates[index].toStdString()})));
   if (!restored)
     return;
   ShowNotebookCopy(std::move(restored));

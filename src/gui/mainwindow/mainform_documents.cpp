@@ -45,7 +45,8 @@ TFileDialogOptions NotebookFileOptions() {
 
 } // namespace
 
-std::unique_ptr<TDataModel> TMainForm::LoadNotebookCopy(const std::string &path) {
+std::unique_ptr<TDataModel> TMainForm::LoadNotebookCopy(const std::string &path,
+                                                        const QString &prompt) {
   std::unique_ptr<TDataModel> copy;
   try {
     try {
@@ -53,8 +54,9 @@ std::unique_ptr<TDataModel> TMainForm::LoadNotebookCopy(const std::string &path)
     } catch (const ELoadError &e) {
       if (e.Kind() != TLoadErrorKind::WrongPassword || FNotebook->Document().Password().Empty())
         throw;
-      WithPassword(FileNameFromLocal(path),
-                   [&](TSecret password) { copy = LoadNotebook(path, std::move(password)).Model; });
+      WithPassword(
+          QString(),
+          [&](TSecret password) { copy = LoadNotebook(path, std::move(password)).Model; }, prompt);
     }
   } catch (const std::exception &e) {
     FSeam->MessageBox(this, TMsgKind::Error, QString(),
@@ -86,13 +88,15 @@ void TMainForm::ActionOpenExecute() {
   OpenFile(fileName);
 }
 
-bool TMainForm::WithPassword(const QString &fileName, const std::function<void(TSecret)> &attempt) {
+bool TMainForm::WithPassword(const QString &fileName, const std::function<void(TSecret)> &attempt,
+                             const QString &prompt) {
   QString failure;
   for (;;) {
     QString password;
     TWipeTextOnExit wipePassword(password);
     if (!FSeam->AskPassword(this, TranslateQ("password.decrypt.title"),
-                            TranslateQ("password.decrypt.label"), password, fileName, failure) ||
+                            prompt.isEmpty() ? TranslateQ("password.decrypt.label") : prompt,
+                            password, fileName, failure) ||
         password.isEmpty())
       return false;
     try {
@@ -115,8 +119,7 @@ void TMainForm::OpenFile(const QString &fileName) {
       return;
   } catch (const ENotebookTooDeep &) {
     FSeam->MessageBox(this, TMsgKind::Error, QString(),
-                      TranslateFmtQ("dialog.error.toodeep", QString::number(KMaxEntryDepth)),
-                      TMsgButtons::OK);
+                      TranslatePluralQ("dialog.error.toodeep", KMaxEntryDepth), TMsgButtons::OK);
     return;
   } catch (const std::exception &e) {
     // A damaged or unreadable file gets this box once; the open notebook stays exactly as it

@@ -27,7 +27,8 @@ void TMainForm::OfferRecoveryCopy() {
     FRecovery->Drop(FNotebook->Document().FileName());
     return;
   }
-  std::unique_ptr<TDataModel> restored = LoadNotebookCopy(*copy);
+  std::unique_ptr<TDataModel> restored =
+      LoadNotebookCopy(*copy, TranslateFmtQ("password.decrypt.recovery", name));
   if (!restored)
     return; // the copy stays for another time
   ShowNotebookCopy(std::move(restored));

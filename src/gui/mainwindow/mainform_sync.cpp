@@ -174,7 +174,8 @@ bool TMainForm::MergeFromDisk() {
   ShowModelFromDisk(std::move(merged.Replaced), selected);
   // The merged notebook is unsaved: its recovery copy follows.
   FNotebook->Edit();
-  statusBar()->showMessage(TranslateFmtQ("status.file.merged", QString::number(merged.Conflicts)));
+  statusBar()->showMessage(
+      TranslatePluralQ("status.file.merged", static_cast<long long>(merged.Conflicts)));
   return true;
 }
 

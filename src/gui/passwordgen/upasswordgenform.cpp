@@ -6,6 +6,7 @@
 #include "gui/i18n/uaccessibletexts.h"
 #include "gui/i18n/umessagesqt.h"
 #include "gui/platform/ucorebridge.h"
+#include "gui/platform/ulabelfit.h"
 #include "gui/platform/usecretclipboard.h"
 #include "ui_upasswordgenform.h"
 
@@ -53,6 +54,7 @@ TPasswordGenForm::TPasswordGenForm(QWidget *owner, IDialogSeam *seam,
   connect(FUi->ButtonGenerate, &QPushButton::clicked, this, &TPasswordGenForm::ButtonGenerateClick);
   connect(FUi->ButtonCopy, &QPushButton::clicked, this, &TPasswordGenForm::ButtonCopyClick);
   connect(FUi->ButtonClose, &QPushButton::clicked, this, &QDialog::accept);
+  FitLabelsToTexts(this);
 }
 
 TPasswordGenForm::~TPasswordGenForm() = default;
@@ -91,7 +93,7 @@ void TPasswordGenForm::ButtonCopyClick() {
   }
   TSecretClipboard::Instance().Copy(FUi->EditResult->text(), std::chrono::seconds(seconds));
   ShowBox(FSeam, this, TMsgKind::Information,
-          seconds > 0 ? TranslateFmtQ("passwordgen.success.copied.clears", QString::number(seconds))
+          seconds > 0 ? TranslatePluralQ("passwordgen.success.copied.clears", seconds)
                       : TranslateQ("passwordgen.success.copied"));
 }
 

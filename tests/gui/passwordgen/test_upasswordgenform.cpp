@@ -132,9 +132,9 @@ TEST_F(PasswordGenCopy, CopyPutsThePasswordOnTheClipboardMarkedAsSecretAndSaysWh
   TPasswordGenForm form(nullptr, &seam, Repeating(0));
   Child<QLineEdit>(form, "EditResult")->setText("Xy7\u00a7pass");
   QGuiApplication::clipboard()->setText("old", QClipboard::Clipboard);
-  EXPECT_CALL(seam,
-              MessageBox(_, TMsgKind::Information, QString(),
-                         TranslateFmtQ("passwordgen.success.copied.clears", "20"), TMsgButtons::OK))
+  EXPECT_CALL(seam, MessageBox(_, TMsgKind::Information, QString(),
+                               TranslatePluralQ("passwordgen.success.copied.clears", 20),
+                               TMsgButtons::OK))
       .WillOnce(Return(TMsgAnswer::OK));
   QTest::mouseClick(Child<QPushButton>(form, "ButtonCopy"), Qt::LeftButton);
 
