@@ -9,7 +9,8 @@ packages=(
   libpugixml-dev libutf8proc-dev libzxcvbn-dev nlohmann-json3-dev libattr1-dev
   libgtest-dev libgmock-dev
   libbenchmark-dev libssl-dev
-  xvfb xauth x11-utils
+  xvfb xauth x11-utils xdotool
+  dbus at-spi2-core python3-pyatspi gir1.2-atspi-2.0 # the screen reader test reads AT-SPI
   fonts-dejavu-core
   dpkg-dev file desktop-file-utils appstream lintian
   qt6-translations-l10n
