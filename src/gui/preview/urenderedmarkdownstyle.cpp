@@ -108,18 +108,31 @@ void DressTables(QTextDocument &document, const TRenderedMarkdownStyle &style) {
     format.setBottomMargin(8);
     format.setHeaderRowCount(1);
     table->setFormat(format);
+    // The reader starts the table's first cell with an empty paragraph, which pushes the first
+    // header down a line.
+    QTextCursor first = table->cellAt(0, 0).firstCursorPosition();
+    if (first.block().text().isEmpty() &&
+        first.block() != table->cellAt(0, 0).lastCursorPosition().block()) {
+      first.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+      first.removeSelectedText();
+    }
+    // Headers are bold, the first one too (it took the empty paragraph's format).
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
     // The reader aligns the body's cells as the delimiter row says, but not the header's.
     for (int column = 0; column < table->columns(); ++column) {
       const QTextTableCell header = table->cellAt(0, column);
       QTextCharFormat ground = header.format();
       ground.setBackground(style.CodeGround);
       table->cellAt(0, column).setFormat(ground);
+      QTextCursor cursor = header.firstCursorPosition();
+      cursor.setPosition(header.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+      cursor.mergeCharFormat(bold);
       if (table->rows() < 2)
         continue;
       const Qt::Alignment alignment =
           table->cellAt(1, column).firstCursorPosition().blockFormat().alignment() &
           Qt::AlignHorizontal_Mask;
-      QTextCursor cursor = header.firstCursorPosition();
       QTextBlockFormat block = cursor.blockFormat();
       block.setAlignment(alignment);
       cursor.setBlockFormat(block);

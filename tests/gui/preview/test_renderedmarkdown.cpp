@@ -111,6 +111,14 @@ TEST(RenderedMarkdown, TablesArePaddedAndTheirHeadersFollowTheColumnsAlignment) 
           << "row " << row << ", column " << column;
     }
   EXPECT_EQ(table->cellAt(0, 0).format().background().color(), TestStyle().CodeGround);
+  // Each header cell holds its text alone: the first one is not pushed down a line.
+  for (int column = 0; column < 3; ++column) {
+    const QTextTableCell header = table->cellAt(0, column);
+    EXPECT_EQ(header.firstCursorPosition().block(), header.lastCursorPosition().block()) << column;
+  }
+  EXPECT_EQ(table->cellAt(0, 0).firstCursorPosition().block().text(), "left");
+  EXPECT_EQ(FormatOf(*document, "left").fontWeight(), FormatOf(*document, "right").fontWeight());
+  EXPECT_GT(FormatOf(*document, "left").fontWeight(), FormatOf(*document, "1").fontWeight());
 }
 
 TEST(RenderedMarkdown, TaskListItemsAreCheckBoxes) {
