@@ -7,6 +7,7 @@ packages=(
   cmake ninja-build g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6svg6 libgl-dev libx11-dev
   libpugixml-dev libutf8proc-dev libzxcvbn-dev nlohmann-json3-dev libattr1-dev
+  libsecret-1-dev # the key of an untitled notebook's recovery copy, in the Secret Service
   libgtest-dev libgmock-dev
   libbenchmark-dev libssl-dev
   xvfb xauth x11-utils xdotool

@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -331,36 +332,146 @@ std::vector<TBackupInfo> ListBackups(const std::string &folder, const std::strin
   return result;
 }
 
-std::string RecoveryCopyPath(const std::string &folder, const std::string &notebookPath) {
-  return folder + "/" + NotebookCopyKey(notebookPath) + Extension;
+namespace {
+
+constexpr std::size_t InstanceLength = 16;
+const std::string UntitledPrefix = "untitled.";
+
+bool IsInstance(std::string_view text) {
+  return text.size() == InstanceLength && std::all_of(text.begin(), text.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
+// A running window's lease: a file its writer holds locked while it lives, so that another window
+// does not offer (and take away) the copy of a window that is still at work.
+std::string LeasePath(const std::string &folder, const std::string &instance) {
+  return folder + "/" + instance + ".live";
+}
+
+bool InUse(const std::string &folder, const std::string &instance) {
+  const TFileDescriptor fd(
+      ::open(LeasePath(folder, instance).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  return fd && ::flock(fd.Get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+}
+
+bool NewerThan(const struct timespec &a, const struct timespec &b) {
+  return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
+}
+
+} // namespace
+
+std::string NewRecoveryInstance() {
+  static const char hex[] = "0123456789abcdef";
+  std::string instance;
+  for (const uint8_t byte : RandomBytes(InstanceLength / 2)) {
+    instance += hex[byte >> 4];
+    instance += hex[byte & 15];
+  }
+  return instance;
+}
+
+std::string RecoveryCopyPath(const std::string &folder, const std::string &notebookPath,
+                             const std::string &instance) {
+  if (notebookPath.empty())
+    return folder + "/" + UntitledPrefix + instance + Extension;
+  const std::string key = NotebookCopyKey(notebookPath);
+  return folder + "/" + (instance.empty() ? key : key + "." + instance) + Extension;
 }
 
 void WriteRecoveryCopy(const std::string &folder, const std::string &notebookPath,
-                       const std::string &xml, const TSecret &password) {
+                       const std::string &instance, const std::string &xml,
+                       const TSecret &password) {
   if (password.Empty())
     throw std::logic_error("WriteRecoveryCopy: a recovery copy is never written without a key");
+  if (!IsInstance(instance))
+    throw std::logic_error("WriteRecoveryCopy: a recovery copy is written for one window");
   const std::string armored = EncryptArmoredFile(xml, password.View());
   MakePrivateFolder(folder);
-  WritePrivateFile(RecoveryCopyPath(folder, notebookPath), armored);
+  WritePrivateFile(RecoveryCopyPath(folder, notebookPath, instance), armored);
 }
 
-void RemoveRecoveryCopy(const std::string &folder, const std::string &notebookPath) {
-  ::unlink(RecoveryCopyPath(folder, notebookPath).c_str());
+void RemoveRecoveryCopy(const std::string &folder, const std::string &notebookPath,
+                        const std::string &instance) {
+  ::unlink(RecoveryCopyPath(folder, notebookPath, instance).c_str());
 }
 
-std::optional<std::string> FindNewerRecoveryCopy(const std::string &folder,
+void RemoveRecoveryCopyAt(const std::string &path) {
+  ::unlink(path.c_str());
+  // The lease a window that crashed left beside its copy goes with the copy.
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+  if (path.size() < InstanceLength + Extension.size() || !EndsWith(path, Extension))
+    return;
+  const std::string instance =
+      path.substr(path.size() - Extension.size() - InstanceLength, InstanceLength);
+  if (IsInstance(instance) && !InUse(folder, instance))
+    ::unlink(LeasePath(folder, instance).c_str());
+}
+
+std::vector<std::string> FindNewerRecoveryCopies(const std::string &folder,
                                                  const std::string &notebookPath) {
-  const std::string copy = RecoveryCopyPath(folder, notebookPath);
-  struct stat copyInfo {};
-  if (::stat(copy.c_str(), &copyInfo) != 0 || !S_ISREG(copyInfo.st_mode) || copyInfo.st_size == 0)
-    return std::nullopt;
+  std::vector<std::pair<struct timespec, std::string>> found;
   struct stat fileInfo {};
-  if (::stat(notebookPath.c_str(), &fileInfo) != 0)
-    return copy;
-  const auto &a = copyInfo.st_mtim, &b = fileInfo.st_mtim;
-  if (a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec))
-    return copy;
-  return std::nullopt;
+  const bool fileExists = ::stat(notebookPath.c_str(), &fileInfo) == 0;
+  const std::string key = NotebookCopyKey(notebookPath);
+  DIR *dir = ::opendir(folder.c_str());
+  if (!dir)
+    return {};
+  while (const dirent *entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    // key.hushleaf (the single copy of earlier versions) or key.INSTANCE.hushleaf
+    if (name.compare(0, key.size(), key) != 0 || !EndsWith(name, Extension))
+      continue;
+    const std::string_view middle =
+        std::string_view(name).substr(key.size(), name.size() - key.size() - Extension.size());
+    if (!middle.empty() && !(middle[0] == '.' && IsInstance(middle.substr(1))))
+      continue;
+    if (!middle.empty() && InUse(folder, std::string(middle.substr(1))))
+      continue; // its window is still running
+    const std::string path = folder + "/" + name;
+    struct stat copyInfo {};
+    if (::lstat(path.c_str(), &copyInfo) != 0 || !S_ISREG(copyInfo.st_mode) ||
+        copyInfo.st_size == 0)
+      continue;
+    if (fileExists && !NewerThan(copyInfo.st_mtim, fileInfo.st_mtim))
+      continue;
+    found.emplace_back(copyInfo.st_mtim, path);
+  }
+  ::closedir(dir);
+  std::sort(found.begin(), found.end(),
+            [](const auto &a, const auto &b) { return NewerThan(a.first, b.first); });
+  std::vector<std::string> result;
+  for (auto &[time, path] : found)
+    result.push_back(std::move(path));
+  return result;
+}
+
+std::vector<TUntitledCopy> FindUntitledRecoveryCopies(const std::string &folder) {
+  std::vector<std::pair<struct timespec, TUntitledCopy>> found;
+  DIR *dir = ::opendir(folder.c_str());
+  if (!dir)
+    return {};
+  while (const dirent *entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.size() != UntitledPrefix.size() + InstanceLength + Extension.size() ||
+        name.compare(0, UntitledPrefix.size(), UntitledPrefix) != 0 || !EndsWith(name, Extension))
+      continue;
+    const std::string instance = name.substr(UntitledPrefix.size(), InstanceLength);
+    const std::string path = folder + "/" + name;
+    struct stat info {};
+    if (!IsInstance(instance) || ::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_size == 0 || InUse(folder, instance))
+      continue;
+    found.push_back({info.st_mtim, {path, instance}});
+  }
+  ::closedir(dir);
+  std::sort(found.begin(), found.end(),
+            [](const auto &a, const auto &b) { return NewerThan(a.first, b.first); });
+  std::vector<TUntitledCopy> result;
+  for (auto &[time, copy] : found)
+    result.push_back(std::move(copy));
+  return result;
 }
 
 // ---- TRecoveryWriter ----
@@ -373,10 +484,12 @@ struct TRecoveryWriter::TState {
   TSecret Password;
   std::string Error;
   std::thread Worker;
+  int LeaseFd = -1; // this window's lease, taken with its first copy
 };
 
-TRecoveryWriter::TRecoveryWriter(std::string folder)
-    : FFolder(std::move(folder)), FState(std::make_unique<TState>()) {}
+TRecoveryWriter::TRecoveryWriter(std::string folder, std::string instance)
+    : FFolder(std::move(folder)), FInstance(std::move(instance)),
+      FState(std::make_unique<TState>()) {}
 
 TRecoveryWriter::~TRecoveryWriter() {
   {
@@ -390,6 +503,11 @@ TRecoveryWriter::~TRecoveryWriter() {
   FState->Changed.notify_all();
   if (FState->Worker.joinable())
     FState->Worker.join();
+  // The window ends: a copy it leaves is offered from now on.
+  if (FState->LeaseFd >= 0) {
+    ::unlink(LeasePath(FFolder, FInstance).c_str());
+    ::close(FState->LeaseFd);
+  }
 }
 
 void TRecoveryWriter::Submit(const std::string &notebookPath, std::string xml,
@@ -423,7 +541,17 @@ void TRecoveryWriter::Run() {
     lock.unlock();
     std::string error;
     try {
-      WriteRecoveryCopy(FFolder, path, xml, password);
+      if (FState->LeaseFd < 0) {
+        MakePrivateFolder(FFolder);
+        const int fd = ::open(LeasePath(FFolder, FInstance).c_str(),
+                              O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+          ::close(fd);
+        } else if (fd >= 0) {
+          FState->LeaseFd = fd;
+        }
+      }
+      WriteRecoveryCopy(FFolder, path, FInstance, xml, password);
     } catch (const std::exception &e) {
       error = e.what();
     }
@@ -448,7 +576,7 @@ void TRecoveryWriter::Remove(const std::string &notebookPath) {
     FState->HasJob = false;
   }
   FState->Changed.wait(lock, [this] { return !FState->Running; });
-  RemoveRecoveryCopy(FFolder, notebookPath);
+  RemoveRecoveryCopy(FFolder, notebookPath, FInstance);
 }
 
 std::string TRecoveryWriter::TakeError() {

@@ -2,8 +2,9 @@
 // The copies of a notebook kept beside the user's own file, both encrypted as the file is:
 // - backups: the file as it was before a save replaced it, the last few versions, in
 //   $XDG_DATA_HOME/Hushleaf/backups;
-// - the recovery copy: the unsaved state of an open notebook, refreshed while the user types, in
-//   $XDG_STATE_HOME/Hushleaf/recovery, so a crash loses at most the last few seconds.
+// - recovery copies: the unsaved state of an open notebook, one per window, refreshed while the
+//   user types, in $XDG_STATE_HOME/Hushleaf/recovery, so a crash loses at most the last few
+//   seconds.
 // Both are named after the notebook's file with a short hash of its full path, so two notebooks of
 // the same name in different folders keep their copies apart. Folders are 0700, files 0600.
 
@@ -84,18 +85,39 @@ void PruneBackups(const std::string &folder, const std::string &notebookPath, in
 // The backups of notebookPath in folder, newest first; none when the folder does not exist.
 std::vector<TBackupInfo> ListBackups(const std::string &folder, const std::string &notebookPath);
 
-// The recovery copy of notebookPath in folder.
-std::string RecoveryCopyPath(const std::string &folder, const std::string &notebookPath);
+// Each running window keeps recovery copies of its own, so that a save in one never removes what
+// another still needs: a copy's name holds its window's instance, 16 hex digits drawn at random.
+std::string NewRecoveryInstance();
+// The recovery copy of notebookPath in folder kept by the window instance. An empty instance gives
+// the one copy per notebook that earlier versions kept: still found and offered, never written.
+// An empty notebookPath is an untitled notebook: "untitled.INSTANCE.hushleaf", encrypted under a
+// random key (urecoverykeys.h) in place of a password.
+std::string RecoveryCopyPath(const std::string &folder, const std::string &notebookPath,
+                             const std::string &instance);
 // Encrypts xml (a notebook's XML form) with password into the armored file format and replaces
-// the recovery copy with it. Raises EFileError or EHushleafCrypto.
+// instance's recovery copy with it. Raises EFileError or EHushleafCrypto.
 void WriteRecoveryCopy(const std::string &folder, const std::string &notebookPath,
-                       const std::string &xml, const TSecret &password);
-// Removes the recovery copy of notebookPath, if there is one. Never raises.
-void RemoveRecoveryCopy(const std::string &folder, const std::string &notebookPath);
-// The recovery copy's path when there is one that is newer than the notebook file (or the file is
-// gone): left behind by a session that ended without saving.
-std::optional<std::string> FindNewerRecoveryCopy(const std::string &folder,
+                       const std::string &instance, const std::string &xml,
+                       const TSecret &password);
+// Removes instance's recovery copy of notebookPath, if there is one. Never raises.
+void RemoveRecoveryCopy(const std::string &folder, const std::string &notebookPath,
+                        const std::string &instance);
+// Removes the recovery copy at path (one that FindNewerRecoveryCopies found). Never raises.
+void RemoveRecoveryCopyAt(const std::string &path);
+// The paths of every recovery copy of notebookPath in folder (of any window, and the single copy
+// of earlier versions) that is newer than the notebook file (or all when the file is gone): left
+// behind by sessions that ended without saving. Newest first. The copies of a window that is still
+// running (its TRecoveryWriter lives, in any process) are not among them.
+std::vector<std::string> FindNewerRecoveryCopies(const std::string &folder,
                                                  const std::string &notebookPath);
+
+// The recovery copies of untitled notebooks in folder, newest first: each one's path and the
+// instance of the window that wrote it (the name its key is kept under).
+struct TUntitledCopy {
+  std::string Path;
+  std::string Instance;
+};
+std::vector<TUntitledCopy> FindUntitledRecoveryCopies(const std::string &folder);
 
 // Microseconds since 1970, now.
 int64_t MicrosecondsNow();
@@ -105,17 +127,19 @@ int64_t MicrosecondsNow();
 // caller's thread); a newer snapshot replaces one that has not started yet.
 class TRecoveryWriter {
 public:
-  explicit TRecoveryWriter(std::string folder);
+  // Writes the copies of the window instance (NewRecoveryInstance).
+  TRecoveryWriter(std::string folder, std::string instance);
   // Finishes a write in progress; a snapshot still waiting is dropped.
   ~TRecoveryWriter();
   TRecoveryWriter(const TRecoveryWriter &) = delete;
   TRecoveryWriter &operator=(const TRecoveryWriter &) = delete;
 
   const std::string &Folder() const { return FFolder; }
+  const std::string &Instance() const { return FInstance; }
   // Takes xml (wiped once written) and a copy of password.
   void Submit(const std::string &notebookPath, std::string xml, const TSecret &password);
-  // Drops a waiting snapshot, waits for a write in progress, then removes notebookPath's copy:
-  // nothing of it is left or written afterwards.
+  // Drops a waiting snapshot, waits for a write in progress, then removes this instance's copy of
+  // notebookPath: nothing of it is left or written afterwards.
   void Remove(const std::string &notebookPath);
   // Returns once nothing waits or runs.
   void Wait();
@@ -126,5 +150,6 @@ private:
   struct TState;
   void Run();
   std::string FFolder;
+  std::string FInstance;
   std::unique_ptr<TState> FState;
 };

@@ -244,6 +244,31 @@ TNotebookDocument::TFileMerge TNotebookDocument::MergeFileChanges(const std::str
   TDataModel theirs;
   TKeptNotebookFile file;
   LoadNotebookFile(theirs, FFileName, password, file);
+  // The file's password from now on, when it is another than ours.
+  TSecret taken;
+  if (!theirsPassword.Empty() && theirsPassword.View() != FPassword.View())
+    taken.Assign(theirsPassword.View());
+  TFileMerge done = MergeIntoModel(*theirs.Root(), theirsTitle);
+  // Nothing below can fail.
+  if (!taken.Empty()) {
+    FPassword = std::move(taken);
+    done.PasswordTaken = true;
+  }
+  SetIdentity(file.Identity, false);
+  FBase = std::move(file.Bytes);
+  return done;
+}
+
+TNotebookDocument::TFileMerge TNotebookDocument::MergeCopy(const TDataModel &copy,
+                                                           const std::string &theirsTitle) {
+  if (FLocked)
+    throw std::logic_error("TNotebookDocument::MergeCopy: the notebook is locked");
+  FlushEdits();
+  return MergeIntoModel(*copy.Root(), theirsTitle);
+}
+
+TNotebookDocument::TFileMerge TNotebookDocument::MergeIntoModel(const TEntryTreeNode &theirs,
+                                                                const std::string &theirsTitle) {
   TDataModel base;
   base.Clear();
   if (!FBase.empty() && !FPassword.Empty()) {
@@ -254,19 +279,16 @@ TNotebookDocument::TFileMerge TNotebookDocument::MergeFileChanges(const std::str
       base.Clear();
     }
   }
-  TMergeResult result = MergeEntryTrees(*base.Root(), *FModel->Root(), *theirs.Root(), theirsTitle);
+  TMergeResult result = MergeEntryTrees(*base.Root(), *FModel->Root(), theirs, theirsTitle);
   auto merged = std::make_unique<TDataModel>();
   merged->Clear();
   for (auto &entry : result.Entries)
     merged->Root()->AddChild(std::move(entry));
-  // Nothing below can fail.
   TFileMerge done;
   done.Conflicts = static_cast<int>(result.Conflicts.size());
   std::swap(FModel, merged);
   done.Replaced = std::move(merged);
   FModified = true;
-  SetIdentity(file.Identity, false);
-  FBase = std::move(file.Bytes);
   return done;
 }
 

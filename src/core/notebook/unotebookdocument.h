@@ -30,6 +30,7 @@
 #include <string>
 
 class TDataModel;
+class TEntryTreeNode;
 
 // The notebook file on disk, compared with the file as this document last loaded or saved it.
 enum class TDiskState {
@@ -162,11 +163,13 @@ public:
   // copy), keeping file name, password, base and identity. Returns the replaced model, as New.
   [[nodiscard]] std::unique_ptr<TDataModel> ReplaceModel(std::unique_ptr<TDataModel> model);
 
-  // What MergeFileChanges did: the model it replaced (freed by the caller, as after New) and how
-  // many entries were kept side by side or despite a deletion.
+  // What MergeFileChanges did: the model it replaced (freed by the caller, as after New), how
+  // many entries were kept side by side or despite a deletion, and whether the file's other
+  // password became the notebook's.
   struct TFileMerge {
     std::unique_ptr<TDataModel> Replaced;
     int Conflicts = 0;
+    bool PasswordTaken = false;
   };
   // Merges the file as it is now into the notebook (MergeEntryTrees: base = BaseText(), ours =
   // the model, theirs = the file), opening the file with theirsPassword, or with the document's
@@ -174,8 +177,13 @@ public:
   // (nothing is written), and the file as read becomes the base and identity. A base that does
   // not open with the password counts as empty: every entry then meets its twin as added on both
   // sides, so nothing is lost. theirsTitle: the pattern for the sibling that keeps their text.
+  // A theirsPassword other than the document's becomes its password: the file was given a new
+  // one elsewhere, and saving under the old one would undo that change.
   // Raises ELoadError when the file cannot be opened; nothing has changed then.
   TFileMerge MergeFileChanges(const std::string &theirsTitle, const TSecret &theirsPassword = {});
+  // Merges copy (another window's recovery copy, say) into the notebook as MergeFileChanges merges
+  // the file, against the same base; the file, the base and the password stay as they are.
+  TFileMerge MergeCopy(const TDataModel &copy, const std::string &theirsTitle);
 
   // Before a save replaces a file, the file is kept as a backup in folder (WriteBackup in
   // unotebookcopies.h) unless the newest backup holds it already; once the save succeeded, the
@@ -202,6 +210,9 @@ private:
   // Whether the file described by info (whose bytes read() gives) is the one FIdentity
   // describes; the same bytes under new metadata become the remembered identity.
   bool IsKnownFile(const struct stat &info, const std::function<std::string()> &read);
+  // Merges theirs into the model against the base (BaseText() opened with the password) and marks
+  // the notebook modified. Before it replaces the model nothing has changed; after, nothing fails.
+  TFileMerge MergeIntoModel(const TEntryTreeNode &theirs, const std::string &theirsTitle);
   // Returns the backup's path when it is a second name of the file rather than a copy.
   std::string KeepBackupOf(const std::string &fileName);
   void SetIdentity(const TFileIdentity &identity, bool hashed);

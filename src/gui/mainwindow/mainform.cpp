@@ -17,25 +17,49 @@
 #include "gui/mainwindow/uopennotebook.h"
 #include "gui/mainwindow/urecentfilesmenu.h"
 #include "gui/mainwindow/urecoveryscheduler.h"
+#include "gui/mainwindow/utextsteps.h"
 #include "gui/mainwindow/utreecommands.h"
 #include "gui/mainwindow/utreeexpansionrule.h"
+#include "gui/mainwindow/uundotimeline.h"
 #include "gui/mainwindow/uwindowplacement.h"
 #include "gui/platform/ucorebridge.h"
 #include "gui/platform/ufontwarmup.h"
 
 #include <QApplication>
-#include <QFileInfo>
+#include <QFile>
 #include <QGuiApplication>
 #include <QScopedValueRollback>
 #include <QSessionManager>
 #include <QStatusBar>
 
+#include <cerrno>
 #include <exception>
+#include <sys/stat.h>
 #include <utility>
 
 std::string ResolveLanguage(const std::string &setting) {
   return setting == "system" ? std::string("en") : setting;
 }
+
+namespace {
+
+// Why the notebook named on the command line cannot be opened, or empty when it is a file (whose
+// reading then says what else may be wrong).
+QString CommandLineFileProblem(const QString &path) {
+  struct stat info {};
+  const QByteArray local = QFile::encodeName(path);
+  if (::stat(local.constData(), &info) != 0)
+    return errno == ENOENT || errno == ENOTDIR
+               ? TranslateFmtQ("dialog.error.argument.missing", path)
+               : QString();
+  if (S_ISREG(info.st_mode))
+    return {};
+  return TranslateFmtQ(S_ISDIR(info.st_mode) ? "dialog.error.argument.folder"
+                                             : "dialog.error.argument.notafile",
+                       path);
+}
+
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Start-up
@@ -47,7 +71,9 @@ TMainForm::TMainForm(IDialogSeam *seam, const QStringList &arguments, QWidget *p
   ui->FToolBar->setFixedHeight(26);
   ui->FSplitter->setStretchFactor(0, 0);
   ui->FSplitter->setStretchFactor(1, 1);
-  ui->FSplitter->setSizes({320, 1100 - 320 - ui->FSplitter->handleWidth()});
+  ui->FSplitter->setSizes(
+      {TWindowPlacement::DefaultTreeWidth,
+       1100 - TWindowPlacement::DefaultTreeWidth - ui->FSplitter->handleWidth()});
   resize(1100, 850 + ui->MainMenu1->sizeHint().height());
   FTreeModel = new TEntryTreeModel(CreateToolImages(), this);
   FTreeModel->SetExpandedQuery(
@@ -71,7 +97,6 @@ TMainForm::TMainForm(IDialogSeam *seam, const QStringList &arguments, QWidget *p
   FTreeModel->SetModel(&FNotebook->Document().Model());
   FEditorBinding = new TEditorBinding(ui->FEditor, *FNotebook, this);
   FNotebook->Document().SetEditFlusher([this] { FEditorBinding->Commit(); });
-  connect(FEditorBinding, &TEditorBinding::Edited, this, &TMainForm::SetModified);
   connect(ui->FTreeView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
     if (!FSelecting)
       TreeSelectionChanged();
@@ -92,9 +117,13 @@ TMainForm::TMainForm(IDialogSeam *seam, const QStringList &arguments, QWidget *p
             }
             TreeSelectionChanged();
           });
+  // One undo timeline for the node commands and the typing in every entry.
+  auto *timeline = new TUndoTimeline(*FNotebook, ui->ActionUndo, ui->ActionRedo, ui->FEditor, this);
   FCommands = new TTreeCommands(
-      this, FSeam, *FNotebook, *FExpansion, [this] { return FCurrentEntry; }, ui->FEditor,
-      ui->ActionUndo, ui->ActionRedo);
+      this, FSeam, *FNotebook, *FExpansion, [this] { return FCurrentEntry; }, *timeline);
+  new TTextStepRecorder(
+      ui->FEditor, *FEditorBinding, *timeline,
+      [this](TEntryTreeNode *entry) { SelectEntry(entry, false); }, this);
   connect(ui->FTreeView, &TEntryTreeView::NodeDropped, this,
           [this](const QModelIndex &target) { FCommands->DropOnto(FTreeModel->EntryOf(target)); });
 
@@ -117,6 +146,8 @@ TMainForm::TMainForm(IDialogSeam *seam, const QStringList &arguments, QWidget *p
   connect(FRecovery, &TRecoveryScheduler::WriteFailed, this, [this](const QString &reason) {
     statusBar()->showMessage(TranslateFmtQ("status.recovery.failed", reason));
   });
+  connect(FRecovery, &TRecoveryScheduler::UntitledUnprotected, this,
+          [this] { statusBar()->showMessage(TranslateQ("status.recovery.untitled.unprotected")); });
   ApplyBackupSettings();
 
   if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
@@ -156,23 +187,27 @@ TMainForm::TMainForm(IDialogSeam *seam, const QStringList &arguments, QWidget *p
     ReportSettingsError(settingsError);
 
   // A notebook named on the command line opens before the window shows.
+  // Anything but a file is said, and the window starts with a new notebook.
   if (!arguments.isEmpty() && !arguments.first().isEmpty()) {
-    const QFileInfo info(arguments.first());
-    if (info.exists() && info.isFile())
+    if (const QString problem = CommandLineFileProblem(arguments.first()); problem.isEmpty())
       OpenFile(arguments.first());
+    else
+      FSeam->MessageBox(this, TMsgKind::Error, QString(), problem, TMsgButtons::OK);
   }
+  // Still untitled: an untitled notebook's changes that a crash left are offered.
+  if (FNotebook->Document().FileName().empty())
+    OfferRecoveryCopy();
 }
 
 TMainForm::~TMainForm() {
   // The widgets and the collaborators outlive the notebook: stop the widgets' signals reaching
   // them. The history's steps hold entries; they go before the document.
   FNotebook->Document().SetEditFlusher({});
-  // Closing the window in QWidget's destructor moves the focus, after the editor is gone.
-  disconnect(qApp, &QApplication::focusChanged, FCommands, nullptr);
   ui->FTreeView->blockSignals(true);
   ui->FTreeView->selectionModel()->blockSignals(true);
   ui->FEditor->blockSignals(true);
-  FCommands->Forget();
+  ui->FEditor->document()->blockSignals(true);
+  FCommands->Timeline().Forget();
   FTreeModel->SetModel(nullptr);
 }
 
@@ -236,7 +271,7 @@ void TMainForm::UpdateTitle() {
 }
 
 void TMainForm::SetModified() {
-  FCommands->EditedOutside();
+  FCommands->Timeline().EditedOutside();
   FNotebook->Edit();
 }
 
@@ -251,7 +286,7 @@ void TMainForm::TreeSelectionChanged() {
 
 void TMainForm::BuildTree() {
   // The history's steps refer to entries of the tree as it was; the modified mark stays.
-  FCommands->Forget();
+  FCommands->Timeline().Forget();
   // A reset clears the view's selection without a signal; report the empty selection ourselves
   // so the editor never shows an entry that has no node.
   FTreeModel->SetModel(&FNotebook->Document().Model());

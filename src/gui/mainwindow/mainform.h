@@ -6,7 +6,9 @@
 // - TEditorBinding (ueditorbinding.h): the editor showing the selected entry's body;
 // - TTreeExpansionRule (utreeexpansionrule.h): the tree's expanded nodes as a rebuild would have
 //   them, and the target of the node commands;
-// - TTreeCommands (utreecommands.h): the node commands, their undo history, Undo and Redo;
+// - TTreeCommands (utreecommands.h): the node commands;
+// - TUndoTimeline (uundotimeline.h): one undo history of node commands, typing (recorded by
+//   TTextStepRecorder, utextsteps.h) and a restored backup; Undo and Redo;
 // - TFileWatch (ufilewatch.h): the notebook file changed by another program;
 // - TRecoveryScheduler (urecoveryscheduler.h): the encrypted copy of unsaved changes;
 // - TIdleWatch (gui/platform/uidlewatch.h) and TScreenLockWatch: when to lock by itself;
@@ -22,10 +24,10 @@
 // crash), mainform_keys.cpp (keys beside the menus'), mainform_preview.cpp (the Markdown
 // preview), mainform_access.cpp (screen reader texts).
 //
-// Changing the tree: node commands go through the undo history. Code that changes the entry tree
-// in any other way (replacing or merging the model: a reload, a merge with the file, a restored
-// backup or recovery copy) calls BuildTree (or ShowReplacedModel) afterwards, which also forgets
-// the history, whose steps refer to entries.
+// Changing the tree: node commands and a restored backup go through the undo timeline. Code that
+// changes the entry tree in any other way (replacing or merging the model: a reload, a merge with
+// the file, a recovery copy) calls BuildTree (or ShowReplacedModel) afterwards, which also
+// forgets the history, whose steps refer to entries.
 
 #include "core/crypto/usecret.h"
 #include "gui/dialogs/udialogseam.h"
@@ -161,9 +163,13 @@ private:
   TLoadedNotebook LoadNotebook(const std::string &fileName, TSecret password);
   // A copy of the open notebook (a backup, a recovery copy): loaded with the notebook's password,
   // or with one the user gives where that is wrong (a backup from before a password change). A
-  // failure is reported; null when nothing was loaded. prompt: what the password prompt says the
-  // copy is (its file is ours, and its name means nothing to the user).
-  std::unique_ptr<TDataModel> LoadNotebookCopy(const std::string &path, const QString &prompt);
+  // failure is reported with the text failureKey ({0} the notebook's name, {1} the copy's path,
+  // {2} the reason); null when nothing was loaded. key: the copy's own key (an untitled notebook's
+  // recovery copy), tried alone. prompt: what the password prompt says the copy is (its file is
+  // ours, and its name means nothing to the user).
+  std::unique_ptr<TDataModel> LoadNotebookCopy(const std::string &path, const char *failureKey,
+                                               const TSecret *key = nullptr,
+                                               const QString &prompt = QString());
   // Shows a loaded copy as unsaved changes of the open notebook.
   void ShowNotebookCopy(std::unique_ptr<TDataModel> copy);
   bool SaveDocumentTo(const QString &fileName);
@@ -172,7 +178,8 @@ private:
   // The close check: true when the window may close. manager: the desktop session asking before
   // it ends, or null for an ordinary close.
   bool CloseCheck(QSessionManager *manager);
-  // After opening: a recovery copy newer than the file is offered (mainform_recovery.cpp).
+  // After opening: each recovery copy newer than the file, of any window, is offered in turn; at
+  // start, untitled, those of untitled notebooks (mainform_recovery.cpp).
   void OfferRecoveryCopy();
 
   // --- lock (mainform_lock.cpp) ---

@@ -25,6 +25,7 @@
 
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QScopedValueRollback>
 #include <QSessionManager>
 #include <QStatusBar>
@@ -32,35 +33,67 @@
 #include <cstring>
 #include <exception>
 #include <optional>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
 
-TFileDialogOptions NotebookFileOptions() {
+// The file dialogs start in the folder of the open notebook (notebook: its file, empty when
+// untitled).
+TFileDialogOptions NotebookFileOptions(const QString &notebook) {
   TFileDialogOptions options;
   options.DefaultExtension = QStringLiteral("hushleaf");
   options.Filter = TranslateQ("filter.notebook") + QStringLiteral(";;") + TranslateQ("filter.all");
+  if (!notebook.isEmpty())
+    options.Directory = QFileInfo(notebook).absolutePath();
   return options;
+}
+
+// A save renames a new file over the old one: a file with more than one name (hard links) is
+// split, the other names keeping the old version and its password. True when the user wants that
+// (or there is only one name); asked before the save takes the file's lock.
+bool MayBreakHardLinks(IDialogSeam &seam, QWidget *parent, const std::string &path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink < 2)
+    return true;
+  const QString name =
+      QString::fromStdString(path).mid(QString::fromStdString(path).lastIndexOf(u'/') + 1);
+  const QStringList buttons = {TranslateQ("dialog.hardlinks.save"), TranslateQ("button.cancel")};
+  return seam.AskChoice(
+             parent, TMsgKind::Warning, TranslateQ("dialog.hardlinks.title"),
+             QString::fromStdString(TranslateFmt(
+                 "dialog.hardlinks.message", {name.toStdString(), std::to_string(info.st_nlink)})),
+             buttons, 0, 1) == 0;
 }
 
 } // namespace
 
 std::unique_ptr<TDataModel> TMainForm::LoadNotebookCopy(const std::string &path,
+                                                        const char *failureKey, const TSecret *key,
                                                         const QString &prompt) {
   std::unique_ptr<TDataModel> copy;
   try {
     try {
+      if (key) {
+        copy = LoadNotebook(path, TSecret(key->View())).Model;
+        return copy;
+      }
       copy = LoadNotebook(path, TSecret(FNotebook->Document().Password().View())).Model;
     } catch (const ELoadError &e) {
-      if (e.Kind() != TLoadErrorKind::WrongPassword || FNotebook->Document().Password().Empty())
+      if (e.Kind() != TLoadErrorKind::WrongPassword || key ||
+          FNotebook->Document().Password().Empty())
         throw;
       WithPassword(
           QString(),
           [&](TSecret password) { copy = LoadNotebook(path, std::move(password)).Model; }, prompt);
     }
   } catch (const std::exception &e) {
+    // The copy is what failed, not the notebook: the message names the copy.
+    const QString name = FileName().mid(FileName().lastIndexOf(u'/') + 1);
     FSeam->MessageBox(this, TMsgKind::Error, QString(),
-                      TranslateFmtQ("dialog.error.load", ErrorText(e)), TMsgButtons::OK);
+                      QString::fromStdString(TranslateFmt(
+                          failureKey, {name.toStdString(), path, ErrorText(e).toStdString()})),
+                      TMsgButtons::OK);
     return nullptr;
   }
   return copy;
@@ -76,6 +109,7 @@ void TMainForm::ActionNewExecute() {
     return;
   // The unsaved changes were given up on purpose (the notebook announces it).
   ShowReplacedModel(FNotebook->New());
+  statusBar()->clearMessage();
   SelectFirstEntry(true);
 }
 
@@ -83,7 +117,7 @@ void TMainForm::ActionOpenExecute() {
   if (ConfirmSave() == TMsgAnswer::Cancel)
     return;
   QString fileName;
-  if (!FSeam->OpenFileName(this, NotebookFileOptions(), fileName))
+  if (!FSeam->OpenFileName(this, NotebookFileOptions(FileName()), fileName))
     return;
   OpenFile(fileName);
 }
@@ -110,7 +144,10 @@ bool TMainForm::WithPassword(const QString &fileName, const std::function<void(T
   }
 }
 
-void TMainForm::OpenFile(const QString &fileName) {
+void TMainForm::OpenFile(const QString &name) {
+  // The full path: a name relative to the folder the program started in (a command line) names
+  // the same file for the recent files, the file watch and the file dialogs' folder.
+  const QString fileName = QFileInfo(name).absoluteFilePath();
   std::unique_ptr<TDataModel> old;
   try {
     if (!WithPassword(fileName, [&](TSecret password) {
@@ -129,6 +166,8 @@ void TMainForm::OpenFile(const QString &fileName) {
     return;
   }
   ShowReplacedModel(std::move(old));
+  // What the status bar said was about the notebook before.
+  statusBar()->clearMessage();
   try {
     FRecentMenu->Add(FNotebook->Document().FileName());
   } catch (const std::exception &e) {
@@ -197,8 +236,9 @@ void TMainForm::ActionSaveExecute() {
 }
 
 void TMainForm::ActionSaveAsExecute() {
-  QString fileName;
-  if (!FSeam->SaveFileName(this, NotebookFileOptions(), fileName))
+  // Proposes the notebook's own name, in its folder.
+  QString fileName = FileName();
+  if (!FSeam->SaveFileName(this, NotebookFileOptions(fileName), fileName))
     return;
   // Locked (the close check's save question), it is written encrypted as it is held.
   if (!FNotebook->Document().Locked()) {
@@ -221,7 +261,7 @@ void TMainForm::ActionSetPasswordExecute() {
   SetModified();
   if (FNotebook->Document().FileName().empty()) {
     QString fileName;
-    if (!FSeam->SaveFileName(this, NotebookFileOptions(), fileName))
+    if (!FSeam->SaveFileName(this, NotebookFileOptions(QString()), fileName))
       return;
     // Named at once: a failed write leaves a notebook that the next Save writes there.
     FNotebook->SetFileName(LocalPath(fileName));
@@ -235,6 +275,8 @@ bool TMainForm::SaveDocumentTo(const QString &fileName) {
   const std::string previous = FNotebook->Document().FileName();
   // Writing over the notebook's own file: first make sure no one else changed it meanwhile.
   if (LocalPath(fileName) == previous && !ReadyToSave())
+    return false;
+  if (!MayBreakHardLinks(*FSeam, this, LocalPath(fileName)))
     return false;
   try {
     // A save brings back a file that went missing: the watch forgets that once it is written.

@@ -89,6 +89,7 @@ bool TMainForm::ReloadFromDisk() {
   const TEntryPath selected = TitlePathOf(FCurrentEntry);
   const QString fileName = FileName();
   std::unique_ptr<TDataModel> old;
+  bool newPassword = false;
   try {
     try {
       old = FNotebook->Adopt(LoadNotebook(FNotebook->Document().FileName(),
@@ -96,19 +97,21 @@ bool TMainForm::ReloadFromDisk() {
     } catch (const ELoadError &e) {
       if (e.Kind() != TLoadErrorKind::WrongPassword)
         throw;
-      // The password was changed elsewhere.
+      // The password was changed elsewhere: the one that opens the file is the notebook's now.
       if (!WithPassword(fileName, [&](TSecret password) {
             old = FNotebook->Adopt(
                 LoadNotebook(FNotebook->Document().FileName(), std::move(password)));
           }))
         return false;
+      newPassword = true;
     }
   } catch (const std::exception &e) {
     statusBar()->showMessage(TranslateFmtQ("status.file.reloadfailed", ErrorText(e)));
     return false;
   }
   ShowModelFromDisk(std::move(old), selected);
-  statusBar()->showMessage(TranslateQ("status.file.reloaded"));
+  statusBar()->showMessage(
+      TranslateQ(newPassword ? "status.file.reloaded.password" : "status.file.reloaded"));
   return true;
 }
 
@@ -174,8 +177,10 @@ bool TMainForm::MergeFromDisk() {
   ShowModelFromDisk(std::move(merged.Replaced), selected);
   // The merged notebook is unsaved: its recovery copy follows.
   FNotebook->Edit();
+  // A password taken from the file is the one every later save and recovery copy uses.
   statusBar()->showMessage(
-      TranslatePluralQ("status.file.merged", static_cast<long long>(merged.Conflicts)));
+      TranslatePluralQ(merged.PasswordTaken ? "status.file.merged.password" : "status.file.merged",
+                       static_cast<long long>(merged.Conflicts)));
   return true;
 }
 

@@ -79,6 +79,11 @@ TNotebookDocument::TFileMerge TOpenNotebook::MergeFileChanges(const std::string 
   return merged;
 }
 
+TNotebookDocument::TFileMerge TOpenNotebook::MergeCopy(const TDataModel &copy,
+                                                       const std::string &theirsTitle) {
+  return Announce([&] { return FDocument.MergeCopy(copy, theirsTitle); });
+}
+
 void TOpenNotebook::SaveAs(const std::string &fileName) {
   const std::string previous = FDocument.FileName();
   Announce([&] { FDocument.SaveAs(fileName); });

@@ -42,6 +42,7 @@ public:
   [[nodiscard]] std::unique_ptr<TDataModel> ReplaceModel(std::unique_ptr<TDataModel> model);
   TNotebookDocument::TFileMerge MergeFileChanges(const std::string &theirsTitle,
                                                  const TSecret &theirsPassword = {});
+  TNotebookDocument::TFileMerge MergeCopy(const TDataModel &copy, const std::string &theirsTitle);
   void SaveAs(const std::string &fileName);
   void Save();
 

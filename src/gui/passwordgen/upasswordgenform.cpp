@@ -10,6 +10,7 @@
 #include "gui/platform/usecretclipboard.h"
 #include "ui_upasswordgenform.h"
 
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
@@ -26,6 +27,16 @@ void ShowBox(IDialogSeam *seam, QWidget *parent, TMsgKind kind, const QString &t
     QMessageBox::critical(parent, QString(), text);
   else
     QMessageBox::information(parent, QString(), text);
+}
+
+// How long a copied password stays. A settings file that cannot be read or written must not keep
+// the password on the clipboard.
+int ClearSeconds() {
+  try {
+    return GetClipboardClearSeconds();
+  } catch (const std::exception &) {
+    return DefaultClipboardClearSeconds;
+  }
 }
 
 } // namespace
@@ -54,7 +65,27 @@ TPasswordGenForm::TPasswordGenForm(QWidget *owner, IDialogSeam *seam,
   connect(FUi->ButtonGenerate, &QPushButton::clicked, this, &TPasswordGenForm::ButtonGenerateClick);
   connect(FUi->ButtonCopy, &QPushButton::clicked, this, &TPasswordGenForm::ButtonCopyClick);
   connect(FUi->ButtonClose, &QPushButton::clicked, this, &QDialog::accept);
+  // The field copies on its own too (Ctrl+C, its menu, and selecting, which fills the X selection):
+  // each such copy is taken over and cleared as the Copy button's is.
+  connect(QGuiApplication::clipboard(), &QClipboard::changed, this,
+          &TPasswordGenForm::TakeOverFieldCopy);
   FitLabelsToTexts(this);
+}
+
+void TPasswordGenForm::TakeOverFieldCopy(QClipboard::Mode mode) {
+  if (mode != QClipboard::Clipboard && mode != QClipboard::Selection)
+    return;
+  QClipboard *clipboard = QGuiApplication::clipboard();
+  TSecretClipboard &secret = TSecretClipboard::Instance();
+  if (secret.ClipboardHoldsCopy(mode))
+    return;
+  // Only what the field gave: the selected part of the password (or all of it). The text tells,
+  // not the owner: not every platform says who owns the clipboard.
+  const QString text = clipboard->text(mode);
+  const QString selected = FUi->EditResult->selectedText();
+  if (text.isEmpty() || (text != selected && text != FUi->EditResult->text()))
+    return;
+  secret.Copy(text, std::chrono::seconds(ClearSeconds()), mode);
 }
 
 TPasswordGenForm::~TPasswordGenForm() = default;
@@ -82,19 +113,18 @@ void TPasswordGenForm::ButtonGenerateClick() {
     return;
   }
   FUi->EditResult->setText(QString::fromStdString(password));
+  // What was said about the copied password is past.
+  FUi->LabelCopied->clear();
 }
 
 void TPasswordGenForm::ButtonCopyClick() {
-  // A settings file that cannot be read or written must not keep the password on the clipboard.
-  int seconds = DefaultClipboardClearSeconds;
-  try {
-    seconds = GetClipboardClearSeconds();
-  } catch (const std::exception &) {
-  }
+  const int seconds = ClearSeconds();
   TSecretClipboard::Instance().Copy(FUi->EditResult->text(), std::chrono::seconds(seconds));
-  ShowBox(FSeam, this, TMsgKind::Information,
-          seconds > 0 ? TranslatePluralQ("passwordgen.success.copied.clears", seconds)
-                      : TranslateQ("passwordgen.success.copied"));
+  // Said in the window, below the buttons: a box to click away would stand between the user and
+  // the place to paste.
+  FUi->LabelCopied->setText(seconds > 0
+                                ? TranslatePluralQ("passwordgen.success.copied.clears", seconds)
+                                : TranslateQ("passwordgen.success.copied"));
 }
 
 void ShowPasswordGenerator(QWidget *owner, IDialogSeam *seam) {

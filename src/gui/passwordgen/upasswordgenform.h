@@ -1,9 +1,11 @@
 #pragma once
 // The password generator window: length, character classes, a fresh password on showing and on
-// Generate, and Copy to the clipboard.
+// Generate, and Copy to the clipboard. However the password leaves the window (the Copy button,
+// Ctrl+C or selecting in its field), the copy is taken off again after the set time.
 
 #include "core/passwordgen/upasswordgenerator.h"
 
+#include <QClipboard>
 #include <QDialog>
 
 #include <memory>
@@ -31,6 +33,9 @@ protected:
   void showEvent(QShowEvent *event) override;
 
 private:
+  // The clipboard or selection changed: a copy the field made itself becomes one that clears.
+  void TakeOverFieldCopy(QClipboard::Mode mode);
+
   std::unique_ptr<Ui::TPasswordGenForm> FUi;
   std::unique_ptr<TPasswordGenerator> FGenerator;
   IDialogSeam *FSeam;

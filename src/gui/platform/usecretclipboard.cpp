@@ -36,7 +36,8 @@ TSecretClipboard::~TSecretClipboard() {
     Forget();
 }
 
-void TSecretClipboard::Copy(const QString &text, std::chrono::milliseconds clearAfter) {
+void TSecretClipboard::Copy(const QString &text, std::chrono::milliseconds clearAfter,
+                            QClipboard::Mode mode) {
   FTimer.stop();
   QByteArray token(16, '\0');
   QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(token.data()), 4);
@@ -45,22 +46,26 @@ void TSecretClipboard::Copy(const QString &text, std::chrono::milliseconds clear
   // Tells clipboard managers (Klipper and others) not to keep the password in their history.
   mime->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
   mime->setData(TokenFormat, token);
-  QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
-  FToken = token;
+  // Marked first: the change this announces is then already known as ours.
+  TokenOf(mode) = token;
+  QGuiApplication::clipboard()->setMimeData(mime, mode);
   if (clearAfter.count() > 0)
     FTimer.start(clearAfter);
 }
 
-bool TSecretClipboard::ClipboardHoldsCopy() const {
-  if (FToken.isEmpty())
+bool TSecretClipboard::ClipboardHoldsCopy(QClipboard::Mode mode) const {
+  const QByteArray &token = mode == QClipboard::Selection ? FSelectionToken : FToken;
+  if (token.isEmpty())
     return false;
-  const QMimeData *mime = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
-  return mime && mime->hasFormat(TokenFormat) && mime->data(TokenFormat) == FToken;
+  const QMimeData *mime = QGuiApplication::clipboard()->mimeData(mode);
+  return mime && mime->hasFormat(TokenFormat) && mime->data(TokenFormat) == token;
 }
 
 void TSecretClipboard::Forget() {
   FTimer.stop();
-  if (ClipboardHoldsCopy())
-    QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
-  FToken.clear();
+  for (const QClipboard::Mode mode : {QClipboard::Clipboard, QClipboard::Selection}) {
+    if (ClipboardHoldsCopy(mode))
+      QGuiApplication::clipboard()->clear(mode);
+    TokenOf(mode).clear();
+  }
 }

@@ -109,7 +109,7 @@ TEST(CatalogueFiles, CountedTextsShowTheirCountInEachForm) {
   const char *counted[] = {"status.file.merged",     "passwordgen.success.copied.clears",
                            "dialog.toodeep.message", "dialog.error.toodeep",
                            "cli.warning.hardlinks",  "cli.error.passwordtoolong",
-                           "error.notebook.toodeep"};
+                           "error.notebook.toodeep", "status.file.merged.password"};
   for (const char *language : {"en", "de"}) {
     LoadLanguage(language);
     for (const char *key : counted) {

@@ -463,27 +463,38 @@ TEST_F(DocumentSaves, MergingAFileThatDoesNotOpenChangesNothing) {
   }
   EXPECT_EQ(EntriesOf(*Document.Model().Root()), before);
   EXPECT_EQ(Document.CheckFile(), TDiskState::Changed);
-  (void)Document.MergeFileChanges("{0} (theirs)", TSecret("other"));
+  const auto merge = Document.MergeFileChanges("{0} (theirs)", TSecret("other"));
   EXPECT_EQ(Document.Model().Root()->ChildCount(), 3);
-  // Our password stays the one the next save uses.
-  EXPECT_EQ(Document.Password().View(), "pw");
+  // The file's new password is the notebook's from now on: a save under the old one would undo the
+  // change made elsewhere.
+  EXPECT_TRUE(merge.PasswordTaken);
+  EXPECT_EQ(Document.Password().View(), "other");
+  Document.Save();
+  EXPECT_EQ(TitlesOf(File, "other"), (std::vector<std::string>{"First", "Theirs", "Mine"}));
+  EXPECT_THROW((void)TitlesOf(File, "pw"), ELoadError);
+  // Given the password it has already, nothing is taken.
+  ChangeElsewhere(
+      File, "other", [](TDataModel &m) { m.AddNode(nullptr, "Again"); }, "other");
+  EXPECT_FALSE(Document.MergeFileChanges("{0} (theirs)", TSecret("other")).PasswordTaken);
+  EXPECT_EQ(Document.Model().Root()->ChildCount(), 4);
 
   fs::remove(File);
   EXPECT_THROW((void)Document.MergeFileChanges("{0} (theirs)"), ELoadError);
-  EXPECT_EQ(Document.Model().Root()->ChildCount(), 3);
+  EXPECT_EQ(Document.Model().Root()->ChildCount(), 4);
 }
 
 TEST(RecoveryCopies, AreEncryptedPrivateAndFoundOnlyWhenNewerThanTheFile) {
   TTempDir dir;
   const std::string folder = dir.File("state/recovery");
   const std::string file = dir.File("notes.hushleaf");
+  const std::string instance = NewRecoveryInstance();
   WriteWholeFile(file, "the notebook");
-  EXPECT_FALSE(FindNewerRecoveryCopy(folder, file));
+  EXPECT_TRUE(FindNewerRecoveryCopies(folder, file).empty());
 
   TDataModel model;
   model.RenameNode(model.Root()->GetChild(0), "PlainMarker");
-  WriteRecoveryCopy(folder, file, NotebookToXml(*model.Root()), TSecret("pw"));
-  const std::string copy = RecoveryCopyPath(folder, file);
+  WriteRecoveryCopy(folder, file, instance, NotebookToXml(*model.Root()), TSecret("pw"));
+  const std::string copy = RecoveryCopyPath(folder, file, instance);
   EXPECT_EQ(ModeOf(copy), 0600u);
   EXPECT_EQ(ModeOf(folder), 0700u);
   const std::string bytes = ReadWholeFile(copy);
@@ -492,32 +503,86 @@ TEST(RecoveryCopies, AreEncryptedPrivateAndFoundOnlyWhenNewerThanTheFile) {
 
   // Newer than the file: offered; the file written later: not.
   fs::last_write_time(file, fs::last_write_time(copy) - std::chrono::seconds(5));
-  EXPECT_EQ(FindNewerRecoveryCopy(folder, file), copy);
+  EXPECT_EQ(FindNewerRecoveryCopies(folder, file), std::vector<std::string>{copy});
   fs::last_write_time(file, fs::last_write_time(copy) + std::chrono::seconds(5));
-  EXPECT_FALSE(FindNewerRecoveryCopy(folder, file));
+  EXPECT_TRUE(FindNewerRecoveryCopies(folder, file).empty());
   // The file gone: still offered, nothing else holds those changes.
   fs::remove(file);
-  EXPECT_EQ(FindNewerRecoveryCopy(folder, file), copy);
+  EXPECT_EQ(FindNewerRecoveryCopies(folder, file), std::vector<std::string>{copy});
 
-  RemoveRecoveryCopy(folder, file);
+  RemoveRecoveryCopy(folder, file, instance);
   EXPECT_FALSE(fs::exists(copy));
-  EXPECT_THROW(WriteRecoveryCopy(folder, file, "<x/>", TSecret()), std::logic_error);
+  EXPECT_THROW(WriteRecoveryCopy(folder, file, instance, "<x/>", TSecret()), std::logic_error);
+  // Only a window's own name is ever written, never the single name of earlier versions.
+  EXPECT_THROW(WriteRecoveryCopy(folder, file, "", "<x/>", TSecret("pw")), std::logic_error);
   EXPECT_FALSE(fs::exists(copy));
+}
+
+// Each window's copy has a name of its own; all of a notebook's copies are found, newest first,
+// with the single name of earlier versions, and nothing of another notebook whose name starts
+// alike.
+TEST(RecoveryCopies, EveryWindowsCopyAndTheOldSingleCopyAreFound) {
+  TTempDir dir;
+  const std::string folder = dir.File("recovery");
+  const std::string file = dir.File("notes.hushleaf");
+  const std::string a = NewRecoveryInstance(), b = NewRecoveryInstance();
+  ASSERT_NE(a, b);
+  ASSERT_EQ(a.size(), 16u);
+  const std::string copyA = RecoveryCopyPath(folder, file, a);
+  const std::string copyB = RecoveryCopyPath(folder, file, b);
+  const std::string old = RecoveryCopyPath(folder, file, "");
+  WriteRecoveryCopy(folder, file, a, "<notebook/>", TSecret("pw"));
+  WriteRecoveryCopy(folder, file, b, "<notebook/>", TSecret("pw"));
+  WriteWholeFile(old, ReadWholeFile(copyA));
+  // Another notebook, named like a key with an instance, and a file that only looks like a copy.
+  const std::string other = dir.File(fs::path(RecoveryCopyPath(folder, file, a)).stem().string());
+  WriteRecoveryCopy(folder, other, a, "<notebook/>", TSecret("pw"));
+  WriteWholeFile(fs::path(old).replace_extension().string() + ".xyz.hushleaf", "x");
+  const auto now = fs::file_time_type::clock::now();
+  fs::last_write_time(old, now - std::chrono::seconds(3));
+  fs::last_write_time(copyA, now - std::chrono::seconds(1));
+  fs::last_write_time(copyB, now - std::chrono::seconds(2));
+  EXPECT_EQ(FindNewerRecoveryCopies(folder, file), (std::vector<std::string>{copyA, copyB, old}));
+
+  // A save in window a removes a's copy alone.
+  RemoveRecoveryCopy(folder, file, a);
+  EXPECT_EQ(FindNewerRecoveryCopies(folder, file), (std::vector<std::string>{copyB, old}));
+  RemoveRecoveryCopyAt(old);
+  EXPECT_EQ(FindNewerRecoveryCopies(folder, file), (std::vector<std::string>{copyB}));
 }
 
 TEST(RecoveryWriter, WritesTheLatestSnapshotAndRemovesForGood) {
   TTempDir dir;
   const std::string file = dir.File("notes.hushleaf");
-  TRecoveryWriter writer(dir.File("recovery"));
+  TRecoveryWriter writer(dir.File("recovery"), NewRecoveryInstance());
   for (const char *title : {"one", "two", "three"}) {
     TDataModel model;
     model.RenameNode(model.Root()->GetChild(0), title);
     writer.Submit(file, NotebookToXml(*model.Root()), TSecret("pw"));
   }
   writer.Wait();
-  const std::string copy = RecoveryCopyPath(writer.Folder(), file);
+  const std::string copy = RecoveryCopyPath(writer.Folder(), file, writer.Instance());
   EXPECT_EQ(TitlesOf(copy, "pw"), (std::vector<std::string>{"three"}));
   EXPECT_EQ(writer.TakeError(), "");
+
+  // The copy of a window still running is not offered to another; once it ends, it is.
+  EXPECT_TRUE(FindNewerRecoveryCopies(writer.Folder(), file).empty());
+  {
+    TRecoveryWriter other(writer.Folder(), NewRecoveryInstance());
+    other.Submit(file, "<notebook/>", TSecret("pw"));
+    other.Wait();
+    EXPECT_TRUE(FindNewerRecoveryCopies(writer.Folder(), file).empty());
+  }
+  const auto left = FindNewerRecoveryCopies(writer.Folder(), file);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_NE(left[0], copy);
+  // A window that crashed leaves its lease (here: made again); it goes with the copy, while the
+  // lease of a window still running stays.
+  const std::string otherInstance = fs::path(left[0]).stem().extension().string().substr(1);
+  WriteWholeFile(writer.Folder() + "/" + otherInstance + ".live", "");
+  RemoveRecoveryCopyAt(left[0]);
+  EXPECT_FALSE(fs::exists(writer.Folder() + "/" + otherInstance + ".live"));
+  EXPECT_TRUE(fs::exists(writer.Folder() + "/" + writer.Instance() + ".live"));
 
   // A snapshot submitted right before Remove never lands.
   writer.Submit(file, "<notebook><entry/></notebook>", TSecret("pw"));
@@ -527,7 +592,7 @@ TEST(RecoveryWriter, WritesTheLatestSnapshotAndRemovesForGood) {
 
   // A folder that cannot be made: the failure is kept for the window to show.
   WriteWholeFile(dir.File("blocked"), "");
-  TRecoveryWriter blocked(dir.File("blocked/recovery"));
+  TRecoveryWriter blocked(dir.File("blocked/recovery"), NewRecoveryInstance());
   blocked.Submit(file, "<notebook/>", TSecret("pw"));
   blocked.Wait();
   EXPECT_NE(blocked.TakeError().find("blocked"), std::string::npos);

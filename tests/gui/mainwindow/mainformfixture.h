@@ -5,6 +5,7 @@
 #include "core/notebook/udatamodel.h"
 #include "core/notebook/unotebookcopies.h"
 #include "core/notebook/unotebookdocument.h"
+#include "core/notebook/urecoverykeys.h"
 #include "core/settings/usettings.h"
 #include "gui/editor/uhushleafeditor.h"
 #include "gui/i18n/umessagesqt.h"
@@ -23,6 +24,10 @@
 #include <QMenu>
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
+#include <optional>
+
 #include <chrono>
 #include <memory>
 #include <set>
@@ -35,6 +40,10 @@ public:
   static void ClearRecentClick(TMainForm &form) { form.FRecentMenu->Clear(); }
   // The pause after typing is over: the recovery copy is written, and the writer has finished.
   static void PauseAfterTyping(TMainForm &form) { form.FRecovery->WriteNow(); }
+  // Where the window keeps its recovery copy of fileName.
+  static std::string RecoveryCopy(const TMainForm &form, const std::string &fileName) {
+    return form.FRecovery->CopyPath(fileName);
+  }
   // The file watcher's delay is over.
   static void CheckFileOnDisk(TMainForm &form) { form.FFileWatch->CheckNow(); }
   // The time without input after which the window locks itself, as the settings set it.
@@ -48,14 +57,37 @@ public:
   }
 };
 
+// A key store in memory, in place of the desktop's Secret Service; it answers only when Answers.
+class TFakeKeyStore : public IRecoveryKeyStore {
+public:
+  bool Answers = false;
+  std::map<std::string, std::string> Keys;
+  bool Store(const std::string &name, const TSecret &key) override {
+    if (!Answers)
+      return false;
+    Keys[name] = std::string(key.View());
+    return true;
+  }
+  std::optional<TSecret> Lookup(const std::string &name) override {
+    if (!Answers)
+      return std::nullopt;
+    const auto found = Keys.find(name);
+    return found == Keys.end() ? TSecret() : TSecret(found->second);
+  }
+  void Remove(const std::string &name) override { Keys.erase(name); }
+};
+
 class TMainFormTest : public testing::Test {
 protected:
   TMainFormTest() {
     ResetSettingsStore();
     LoadLanguage("en");
+    // Never the real keyring: by default no store answers, as on most test machines.
+    SetRecoveryKeyStore(KeyStore);
   }
   ~TMainFormTest() override {
     Form.reset();
+    SetRecoveryKeyStore(nullptr);
     ResetSettingsStore();
     LoadLanguage("en");
   }
@@ -198,6 +230,7 @@ protected:
   }
 
   TTempHome Home;
+  std::shared_ptr<TFakeKeyStore> KeyStore = std::make_shared<TFakeKeyStore>();
   TScriptedDialogs Seam;
   std::unique_ptr<TMainForm> Form;
 

@@ -13,6 +13,7 @@
 #include <QToolBar>
 
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace {
 
@@ -104,11 +105,33 @@ TEST_F(MainFormStart, UnwritableSettingsStillStartInEnglishAndSayWhyOnce) {
   EXPECT_TRUE(Messages(TMsgKind::Warning).empty());
 }
 
-TEST_F(MainFormStart, ArgumentThatNamesNoFileIsIgnoredSilently) {
-  Start({(Home.Path() / "missing.hushleaf").c_str(), "other"});
-  EXPECT_TRUE(Asked().empty());
-  EXPECT_EQ(Form->windowTitle(), "Untitled - Hushleaf");
-  EXPECT_TRUE(Form->FileName().isEmpty());
+// A command-line argument that names no file (missing, a folder, a pipe) is said, not silently
+// replaced by an untitled notebook; the window then starts with one, asking for no password.
+TEST_F(MainFormStart, ArgumentThatNamesNoFileSaysWhatIsWrong) {
+  const std::string fifo = (Home.Path() / "pipe.hushleaf").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_directory(Home.Path() / "folder.hushleaf");
+  const struct {
+    std::string Path;
+    const char *Key;
+  } cases[] = {
+      {(Home.Path() / "missing.hushleaf").string(), "dialog.error.argument.missing"},
+      {(Home.Path() / "missing-folder/n.hushleaf").string(), "dialog.error.argument.missing"},
+      {(Home.Path() / "folder.hushleaf").string(), "dialog.error.argument.folder"},
+      {fifo, "dialog.error.argument.notafile"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Path);
+    ForgetAsked();
+    Seam.QueueMessage(TMsgAnswer::OK);
+    Start({QString::fromStdString(c.Path), "other"});
+    ASSERT_EQ(Asked().size(), 1u);
+    EXPECT_EQ(Asked()[0].Kind, TDialogRequestKind::MessageBox);
+    EXPECT_EQ(Asked()[0].MsgKind, TMsgKind::Error);
+    EXPECT_EQ(Asked()[0].Text, TranslateFmtQ(c.Key, QString::fromStdString(c.Path)));
+    EXPECT_EQ(Form->windowTitle(), "Untitled - Hushleaf");
+    EXPECT_TRUE(Form->FileName().isEmpty());
+  }
 }
 
 TEST_F(MainFormStart, ExistingFileArgumentAsksForItsPasswordFirst) {

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -132,11 +133,16 @@ TEST_F(PasswordGenCopy, CopyPutsThePasswordOnTheClipboardMarkedAsSecretAndSaysWh
   TPasswordGenForm form(nullptr, &seam, Repeating(0));
   Child<QLineEdit>(form, "EditResult")->setText("Xy7\u00a7pass");
   QGuiApplication::clipboard()->setText("old", QClipboard::Clipboard);
-  EXPECT_CALL(seam, MessageBox(_, TMsgKind::Information, QString(),
-                               TranslatePluralQ("passwordgen.success.copied.clears", 20),
-                               TMsgButtons::OK))
-      .WillOnce(Return(TMsgAnswer::OK));
+  // Said in the window, no box (the strict seam takes none).
   QTest::mouseClick(Child<QPushButton>(form, "ButtonCopy"), Qt::LeftButton);
+  auto *said = Child<QLabel>(form, "LabelCopied");
+  EXPECT_EQ(said->text(), TranslatePluralQ("passwordgen.success.copied.clears", 20));
+  EXPECT_TRUE(said->wordWrap());
+  // The message fills the room below the buttons: no empty band at the bottom.
+  EXPECT_GE(said->geometry().bottom(), form.height() - 16);
+  // A new password: what was said of the copied one goes.
+  form.ButtonGenerateClick();
+  EXPECT_TRUE(said->text().isEmpty());
 
   const QMimeData *mime = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
   ASSERT_NE(mime, nullptr);
@@ -156,16 +162,48 @@ TEST_F(PasswordGenCopy, TheCopiedPasswordLeavesTheClipboardAfterTheSetDelay) {
   EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
 }
 
+// Ctrl+C in the field copies as the Copy button does, marked and cleared after the delay (without
+// the button's box); a copy the field did not make is left alone.
+TEST_F(PasswordGenCopy, CtrlCInTheFieldIsClearedLikeTheCopyButton) {
+  SetClipboardClearSeconds(1);
+  StrictMock<TMockSeam> seam;
+  TPasswordGenForm form(nullptr, &seam, Repeating(0));
+  auto *field = Child<QLineEdit>(form, "EditResult");
+  form.show(); // generates a password
+  field->setText("Xy7pass");
+  field->setFocus();
+  QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+  const QMimeData *mime = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+  ASSERT_NE(mime, nullptr);
+  EXPECT_EQ(mime->text(), "Xy7pass");
+  EXPECT_EQ(mime->data("x-kde-passwordManagerHint"), QByteArray("secret"));
+  EXPECT_TRUE(TSecretClipboard::Instance().ClipboardHoldsCopy());
+  ASSERT_TRUE(QTest::qWaitFor([] { return !TSecretClipboard::Instance().Pending(); }, 10000));
+  EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
+
+  // Part of it selected: that part goes, and goes away again.
+  field->setSelection(0, 3);
+  QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "Xy7");
+  EXPECT_TRUE(TSecretClipboard::Instance().ClipboardHoldsCopy());
+  TSecretClipboard::Instance().Forget();
+  EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
+
+  // Someone else's text, copied while the window is open, stays.
+  QGuiApplication::clipboard()->setText("not from the field");
+  EXPECT_FALSE(TSecretClipboard::Instance().Pending());
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "not from the field");
+}
+
 TEST_F(PasswordGenCopy, WithNoDelayThePasswordStaysUntilTheProgramEndsLongAfterTheWindowClosed) {
   SetClipboardClearSeconds(0);
   {
     StrictMock<TMockSeam> seam;
     TPasswordGenForm form(nullptr, &seam, Repeating(0));
     Child<QLineEdit>(form, "EditResult")->setText("Xy7pass");
-    EXPECT_CALL(seam, MessageBox(_, TMsgKind::Information, QString(),
-                                 TranslateQ("passwordgen.success.copied"), TMsgButtons::OK))
-        .WillOnce(Return(TMsgAnswer::OK));
     QTest::mouseClick(Child<QPushButton>(form, "ButtonCopy"), Qt::LeftButton);
+    EXPECT_EQ(Child<QLabel>(form, "LabelCopied")->text(), TranslateQ("passwordgen.success.copied"));
   }
   EXPECT_FALSE(TSecretClipboard::Instance().ClearScheduled());
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "Xy7pass");
