@@ -1,8 +1,8 @@
 #pragma once
-// TEditorBinding: the editor shows one entry's body, coloured as Markdown. It fills the editor
-// and keeps the typed body until someone reads the model: the notebook runs Commit before any
-// read (see "Edits not yet in the model" in unotebookdocument.h), so a reader needs nothing but
-// the model.
+// TEditorBinding: the editor shows one entry's body, coloured as Markdown, with a find bar
+// (ufindbar.h) over it. It fills the editor and keeps the typed body until someone reads the
+// model: the notebook runs Commit before any read (see "Edits not yet in the model" in
+// unotebookdocument.h), so a reader needs nothing but the model.
 
 #include <QObject>
 
