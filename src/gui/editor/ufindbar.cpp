@@ -98,7 +98,7 @@ TFindBar::TFindBar(THushleafEditor *editor) : QFrame(editor), FEditor(editor) {
   rows->setSpacing(4);
   rows->addLayout(findRow);
   rows->addWidget(FReplaceRow);
-  FTerm->setMinimumWidth(fontMetrics().averageCharWidth() * 24);
+  FTerm->setMinimumWidth(fontMetrics().averageCharWidth() * 20);
   FStatus->setMinimumWidth(fontMetrics().averageCharWidth() * 14);
 
   FCountDelay = new QTimer(this);
@@ -138,8 +138,10 @@ void TFindBar::OpenReplace() {
 
 void TFindBar::Open(bool replace) {
   const QString selected = FEditor->textCursor().selectedText();
-  // A selection across lines holds U+2029 between them: never a term.
-  if (!selected.isEmpty() && !selected.contains(QChar::ParagraphSeparator))
+  // A selection across lines holds U+2029 between them: never a term. The match the bar selected
+  // itself keeps the term (a pattern would become its escaped match).
+  const bool ownMatch = !isHidden() && FFinder.IsMatch(FEditor->textCursor());
+  if (!selected.isEmpty() && !selected.contains(QChar::ParagraphSeparator) && !ownMatch)
     FTerm->setText(FRegex->isChecked() ? QRegularExpression::escape(selected) : selected);
   FReplaceRow->setVisible(replace);
   show();
@@ -222,6 +224,7 @@ int TFindBar::ReplaceAll() {
   const int replaced = FFinder.ReplaceAll(*FEditor->document(), FReplacement->text());
   FinishCounting();
   FStatus->setText(TranslateFmtQ("findbar.replaced", QString::number(replaced)));
+  FStatus->setStyleSheet(QString());
   return replaced;
 }
 
@@ -271,21 +274,28 @@ void TFindBar::FinishCounting() {
 void TFindBar::ShowStatus() {
   QString text;
   bool bad = false;
+  QString tip;
   if (!FFinder.ErrorText().isEmpty()) {
-    text = TranslateFmtQ("findbar.invalid", QString::number(FFinder.ErrorOffset() + 1));
-    FStatus->setToolTip(FFinder.ErrorText());
+    // The library's own words (English only) and where, for those who want the detail.
+    text = TranslateQ("findbar.invalid");
+    tip = FFinder.ErrorText() + QStringLiteral(" (") +
+          TranslateFmtQ("findbar.invalid.at", QString::number(FFinder.ErrorOffset() + 1)) +
+          QStringLiteral(")");
     bad = true;
   } else if (FTerm->text().isEmpty()) {
-    FStatus->setToolTip(QString());
+    // Nothing looked for, nothing to say.
   } else if (FCounting) {
     text = TranslateQ("findbar.counting");
   } else {
     text = FCount == 0 ? TranslateQ("findbar.nomatch")
                        : TranslateFmtQ("findbar.count", QString::number(FCount));
     bad = FCount == 0;
-    if (FWrapped && FCount > 0)
-      text += QStringLiteral(" \u00b7 ") + TranslateQ("findbar.wrapped");
+    if (FWrapped && FCount > 0) {
+      text += QStringLiteral(" \u21bb");
+      tip = TranslateQ("findbar.wrapped");
+    }
   }
+  FStatus->setToolTip(tip);
   FStatus->setText(text);
   FStatus->setStyleSheet(bad ? QStringLiteral("color: #c01c28;") : QString());
   FTerm->setStyleSheet(bad && !FFinder.ErrorText().isEmpty()

@@ -230,6 +230,23 @@ TEST_F(FindBarTest, ReplaceTakesTheSelectedMatchAndMovesOn) {
   EXPECT_EQ(FEditor.textCursor().selectedText(), QStringLiteral("2025-12"));
 }
 
+TEST_F(FindBarTest, OpeningAgainKeepsThePatternOverItsOwnMatch) {
+  FEditor.setPlainText(QStringLiteral("v1.2 and v3.4"));
+  FBar->OpenFind();
+  Option("Regular expression")->setChecked(true);
+  Term()->setText(QStringLiteral("v\\d"));
+  ASSERT_EQ(FEditor.textCursor().selectedText(), QStringLiteral("v1"));
+  FBar->OpenReplace();
+  EXPECT_EQ(Term()->text(), QStringLiteral("v\\d"));
+  // A selection of the user's own becomes the term, escaped for the regular expression.
+  QTextCursor cursor(FEditor.document());
+  cursor.setPosition(9);
+  cursor.setPosition(13, QTextCursor::KeepAnchor);
+  FEditor.setTextCursor(cursor);
+  FBar->OpenFind();
+  EXPECT_EQ(Term()->text(), QStringLiteral("v3\\.4"));
+}
+
 // In a window whose own Ctrl+F action opens something else: the editor's Ctrl+F opens the bar,
 // Esc closes it and gives the focus back; elsewhere Ctrl+F stays the window's.
 TEST(FindBarKeys, CtrlFInTheEditorAndEscBack) {
