@@ -102,6 +102,33 @@ void GenerateLargeNotebook(TDataModel &model, int entries) {
   }
 }
 
+void GenerateKeptNotebook(TDataModel &model, int entries) {
+  TRandom random(0x4B657074u);
+  model.Clear();
+  std::vector<TEntryTreeNode *> recent;
+  constexpr int LongBodies = 30;
+  const bool withLong = entries >= 1000;
+  const int longEvery = std::max(1, entries / LongBodies);
+  for (int i = 0; i < entries; ++i) {
+    TEntryTreeNode *parent = nullptr;
+    if (!recent.empty() && random.Below(3) != 0)
+      parent = recent[recent.size() - 1 - random.Below(std::min<std::size_t>(recent.size(), 20))];
+    if (parent && EntryLevel(*parent) >= 6) // folders a few levels deep, as people keep them
+      parent = nullptr;
+    const std::string title = Words(random, 8 + random.Below(30), false);
+    TEntryTreeNode *entry =
+        (parent ? parent : model.Root())->AddChild(std::make_unique<TEntryTreeNode>(title));
+    const bool longOne = withLong && i % longEvery == longEvery / 2;
+    // 50 to 650 bytes, or 1 to 2 MB, the long ones evenly spread over that.
+    const std::size_t longBytes = 1000000 + std::size_t(i / longEvery) * 1000000 / LongBodies;
+    entry->Content = longOne ? Words(random, longBytes, true)
+                             : Words(random, 50 + random.Below(600), random.Below(50) == 0);
+    recent.push_back(entry);
+    if (recent.size() > 200)
+      recent.erase(recent.begin());
+  }
+}
+
 std::string UntitledNotebookXml(int count, bool deep) {
   TRandom random(0x556E7469u);
   std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xml>\n  <entries>\n    <entry>\n";

@@ -354,7 +354,7 @@ int ReadAll(int fd, std::string &data, std::uint64_t limit) {
   std::size_t have = data.size();
   const std::uint64_t size = ::fstat(fd, &info) == 0 && info.st_size > 0 ? info.st_size : 0;
   const std::size_t expected = static_cast<std::size_t>(std::min(size, limit));
-  if (data.capacity() == 0)
+  if (have == 0)
     ReserveLargeBuffer(data, expected + 1);
   data.resize(have + expected + 1); // one spare byte shows that the end was reached
   for (;;) {

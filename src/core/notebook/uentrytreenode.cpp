@@ -9,10 +9,11 @@
 
 namespace {
 
-// A title and a body are the user's secrets: overwritten before their memory goes.
+// A title and a body are the user's secrets: overwritten before their memory goes (the strings are
+// destroyed right after).
 void WipeTexts(TEntryTreeNode &node) {
-  SecureWipe(node.Title.data(), node.Title.capacity());
-  SecureWipe(node.Content.data(), node.Content.capacity());
+  WipeStringBeforeFree(node.Title);
+  WipeStringBeforeFree(node.Content);
 }
 
 // Free places for entries, taken from slabs that are kept for the life of the process. Entries are

@@ -5,6 +5,7 @@
 #include "core/i18n/umessages.h"
 #include "core/io/ufileio.h"
 #include "core/io/ufilelock.h"
+#include "core/io/ulargeheap.h"
 #include "core/notebook/udatamodel.h"
 #include "core/notebook/unotebookcopies.h"
 #include "core/notebook/unotebookfile.h"
@@ -31,7 +32,12 @@ std::string ReadNotebookBytes(const std::string &fileName, struct stat &info) {
 
 TNotebookDocument::TNotebookDocument() : FModel(std::make_unique<TDataModel>()) {}
 
-TNotebookDocument::~TNotebookDocument() = default;
+TNotebookDocument::~TNotebookDocument() {
+  // Encrypted bytes: nothing in them needs wiping, and for a large notebook that pass is most of
+  // what closing the program costs.
+  FreeWithoutWipe(FBase);
+  FreeWithoutWipe(FLockedText);
+}
 
 void TNotebookDocument::SetFileName(const std::string &fileName) {
   if (fileName != FFileName) {

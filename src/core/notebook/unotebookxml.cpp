@@ -2,6 +2,7 @@
 
 #include "core/crypto/uloaderror.h"
 #include "core/io/ufileio.h"
+#include "core/io/ulargeheap.h"
 #include "core/security/uwipe.h"
 #include "core/text/uutf8.h"
 
@@ -400,6 +401,8 @@ std::vector<std::unique_ptr<TEntryTreeNode>> NotebookFromXml(std::string xml) {
   // The text is the decrypted notebook; it is wiped once the entries have their own copies (the
   // document is declared after it and goes first).
   TWipeText wipeXml(xml);
+  // The document's nodes and the entries' texts take about as much memory as the text.
+  PrepareLargeHeap(xml.size() + xml.size() / 8);
   pugi::xml_document doc;
   // Whitespace-only text is kept where it is an element's only child, so a title or content made
   // of blanks and line breaks reads back as it was; the indentation between elements is dropped.
@@ -437,9 +440,11 @@ std::vector<std::unique_ptr<TEntryTreeNode>> NotebookFromXml(std::string xml) {
                         std::string TEntryTreeNode::*field) {
     if (waiting.empty())
       return;
-    const std::string text = ElementText(element);
-    for (TEntryTreeNode *entry : waiting)
-      entry->*field = text;
+    // The last entry takes the text itself: a body is copied out of the document once.
+    std::string text = ElementText(element);
+    for (std::size_t i = 0; i + 1 < waiting.size(); ++i)
+      waiting[i]->*field = text;
+    waiting.back()->*field = std::move(text);
     waiting.clear();
   };
 

@@ -31,6 +31,23 @@ inline void WipeStringBuffer(std::string &text) noexcept {
   SecureWipe(text.data(), text.capacity());
 }
 
+// True when freeing the text's buffer overwrites it: the wiping allocator front is in force and
+// the text lies in a heap block (a short one is kept inside the string object, which no free
+// sees). A text about to go is then left to the front: wiping it first would be a second pass
+// over the same memory.
+inline bool FreeWipesText(const std::string &text) noexcept {
+  const auto *data = reinterpret_cast<const unsigned char *>(text.data());
+  const auto *object = reinterpret_cast<const unsigned char *>(&text);
+  const bool inside = data >= object && data < object + sizeof text;
+  return !inside && WipeFreedMemory() && WipingFreeLinked();
+}
+
+// Wipes the buffer of a text whose string is destroyed right after, unless freeing it will.
+inline void WipeStringBeforeFree(std::string &text) noexcept {
+  if (!FreeWipesText(text))
+    WipeStringBuffer(text);
+}
+
 // Wipes an object when the scope ends, also on an exception.
 template <typename T> class TWipeOnExit {
 public:
@@ -44,7 +61,8 @@ private:
 };
 
 // Keeps a temporary text that holds a notebook's plaintext locked in memory (as far as the limit
-// allows) while it lives, and wipes it when the scope ends, also on an exception.
+// allows) while it lives, and wipes it when the scope ends, also on an exception. The text goes
+// right after (it is declared before this), so where freeing it wipes it, that is left to the free.
 class TWipeText {
 public:
   explicit TWipeText(std::string &text)
@@ -52,7 +70,8 @@ public:
     LockMemory(FLocked, FLockedSize);
   }
   ~TWipeText() {
-    SecureWipe(FText.data(), FText.size());
+    if (!FreeWipesText(FText))
+      SecureWipe(FText.data(), FText.size());
     UnlockMemory(FLocked, FLockedSize);
   }
   TWipeText(const TWipeText &) = delete;

@@ -12,11 +12,15 @@
 
 #if !HUSHLEAF_SANITIZER_ALLOCATOR
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <malloc.h>
 #include <string.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 // glibc's own entry points, exported for allocator fronts like this one.
 extern "C" {
@@ -27,6 +31,52 @@ void *__libc_realloc(void *block, std::size_t size);
 
 namespace {
 
+// A large block is wiped page by page: where a page is in memory it is overwritten; where it is
+// not, it was either never written since it was mapped (wiping it would fault in a fresh page only
+// to write zeros over zeros: a large buffer reserved and only partly filled, or the tail of one
+// that a text shrank in) or it went to swap. Such pages are given back to the kernel instead, which
+// drops a swapped copy with them and hands out zeros when they are next touched.
+void WipeBlock(void *block, std::size_t size) {
+  constexpr std::size_t kLarge = 256u << 10;
+  const auto pageSize = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  auto *begin = static_cast<unsigned char *>(block);
+  unsigned char *const end = begin + size;
+  const auto firstPage = reinterpret_cast<unsigned char *>(
+      (reinterpret_cast<std::uintptr_t>(begin) + pageSize - 1) & ~(pageSize - 1));
+  const auto lastPage =
+      reinterpret_cast<unsigned char *>(reinterpret_cast<std::uintptr_t>(end) & ~(pageSize - 1));
+  if (size < kLarge || lastPage <= firstPage) {
+    SecureWipe(block, size);
+    return;
+  }
+  // The partial pages at either end share their page with the allocator's own bookkeeping.
+  SecureWipe(begin, static_cast<std::size_t>(firstPage - begin));
+  SecureWipe(lastPage, static_cast<std::size_t>(end - lastPage));
+  constexpr std::size_t kPagesPerLook = 4096; // on the stack: free must not allocate
+  unsigned char resident[kPagesPerLook];
+  for (unsigned char *from = firstPage; from < lastPage;) {
+    const std::size_t pages =
+        std::min(kPagesPerLook, static_cast<std::size_t>(lastPage - from) / pageSize);
+    if (::mincore(from, pages * pageSize, resident) != 0) {
+      SecureWipe(from, pages * pageSize);
+    } else {
+      // Runs of pages in memory, each wiped at once.
+      for (std::size_t i = 0; i < pages;) {
+        const bool inMemory = resident[i] & 1;
+        std::size_t run = i + 1;
+        while (run < pages && static_cast<bool>(resident[run] & 1) == inMemory)
+          ++run;
+        unsigned char *const at = from + i * pageSize;
+        const std::size_t length = (run - i) * pageSize;
+        if (inMemory || ::madvise(at, length, MADV_DONTNEED) != 0)
+          SecureWipe(at, length);
+        i = run;
+      }
+    }
+    from += pages * pageSize;
+  }
+}
+
 // Everything that happens to a block on its way back to glibc.
 void Release(void *block) {
   const bool wipe = WipeFreedMemory();
@@ -34,7 +84,7 @@ void Release(void *block) {
   if (wipe || hook) {
     const std::size_t size = ::malloc_usable_size(block);
     if (wipe)
-      SecureWipe(block, size);
+      WipeBlock(block, size);
     if (hook)
       hook(block, size);
   }
@@ -61,7 +111,7 @@ extern "C" void *realloc(void *block, std::size_t size) noexcept {
   if (size <= have) {
     // glibc may cut the tail off as a block of its own and free it unwiped.
     if (WipeFreedMemory())
-      SecureWipe(static_cast<char *>(block) + size, have - size);
+      WipeBlock(static_cast<char *>(block) + size, have - size);
     return __libc_realloc(block, size);
   }
   // Growing could move the block, and glibc would then free the old one unwiped: move it here.

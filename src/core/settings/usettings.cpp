@@ -81,6 +81,50 @@ std::string JoinRecentFiles(const std::vector<std::string> &files) {
   return joined;
 }
 
+// Absolute, without "." or ".." and with symbolic links resolved: one file is one entry,
+// whichever folder the program was started in. The path as given when that fails.
+std::string CanonicalFile(const std::string &path) {
+  std::error_code error;
+  const std::filesystem::path canonical = std::filesystem::canonical(path, error);
+  return error ? path : canonical.string();
+}
+
+// The stored list: the files that exist (Shown, as the menu lists them), and relative paths that
+// name no file from the current folder (Elsewhere). Those were stored by earlier versions from a
+// command line and name a file only from the folder the program was started in then: they are
+// kept, and stored as full paths once a start from that folder finds them. Missing files and
+// empty pieces are dropped, and the list is stored again when anything was dropped or resolved.
+struct TRecentFiles {
+  std::vector<std::string> Shown, Elsewhere;
+};
+
+TRecentFiles ReadRecentFiles() {
+  EnsureSettingsLoaded();
+  const std::string stored = GetValue("recent.files");
+  TRecentFiles files;
+  if (stored.empty())
+    return files;
+  bool changed = false;
+  for (const std::string &piece : SplitRecentFiles(stored)) {
+    const bool relative = !piece.empty() && piece.front() != '/';
+    if (!piece.empty() && IsExistingFile(piece)) {
+      files.Shown.push_back(relative ? CanonicalFile(piece) : piece);
+      changed = changed || relative;
+    } else if (relative) {
+      files.Elsewhere.push_back(piece);
+    } else {
+      changed = true;
+    }
+  }
+  if (changed) {
+    std::vector<std::string> list = files.Shown;
+    list.insert(list.end(), files.Elsewhere.begin(), files.Elsewhere.end());
+    PutValue("recent.files", JoinRecentFiles(list));
+    SaveSettings();
+  }
+  return files;
+}
+
 } // namespace
 
 std::string GetConfigDir() {
@@ -219,29 +263,19 @@ void SetLockIdleMinutes(int minutes) {
 }
 
 std::vector<std::string> GetRecentFiles() {
-  EnsureSettingsLoaded();
-  const std::string stored = GetValue("recent.files");
-  std::vector<std::string> result;
-  if (stored.empty())
-    return result;
-  const std::vector<std::string> pieces = SplitRecentFiles(stored);
-  for (const std::string &piece : pieces)
-    if (!piece.empty() && IsExistingFile(piece))
-      result.push_back(piece);
-  if (result.size() < pieces.size()) {
-    PutValue("recent.files", JoinRecentFiles(result));
-    SaveSettings();
-  }
-  return result;
+  return ReadRecentFiles().Shown;
 }
 
 void AddRecentFile(const std::string &fileName) {
   if (!IsExistingFile(fileName))
     return;
-  std::vector<std::string> list{fileName};
-  for (const std::string &entry : GetRecentFiles())
-    if (entry != fileName)
+  const std::string canonical = CanonicalFile(fileName);
+  TRecentFiles current = ReadRecentFiles();
+  std::vector<std::string> list{canonical};
+  for (const std::string &entry : current.Shown)
+    if (entry != canonical)
       list.push_back(entry);
+  list.insert(list.end(), current.Elsewhere.begin(), current.Elsewhere.end());
   if (list.size() > MaxRecentFiles)
     list.resize(MaxRecentFiles);
   PutValue("recent.files", JoinRecentFiles(list));

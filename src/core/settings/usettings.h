@@ -44,9 +44,12 @@ constexpr int MaxLockIdleMinutes = 1440;
 int GetLockIdleMinutes();
 void SetLockIdleMinutes(int minutes);
 
-// The stored recent files that still exist, newest first; rewrites the file when some were dropped.
+// The stored recent files that still exist, newest first; rewrites the file when some were dropped
+// or resolved. A relative path (stored by an earlier version) comes back as a full path when it
+// names a file from the current folder, and is kept unshown otherwise.
 std::vector<std::string> GetRecentFiles();
-// Puts an existing file at the front, without duplicates, keeping at most 10.
+// Puts an existing file at the front as its full canonical path, without duplicates, keeping at
+// most 10.
 void AddRecentFile(const std::string &fileName);
 void ClearRecentFiles();
 

@@ -17,8 +17,10 @@
 #include "gui/mainwindow/uopennotebook.h"
 #include "gui/mainwindow/urecentfilesmenu.h"
 #include "gui/mainwindow/urecoveryscheduler.h"
+#include "gui/mainwindow/utextsteps.h"
 #include "gui/mainwindow/utreecommands.h"
 #include "gui/mainwindow/utreeexpansionrule.h"
+#include "gui/mainwindow/uundotimeline.h"
 #include "gui/mainwindow/uwindowplacement.h"
 #include "gui/platform/ucorebridge.h"
 #include "gui/platform/ufontwarmup.h"
@@ -69,7 +71,9 @@ TMainForm::TMainForm(IDialogSeam *seam, const QStringList &arguments, QWidget *p
   ui->FToolBar->setFixedHeight(26);
   ui->FSplitter->setStretchFactor(0, 0);
   ui->FSplitter->setStretchFactor(1, 1);
-  ui->FSplitter->setSizes({320, 1100 - 320 - ui->FSplitter->handleWidth()});
+  ui->FSplitter->setSizes(
+      {TWindowPlacement::DefaultTreeWidth,
+       1100 - TWindowPlacement::DefaultTreeWidth - ui->FSplitter->handleWidth()});
   resize(1100, 850 + ui->MainMenu1->sizeHint().height());
   FTreeModel = new TEntryTreeModel(CreateToolImages(), this);
   FTreeModel->SetExpandedQuery(
@@ -93,7 +97,6 @@ TMainForm::TMainForm(IDialogSeam *seam, const QStringList &arguments, QWidget *p
   FTreeModel->SetModel(&FNotebook->Document().Model());
   FEditorBinding = new TEditorBinding(ui->FEditor, *FNotebook, this);
   FNotebook->Document().SetEditFlusher([this] { FEditorBinding->Commit(); });
-  connect(FEditorBinding, &TEditorBinding::Edited, this, &TMainForm::SetModified);
   connect(ui->FTreeView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
     if (!FSelecting)
       TreeSelectionChanged();
@@ -114,9 +117,13 @@ TMainForm::TMainForm(IDialogSeam *seam, const QStringList &arguments, QWidget *p
             }
             TreeSelectionChanged();
           });
+  // One undo timeline for the node commands and the typing in every entry.
+  auto *timeline = new TUndoTimeline(*FNotebook, ui->ActionUndo, ui->ActionRedo, ui->FEditor, this);
   FCommands = new TTreeCommands(
-      this, FSeam, *FNotebook, *FExpansion, [this] { return FCurrentEntry; }, ui->FEditor,
-      ui->ActionUndo, ui->ActionRedo);
+      this, FSeam, *FNotebook, *FExpansion, [this] { return FCurrentEntry; }, *timeline);
+  new TTextStepRecorder(
+      ui->FEditor, *FEditorBinding, *timeline,
+      [this](TEntryTreeNode *entry) { SelectEntry(entry, false); }, this);
   connect(ui->FTreeView, &TEntryTreeView::NodeDropped, this,
           [this](const QModelIndex &target) { FCommands->DropOnto(FTreeModel->EntryOf(target)); });
 
@@ -183,7 +190,7 @@ TMainForm::TMainForm(IDialogSeam *seam, const QStringList &arguments, QWidget *p
   // Anything but a file is said, and the window starts with a new notebook.
   if (!arguments.isEmpty() && !arguments.first().isEmpty()) {
     if (const QString problem = CommandLineFileProblem(arguments.first()); problem.isEmpty())
-      OpenFile(arguments.first());
+      OpenFile(arguments.first(), true);
     else
       FSeam->MessageBox(this, TMsgKind::Error, QString(), problem, TMsgButtons::OK);
   }
@@ -196,12 +203,11 @@ TMainForm::~TMainForm() {
   // The widgets and the collaborators outlive the notebook: stop the widgets' signals reaching
   // them. The history's steps hold entries; they go before the document.
   FNotebook->Document().SetEditFlusher({});
-  // Closing the window in QWidget's destructor moves the focus, after the editor is gone.
-  disconnect(qApp, &QApplication::focusChanged, FCommands, nullptr);
   ui->FTreeView->blockSignals(true);
   ui->FTreeView->selectionModel()->blockSignals(true);
   ui->FEditor->blockSignals(true);
-  FCommands->Forget();
+  ui->FEditor->document()->blockSignals(true);
+  FCommands->Timeline().Forget();
   FTreeModel->SetModel(nullptr);
 }
 
@@ -265,7 +271,7 @@ void TMainForm::UpdateTitle() {
 }
 
 void TMainForm::SetModified() {
-  FCommands->EditedOutside();
+  FCommands->Timeline().EditedOutside();
   FNotebook->Edit();
 }
 
@@ -280,7 +286,7 @@ void TMainForm::TreeSelectionChanged() {
 
 void TMainForm::BuildTree() {
   // The history's steps refer to entries of the tree as it was; the modified mark stays.
-  FCommands->Forget();
+  FCommands->Timeline().Forget();
   // A reset clears the view's selection without a signal; report the empty selection ourselves
   // so the editor never shows an entry that has no node.
   FTreeModel->SetModel(&FNotebook->Document().Model());

@@ -6,7 +6,9 @@
 // - TEditorBinding (ueditorbinding.h): the editor showing the selected entry's body;
 // - TTreeExpansionRule (utreeexpansionrule.h): the tree's expanded nodes as a rebuild would have
 //   them, and the target of the node commands;
-// - TTreeCommands (utreecommands.h): the node commands, their undo history, Undo and Redo;
+// - TTreeCommands (utreecommands.h): the node commands;
+// - TUndoTimeline (uundotimeline.h): one undo history of node commands, typing (recorded by
+//   TTextStepRecorder, utextsteps.h) and a restored backup; Undo and Redo;
 // - TFileWatch (ufilewatch.h): the notebook file changed by another program;
 // - TRecoveryScheduler (urecoveryscheduler.h): the encrypted copy of unsaved changes;
 // - TIdleWatch (gui/platform/uidlewatch.h) and TScreenLockWatch: when to lock by itself;
@@ -22,10 +24,10 @@
 // crash), mainform_keys.cpp (keys beside the menus'), mainform_preview.cpp (the Markdown
 // preview), mainform_access.cpp (screen reader texts).
 //
-// Changing the tree: node commands go through the undo history. Code that changes the entry tree
-// in any other way (replacing or merging the model: a reload, a merge with the file, a restored
-// backup or recovery copy) calls BuildTree (or ShowReplacedModel) afterwards, which also forgets
-// the history, whose steps refer to entries.
+// Changing the tree: node commands and a restored backup go through the undo timeline. Code that
+// changes the entry tree in any other way (replacing or merging the model: a reload, a merge with
+// the file, a recovery copy) calls BuildTree (or ShowReplacedModel) afterwards, which also
+// forgets the history, whose steps refer to entries.
 
 #include "core/crypto/usecret.h"
 #include "gui/dialogs/udialogseam.h"
@@ -151,7 +153,9 @@ private:
   void ApplyLockSettings();
 
   // --- documents (mainform_documents.cpp) ---
-  void OpenFile(const QString &fileName);
+  // With afterFirstPaint (a notebook named at start-up), what need not be on screen at once (the
+  // recent-files list, the recovery question) waits until the window has painted.
+  void OpenFile(const QString &fileName, bool afterFirstPaint = false);
   // Asks for the password of fileName until attempt takes one: a wrong password (ELoadError of
   // that kind) brings the prompt back saying so; any other error of attempt passes on. False when
   // the user cancels.

@@ -3,12 +3,18 @@
 #include "gui/mainwindow/mainform.h"
 #include "ui_mainform.h"
 
+#include "core/i18n/umessages.h"
 #include "core/notebook/udatamodel.h"
 #include "core/notebook/unotebookcopies.h"
 #include "core/notebook/unotebookdocument.h"
 #include "core/settings/usettings.h"
 #include "gui/i18n/umessagesqt.h"
+#include "gui/mainwindow/uentrytreemodel.h"
+#include "gui/mainwindow/unodecommands.h"
 #include "gui/mainwindow/uopennotebook.h"
+#include "gui/mainwindow/utreecommands.h"
+#include "gui/mainwindow/utreeexpansionrule.h"
+#include "gui/mainwindow/uundotimeline.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -30,8 +36,8 @@ void TMainForm::ApplyBackupSettings() {
 }
 
 // The chosen backup comes back as unsaved changes of the open notebook: same file, same
-// password, so Save makes it the notebook's content again (and keeps the version it replaces
-// as the newest backup).
+// password, so Save (or closing, which saves a named notebook) makes it the notebook's content
+// again and keeps the version it replaces as the newest backup. Undo takes it back.
 void TMainForm::ActionRestoreBackupExecute() {
   if (ConfirmSave() == TMsgAnswer::Cancel)
     return;
@@ -58,8 +64,25 @@ void TMainForm::ActionRestoreBackupExecute() {
   std::unique_ptr<TDataModel> restored = LoadNotebookCopy(path, "dialog.error.backupcopy");
   if (!restored)
     return;
-  ShowNotebookCopy(std::move(restored));
-  // Unsaved changes now: their recovery copy follows.
-  FNotebook->Edit();
-  statusBar()->showMessage(TranslateFmtQ("status.backup.restored", dates[index]));
+  // One step of the undo timeline: undone, the notebook as it was comes back with its entries,
+  // which the steps before refer to. Unsaved changes either way: their recovery copy follows.
+  FCommands->Timeline().Push(new TReplaceNotebookCommand(
+      [this](std::unique_ptr<TDataModel> model) {
+        FCurrentEntry = nullptr;
+        std::unique_ptr<TDataModel> replaced = FNotebook->ReplaceModel(std::move(model));
+        FTreeModel->SetModel(&FNotebook->Document().Model());
+        TreeSelectionChanged();
+        FExpansion->Reset();
+        // Undone or redone, the focus stays where it is, and what the status bar said of the
+        // restore is past.
+        const bool stepping = FCommands->Timeline().Stepping();
+        SelectFirstEntry(!stepping);
+        if (stepping)
+          statusBar()->clearMessage();
+        return replaced;
+      },
+      std::move(restored)));
+  const QString undoKey = ui->ActionUndo->shortcut().toString(QKeySequence::NativeText);
+  statusBar()->showMessage(QString::fromStdString(
+      TranslateFmt("status.backup.restored", {dates[index].toStdString(), undoKey.toStdString()})));
 }

@@ -9,6 +9,7 @@
 #include "gui/icons/uimagelist.h"
 #include "gui/mainwindow/uentrytreeview.h"
 #include "gui/mainwindow/utreecommands.h"
+#include "gui/mainwindow/uundotimeline.h"
 #include "gui/passwordgen/upasswordgenform.h"
 #include "gui/textcrypt/uencryptionform.h"
 
@@ -51,9 +52,9 @@ const std::vector<TMainForm::TActionDef> &TMainForm::ActionDefs() {
       {&Ui::TMainForm::ActionExit, "menu.file.exit", nullptr, nullptr, imgExit,
        [](TMainForm &f) { f.close(); }},
       {&Ui::TMainForm::ActionUndo, "menu.edit.undo", "tooltip.undo", "Ctrl+Z", imgUndo,
-       [](TMainForm &f) { f.FCommands->Step(true); }},
+       [](TMainForm &f) { f.FCommands->Timeline().Step(true); }},
       {&Ui::TMainForm::ActionRedo, "menu.edit.redo", "tooltip.redo", "Ctrl+Shift+Z; Ctrl+Y",
-       imgRedo, [](TMainForm &f) { f.FCommands->Step(false); }},
+       imgRedo, [](TMainForm &f) { f.FCommands->Timeline().Step(false); }},
       {&Ui::TMainForm::ActionCut, "menu.edit.cut", "tooltip.cut", "Ctrl+X", imgCut,
        [](TMainForm &f) {
          // Cut, Copy and Paste work on the editor whichever control has the focus. A disabled
@@ -74,9 +75,9 @@ const std::vector<TMainForm::TActionDef> &TMainForm::ActionDefs() {
        imgNewSibling, [](TMainForm &f) { f.FCommands->NewSibling(); }},
       {&Ui::TMainForm::ActionAddChild, "popup.newchild", "tooltip.newchild", nullptr, imgAddChild,
        [](TMainForm &f) { f.FCommands->AddChild(); }},
-      {&Ui::TMainForm::ActionRename, "popup.editnode", "tooltip.editnode", nullptr, NoIcon,
+      {&Ui::TMainForm::ActionRename, "popup.editnode", "tooltip.editnode", "F2", NoIcon,
        [](TMainForm &f) { f.FCommands->Rename(); }},
-      {&Ui::TMainForm::ActionDelete, "popup.deletenode", "tooltip.deletenode", nullptr, imgDelete,
+      {&Ui::TMainForm::ActionDelete, "popup.deletenode", "tooltip.deletenode", "Del", imgDelete,
        [](TMainForm &f) { f.FCommands->Delete(); }},
       {&Ui::TMainForm::ActionMoveUp, "menu.edit.moveup", "tooltip.moveup", "Ctrl+Up", imgMoveUp,
        [](TMainForm &f) { f.FCommands->MoveUp(); }},
@@ -112,6 +113,8 @@ namespace {
 const QString ProductName = QStringLiteral("Hushleaf");
 
 void CopyFromAction(QAction *item, const QAction *action) {
+  // Greyed with its action: a menu shows what can act now.
+  item->setEnabled(action->isEnabled());
   item->setText(action->text());
   item->setIcon(action->icon());
   item->setToolTip(action->statusTip());
@@ -144,6 +147,10 @@ void TMainForm::SetUpActions() {
   }
   // Lock is wanted from the text and search windows too, not only where the notebook is shown.
   ui->ActionLock->setShortcutContext(Qt::ApplicationShortcut);
+  // F2 and Delete act on the tree only (mainform_keys.cpp): their shortcuts label the menu items,
+  // and in the editor the keys keep their usual meaning.
+  ui->ActionRename->setShortcutContext(Qt::WidgetShortcut);
+  ui->ActionDelete->setShortcutContext(Qt::WidgetShortcut);
 }
 
 void TMainForm::EnableCommands(bool enabled) {
@@ -151,6 +158,7 @@ void TMainForm::EnableCommands(bool enabled) {
     if (def.Action != &Ui::TMainForm::ActionExit)
       ((*ui).*(def.Action))->setEnabled(enabled);
   ui->MenuFileRecent->setEnabled(enabled);
+  ActionPreview->setEnabled(enabled);
 }
 
 void TMainForm::SetUpMenus() {

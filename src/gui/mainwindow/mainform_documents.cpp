@@ -12,6 +12,7 @@
 #include "core/settings/usettings.h"
 #include "gui/editor/uhushleafeditor.h"
 #include "gui/i18n/umessagesqt.h"
+#include "gui/mainwindow/uafterfirstpaint.h"
 #include "gui/mainwindow/ufilewatch.h"
 #include "gui/mainwindow/uopennotebook.h"
 #include "gui/mainwindow/urecentfilesmenu.h"
@@ -25,6 +26,7 @@
 
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QScopedValueRollback>
 #include <QSessionManager>
 #include <QStatusBar>
@@ -37,10 +39,14 @@
 
 namespace {
 
-TFileDialogOptions NotebookFileOptions() {
+// The file dialogs start in the folder of the open notebook (notebook: its file, empty when
+// untitled).
+TFileDialogOptions NotebookFileOptions(const QString &notebook) {
   TFileDialogOptions options;
   options.DefaultExtension = QStringLiteral("hushleaf");
   options.Filter = TranslateQ("filter.notebook") + QStringLiteral(";;") + TranslateQ("filter.all");
+  if (!notebook.isEmpty())
+    options.Directory = QFileInfo(notebook).absolutePath();
   return options;
 }
 
@@ -102,6 +108,7 @@ void TMainForm::ActionNewExecute() {
     return;
   // The unsaved changes were given up on purpose (the notebook announces it).
   ShowReplacedModel(FNotebook->New());
+  statusBar()->clearMessage();
   SelectFirstEntry(true);
 }
 
@@ -109,7 +116,7 @@ void TMainForm::ActionOpenExecute() {
   if (ConfirmSave() == TMsgAnswer::Cancel)
     return;
   QString fileName;
-  if (!FSeam->OpenFileName(this, NotebookFileOptions(), fileName))
+  if (!FSeam->OpenFileName(this, NotebookFileOptions(FileName()), fileName))
     return;
   OpenFile(fileName);
 }
@@ -134,7 +141,10 @@ bool TMainForm::WithPassword(const QString &fileName, const std::function<void(T
   }
 }
 
-void TMainForm::OpenFile(const QString &fileName) {
+void TMainForm::OpenFile(const QString &name, bool afterFirstPaint) {
+  // The full path: a name relative to the folder the program started in (a command line) names
+  // the same file for the recent files, the file watch and the file dialogs' folder.
+  const QString fileName = QFileInfo(name).absoluteFilePath();
   std::unique_ptr<TDataModel> old;
   try {
     if (!WithPassword(fileName, [&](TSecret password) {
@@ -154,17 +164,27 @@ void TMainForm::OpenFile(const QString &fileName) {
     return;
   }
   ShowReplacedModel(std::move(old));
-  try {
-    FRecentMenu->Add(FNotebook->Document().FileName());
-  } catch (const std::exception &e) {
-    // The notebook is open; only the recent-files list could not be kept. Not said again when
-    // the user already knows that settings cannot be stored.
-    if (!FSettingsUnavailable)
-      FSeam->MessageBox(this, TMsgKind::Error, QString(),
-                        TranslateFmtQ("dialog.error.load", ErrorText(e)), TMsgButtons::OK);
-  }
+  // What the status bar said was about the notebook before.
+  statusBar()->clearMessage();
   SelectFirstEntry(true);
-  OfferRecoveryCopy();
+  auto finish = [this, opened = FNotebook->Document().FileName()] {
+    try {
+      FRecentMenu->Add(opened);
+    } catch (const std::exception &e) {
+      // The notebook is open; only the recent-files list could not be kept. Not said again when
+      // the user already knows that settings cannot be stored.
+      if (!FSettingsUnavailable)
+        FSeam->MessageBox(this, TMsgKind::Error, QString(),
+                          TranslateFmtQ("dialog.error.load", ErrorText(e)), TMsgButtons::OK);
+    }
+    // Only for the notebook still open.
+    if (FNotebook->Document().FileName() == opened)
+      OfferRecoveryCopy();
+  };
+  if (afterFirstPaint)
+    TAfterFirstPaint::Run(this, ui->FTreeView->viewport(), std::move(finish));
+  else
+    finish();
 }
 
 namespace {
@@ -222,8 +242,9 @@ void TMainForm::ActionSaveExecute() {
 }
 
 void TMainForm::ActionSaveAsExecute() {
-  QString fileName;
-  if (!FSeam->SaveFileName(this, NotebookFileOptions(), fileName))
+  // Proposes the notebook's own name, in its folder.
+  QString fileName = FileName();
+  if (!FSeam->SaveFileName(this, NotebookFileOptions(fileName), fileName))
     return;
   // Locked (the close check's save question), it is written encrypted as it is held.
   if (!FNotebook->Document().Locked()) {
@@ -246,7 +267,7 @@ void TMainForm::ActionSetPasswordExecute() {
   SetModified();
   if (FNotebook->Document().FileName().empty()) {
     QString fileName;
-    if (!FSeam->SaveFileName(this, NotebookFileOptions(), fileName))
+    if (!FSeam->SaveFileName(this, NotebookFileOptions(QString()), fileName))
       return;
     // Named at once: a failed write leaves a notebook that the next Save writes there.
     FNotebook->SetFileName(LocalPath(fileName));

@@ -18,6 +18,7 @@
 #include "gui/mainwindow/uopennotebook.h"
 #include "gui/mainwindow/urecoveryscheduler.h"
 #include "gui/mainwindow/utreecommands.h"
+#include "gui/mainwindow/uundotimeline.h"
 #include "gui/platform/ucorebridge.h"
 #include "gui/platform/uidlewatch.h"
 #include "gui/platform/uscreenlockwatch.h"
@@ -27,6 +28,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTimer>
@@ -85,6 +87,12 @@ void TMainForm::ApplyLockSettings() {
 void TMainForm::ActionLockExecute() {
   if (IsLocked())
     return;
+  // A new notebook nobody has changed holds nothing to hide: no password is asked for it.
+  if (FNotebook->Document().Password().Empty() && FNotebook->Document().FileName().empty() &&
+      !Modified()) {
+    statusBar()->showMessage(TranslateQ("status.lock.nothing"));
+    return;
+  }
   // A notebook without a password cannot be encrypted: it gets one first.
   if (FNotebook->Document().Password().Empty()) {
     QString password;
@@ -145,7 +153,7 @@ void TMainForm::LockWindow(bool encrypt) {
   // Nothing of the notebook stays in the window: the tree's nodes and the history of node
   // commands (its steps hold entries), the editor's text and its undo steps. Then the old model
   // goes (its entries are wiped as they are freed).
-  FCommands->Forget();
+  FCommands->Timeline().Forget();
   FTreeModel->SetModel(encrypt ? &FNotebook->Document().Model() : nullptr);
   // The view's delegate keeps the data of the last item it drew (a title among them) until it
   // draws the next: a fresh one takes its place.

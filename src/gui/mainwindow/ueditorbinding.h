@@ -2,7 +2,8 @@
 // TEditorBinding: the editor shows one entry's body, coloured as Markdown, with a find bar
 // (ufindbar.h) over it. It fills the editor and keeps the typed body until someone reads the
 // model: the notebook runs Commit before any read (see "Edits not yet in the model" in
-// unotebookdocument.h), so a reader needs nothing but the model.
+// unotebookdocument.h), so a reader needs nothing but the model. Undo and Redo go to the
+// window's undo timeline, which keeps the steps of every entry (utextsteps.h).
 
 #include <QObject>
 
@@ -23,6 +24,9 @@ public:
   void Show(TEntryTreeNode *entry);
   // Copies the editor's text into the entry it shows, when it changed since.
   void Commit();
+  // The entry shown (null: none), and whether its text is being put into the editor now.
+  TEntryTreeNode *Entry() const { return FEntry; }
+  bool Filling() const { return FFilling; }
 
 signals:
   // The user changed the body.

@@ -1,5 +1,6 @@
 #include "gui/mainwindow/unodecommands.h"
 
+#include "core/notebook/udatamodel.h"
 #include "core/notebook/uentrytreenode.h"
 
 TAddEntryCommand::TAddEntryCommand(INodeCommandTarget &target, TEntryTreeNode *parent, int index,
@@ -66,4 +67,17 @@ void TMoveEntryCommand::redo() {
 void TMoveEntryCommand::undo() {
   FTarget.MoveEntry(FEntry, FOldParent, FOldIndex);
   FTarget.ShowTreeChange(FEntry, false);
+}
+
+TReplaceNotebookCommand::TReplaceNotebookCommand(TSwap swap, std::unique_ptr<TDataModel> model)
+    : FSwap(std::move(swap)), FHeld(std::move(model)) {}
+
+TReplaceNotebookCommand::~TReplaceNotebookCommand() = default;
+
+void TReplaceNotebookCommand::redo() {
+  FHeld = FSwap(std::move(FHeld));
+}
+
+void TReplaceNotebookCommand::undo() {
+  FHeld = FSwap(std::move(FHeld));
 }

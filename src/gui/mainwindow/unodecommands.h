@@ -18,9 +18,11 @@
 
 #include <QUndoCommand>
 
+#include <functional>
 #include <memory>
 #include <string>
 
+class TDataModel;
 class TEntryTreeNode;
 
 // What the steps change the tree through (TTreeExpansionRule).
@@ -114,4 +116,20 @@ private:
   TEntryTreeNode *FEntry;
   TEntryTreeNode *FOldParent, *FNewParent;
   int FOldIndex, FNewIndex;
+};
+
+// The whole notebook replaced by another model (a restored backup); undo puts back the one it
+// replaced, with the very entries that earlier steps refer to. swap puts the model it is given in
+// place of the notebook's, shows it and returns the one it replaced.
+class TReplaceNotebookCommand : public QUndoCommand {
+public:
+  using TSwap = std::function<std::unique_ptr<TDataModel>(std::unique_ptr<TDataModel>)>;
+  TReplaceNotebookCommand(TSwap swap, std::unique_ptr<TDataModel> model);
+  ~TReplaceNotebookCommand() override;
+  void redo() override;
+  void undo() override;
+
+private:
+  TSwap FSwap;
+  std::unique_ptr<TDataModel> FHeld; // the model not shown
 };

@@ -2,29 +2,18 @@
 
 #include "core/notebook/udatamodel.h"
 #include "gui/dialogs/udialogseam.h"
-#include "gui/editor/uhushleafeditor.h"
 #include "gui/i18n/umessagesqt.h"
 #include "gui/mainwindow/unodecommands.h"
 #include "gui/mainwindow/uopennotebook.h"
+#include "gui/mainwindow/uundotimeline.h"
 
-#include <QAction>
-#include <QApplication>
-#include <QUndoStack>
+#include <QWidget>
 
 TTreeCommands::TTreeCommands(QWidget *window, IDialogSeam *seam, TOpenNotebook &notebook,
                              INodeCommandTarget &target, std::function<TEntryTreeNode *()> current,
-                             THushleafEditor *editor, QAction *undo, QAction *redo)
+                             TUndoTimeline &timeline)
     : QObject(window), FWindow(window), FSeam(seam), FNotebook(notebook), FTarget(target),
-      FCurrent(std::move(current)), FEditor(editor), FUndo(undo), FRedo(redo),
-      FStack(new QUndoStack(this)) {
-  // Which history Undo and Redo serve depends on the focus; their state follows it.
-  connect(qApp, &QApplication::focusChanged, this, &TTreeCommands::UpdateActions);
-  connect(FEditor, &QPlainTextEdit::undoAvailable, this, &TTreeCommands::UpdateActions);
-  connect(FEditor, &QPlainTextEdit::redoAvailable, this, &TTreeCommands::UpdateActions);
-  // Undoing back to a saved state clears the modified mark again.
-  connect(&FNotebook, &TOpenNotebook::saved, FStack, &QUndoStack::setClean);
-  UpdateActions();
-}
+      FCurrent(std::move(current)), FTimeline(timeline) {}
 
 bool TTreeCommands::AskNewTitle(const char *captionKey, const QString &defaultTitle,
                                 std::string &title) {
@@ -136,43 +125,5 @@ void TTreeCommands::DropOnto(TEntryTreeNode *target) {
 }
 
 void TTreeCommands::Push(TNodeCommand *command) {
-  FStack->push(command);
-  HistoryMoved();
-}
-
-void TTreeCommands::HistoryMoved() {
-  if (FStack->isClean())
-    FNotebook.SetModified(false);
-  else
-    FNotebook.Edit();
-  UpdateActions();
-}
-
-void TTreeCommands::Step(bool back) {
-  if (QApplication::focusWidget() == FEditor) {
-    back ? FEditor->undo() : FEditor->redo();
-    return;
-  }
-  if (!(back ? FStack->canUndo() : FStack->canRedo()))
-    return;
-  back ? FStack->undo() : FStack->redo();
-  HistoryMoved();
-}
-
-void TTreeCommands::Forget() {
-  FStack->clear();
-  if (FNotebook.Document().Modified())
-    FStack->resetClean();
-  UpdateActions();
-}
-
-void TTreeCommands::EditedOutside() {
-  FStack->resetClean();
-}
-
-void TTreeCommands::UpdateActions() {
-  const bool editorFocused = QApplication::focusWidget() == FEditor;
-  const QTextDocument *text = FEditor->document();
-  FUndo->setEnabled(editorFocused ? text->isUndoAvailable() : FStack->canUndo());
-  FRedo->setEnabled(editorFocused ? text->isRedoAvailable() : FStack->canRedo());
+  FTimeline.Push(command);
 }

@@ -9,6 +9,9 @@ class QWidget;
 
 class TWindowPlacement {
 public:
+  // The tree's width before the user sets one.
+  static constexpr int DefaultTreeWidth = 320;
+
   // editor: the splitter's part that takes the room the tree leaves; preview: the action that
   // shows the Markdown preview.
   TWindowPlacement(QMainWindow *window, QSplitter *splitter, QWidget *editor, QAction *preview);
@@ -16,14 +19,20 @@ public:
   void Restore();
   // The window is closing.
   void Save();
-  // The window shows: the first time without a stored place, it is fitted to its screen and
-  // centred; returns true then.
+  // The window shows: the first time, the panes get their stored widths, and without a stored
+  // place the window is fitted to its screen and centred; returns true the first time.
   bool CentreOnFirstShow();
 
 private:
+  // The stored widths of the tree and the preview, the editor taking the rest.
+  void ApplyPanes();
+
   QMainWindow *FWindow;
   QSplitter *FSplitter;
   QWidget *FEditor;
   QAction *FPreview;
   bool FPlaced = false;
+  bool FShown = false;
+  int FTreeWidth = DefaultTreeWidth; // stored, or the default
+  int FPreviewWidth = 0;             // stored; 0: none
 };

@@ -111,14 +111,18 @@ void TPasswordGenForm::ButtonGenerateClick() {
     return;
   }
   FUi->EditResult->setText(QString::fromStdString(password));
+  // What was said about the copied password is past.
+  FUi->LabelCopied->clear();
 }
 
 void TPasswordGenForm::ButtonCopyClick() {
   const int seconds = ClearSeconds();
   TSecretClipboard::Instance().Copy(FUi->EditResult->text(), std::chrono::seconds(seconds));
-  ShowBox(FSeam, this, TMsgKind::Information,
-          seconds > 0 ? TranslateFmtQ("passwordgen.success.copied.clears", QString::number(seconds))
-                      : TranslateQ("passwordgen.success.copied"));
+  // Said in the window, below the buttons: a box to click away would stand between the user and
+  // the place to paste.
+  FUi->LabelCopied->setText(
+      seconds > 0 ? TranslateFmtQ("passwordgen.success.copied.clears", QString::number(seconds))
+                  : TranslateQ("passwordgen.success.copied"));
 }
 
 void ShowPasswordGenerator(QWidget *owner, IDialogSeam *seam) {

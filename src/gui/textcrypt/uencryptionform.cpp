@@ -182,7 +182,8 @@ void TEncryptionForm::UpdateTitle() {
   QString caption = TranslateQ("encryption.title");
   if (!FFileName.isEmpty())
     caption += QLatin1String(" - ") + QFileInfo(FFileName).fileName();
-  if (!FSaved)
+  // A new window with no text yet has nothing to save.
+  if (!FSaved && (!FFileName.isEmpty() || !ui->FEditor->document()->isEmpty()))
     caption += QLatin1String(" *");
   setWindowTitle(caption);
 }
@@ -350,8 +351,8 @@ void TEncryptionForm::ActionExitExecute() {
 
 // Hand edits make the text unsaved, as in any editor; loading and saving set the state after.
 void TEncryptionForm::FEditorChange() {
-  if (!FSaved)
-    return;
+  // Also when it was unsaved already: the first character typed into an empty window, and the
+  // last one deleted, change the title.
   FSaved = false;
   UpdateTitle();
 }

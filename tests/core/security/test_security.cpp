@@ -103,6 +103,39 @@ TEST_F(WipingFree, ShrinkingReallocKeepsTheBytesThatStay) {
   EXPECT_TRUE(Watch.AllZero);
 }
 
+long MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// A large buffer reserved and only partly written: the written pages are wiped, and the pages never
+// written are not faulted in to be wiped (a page each, thousands for a notebook's buffers).
+TEST_F(WipingFree, ALargeBlockIsWipedWhereWrittenWithoutTouchingTheRest) {
+  SetWipeFreedMemory(true);
+  constexpr std::size_t size = 64u << 20, page = 4096;
+  auto *block = static_cast<char *>(std::malloc(size));
+  ASSERT_NE(block, nullptr);
+  // The first and last bytes, a page in the middle and one byte of a page near the end.
+  block[0] = 'S';
+  std::memset(block + size / 2, 'S', page);
+  block[size - 3 * page + 7] = 'S';
+  block[size - 1] = 'S';
+  Watch.Block = block;
+  std::free(block);
+  ASSERT_TRUE(Watch.Seen);
+  EXPECT_TRUE(Watch.AllZero);
+
+  // The same without the hook, which reads every page; the faults of the free are counted.
+  SetFreedMemoryHook(nullptr);
+  block = static_cast<char *>(std::malloc(size));
+  ASSERT_NE(block, nullptr);
+  std::memset(block + size / 2, 'S', page);
+  const long before = MinorFaults();
+  std::free(block);
+  EXPECT_LT(MinorFaults() - before, static_cast<long>(size / page / 8));
+}
+
 TEST(Hardening, TurnsOffCoreFilesAndDumpingAndTurnsOnWiping) {
   HardenProcess();
   EXPECT_FALSE(ProcessIsDumpable());

@@ -194,6 +194,52 @@ TEST_F(SettingsStore, PruningDropsMissingFilesAndRewrites) {
   EXPECT_EQ(ReadWholeFile(SettingsFile()), "language=system\nrecent.files=" + a + "|" + c + "\n");
 }
 
+// A file is stored as its full canonical path, however it was named: a relative name from the
+// command line, "..", a symbolic link.
+TEST_F(SettingsStore, RecentFilesAreStoredAsFullCanonicalPaths) {
+  const std::string file = MakeFile("n.hushleaf");
+  fs::create_directories(Home.Path() / "sub");
+  fs::create_symlink(file, Home.Path() / "link.hushleaf");
+  const fs::path before = fs::current_path();
+  fs::current_path(Home.Path() / "sub");
+  const std::string canonical = fs::canonical(file).string();
+  for (const std::string &given :
+       {std::string("../n.hushleaf"), (Home.Path() / "sub/../n.hushleaf").string(),
+        (Home.Path() / "link.hushleaf").string()}) {
+    SCOPED_TRACE(given);
+    ClearRecentFiles();
+    AddRecentFile(given);
+    EXPECT_EQ(GetRecentFiles(), (std::vector<std::string>{canonical}));
+    AddRecentFile(file); // the same file: one entry
+    EXPECT_EQ(GetRecentFiles().size(), 1u);
+  }
+  fs::current_path(before);
+}
+
+// Relative paths stored by earlier versions: made full where they name a file from the folder the
+// program starts in, kept (and not shown) where they name none from here.
+TEST_F(SettingsStore, RelativeRecentFilesAreResolvedOrKept) {
+  const std::string a = MakeFile("a.hushleaf"), b = MakeFile("b.hushleaf");
+  fs::create_directories(Home.Path() / "elsewhere");
+  WriteSettings("recent.files=a.hushleaf|" + b + "|gone/c.hushleaf\n");
+  const fs::path before = fs::current_path();
+  fs::current_path(Home.Path() / "elsewhere");
+  EXPECT_EQ(GetRecentFiles(), (std::vector<std::string>{b}));
+  EXPECT_EQ(ReadWholeFile(SettingsFile()), "recent.files=a.hushleaf|" + b + "|gone/c.hushleaf\n");
+  const std::string d = MakeFile("d.hushleaf");
+  AddRecentFile(d); // a new entry keeps them
+  EXPECT_EQ(ReadWholeFile(SettingsFile()), "recent.files=" + fs::canonical(d).string() + "|" + b +
+                                               "|a.hushleaf|gone/c.hushleaf\n");
+
+  fs::current_path(Home.Path());
+  EXPECT_EQ(GetRecentFiles(),
+            (std::vector<std::string>{fs::canonical(d).string(), b, fs::canonical(a).string()}));
+  EXPECT_EQ(ReadWholeFile(SettingsFile()), "recent.files=" + fs::canonical(d).string() + "|" + b +
+                                               "|" + fs::canonical(a).string() +
+                                               "|gone/c.hushleaf\n");
+  fs::current_path(before);
+}
+
 TEST_F(SettingsStore, PieceThatOnlyLostBlanksDoesNotRewrite) {
   const std::string a = MakeFile("a");
   const std::string text = "recent.files= " + a + " \n";

@@ -6,6 +6,7 @@
 #include "core/crypto/uhushleafcrypto.h"
 
 #include <QApplication>
+#include <QStatusBar>
 #include <QTest>
 
 #include <filesystem>
@@ -515,6 +516,30 @@ TEST_F(MainFormCommandLine, AWrongPasswordAsksAgainAndCancelKeepsTheNewNotebook)
   Start({QString::fromStdString(file)});
   EXPECT_EQ(Form->FileName(), QString::fromStdString(file));
   EXPECT_EQ(Form->CurrentEntry()->Title, "Started");
+}
+
+} // namespace
+
+namespace {
+
+// What the status bar said about one notebook is gone once another is open or a new one started.
+TEST_F(MainFormDocuments, OpeningOrStartingAnotherNotebookClearsTheStatusBar) {
+  const QString other = WriteNotebook("other.hushleaf", "pw", "Other");
+  for (const bool open : {true, false}) {
+    SCOPED_TRACE(open);
+    Action("ActionNew")->trigger();
+    Action("ActionLock")->trigger(); // a new, unchanged notebook: only says why nothing happens
+    ASSERT_FALSE(Form->statusBar()->currentMessage().isEmpty());
+    if (open) {
+      Seam.QueueOpenFile(other);
+      Seam.QueuePassword("pw");
+      Action("ActionOpen")->trigger();
+      ASSERT_EQ(Form->FileName(), other);
+    } else {
+      Action("ActionNew")->trigger();
+    }
+    EXPECT_TRUE(Form->statusBar()->currentMessage().isEmpty());
+  }
 }
 
 } // namespace

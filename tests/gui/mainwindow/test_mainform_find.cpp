@@ -31,7 +31,7 @@ TEST_F(MainFormFind, CtrlFFindsInTheEntryFromTheEditorAndInTheNotebookFromTheTre
   Form->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
   TEntryTreeNode *entry = Form->Model()->AddNode(nullptr, "Recipes");
-  Form->Model()->SetNodeContent(entry, "salt, pepper, salt\n");
+  Form->Model()->SetNodeContent(entry, "salt\npepper, salt\n");
   Form->BuildTree();
   Form->SelectEntry(entry, true);
   ASSERT_EQ(QApplication::focusWidget(), Editor());
@@ -45,7 +45,7 @@ TEST_F(MainFormFind, CtrlFFindsInTheEntryFromTheEditorAndInTheNotebookFromTheTre
   QTest::keyClick(term, Qt::Key_H, Qt::ControlModifier);
   bar->findChild<QLineEdit *>("FReplaceTerm")->setText("sugar");
   EXPECT_EQ(bar->ReplaceAll(), 2);
-  EXPECT_EQ(Body(entry), "sugar, pepper, sugar\n");
+  EXPECT_EQ(Body(entry), "sugar\npepper, sugar\n");
   EXPECT_TRUE(Form->Modified());
 
   // Esc gives the editor the keys back, and Undo takes the whole replacement back.
@@ -53,7 +53,9 @@ TEST_F(MainFormFind, CtrlFFindsInTheEntryFromTheEditorAndInTheNotebookFromTheTre
   EXPECT_FALSE(bar->isVisible());
   ASSERT_EQ(QApplication::focusWidget(), Editor());
   Action("ActionUndo")->trigger();
-  EXPECT_EQ(Body(entry), "salt, pepper, salt\n");
+  EXPECT_EQ(Body(entry), "salt\npepper, salt\n");
+  Action("ActionRedo")->trigger();
+  EXPECT_EQ(Body(entry), "sugar\npepper, sugar\n");
 
   Tree()->setFocus();
   EXPECT_TRUE(CtrlFOpensSearchWindow(Tree()));

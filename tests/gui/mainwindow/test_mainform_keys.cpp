@@ -36,6 +36,20 @@ protected:
   }
 };
 
+// The Entry menu and the tree's popup menu show the keys beside Rename and Delete.
+TEST_F(MainFormKeys, RenameAndDeleteShowTheirKeysInTheMenus) {
+  Start();
+  auto *popup = Form->findChild<QMenu *>("TreePopupMenu");
+  for (const auto &[item, key] :
+       {std::pair{Form->findChild<QAction *>("MenuNodeRename"), Qt::Key_F2},
+        std::pair{Form->findChild<QAction *>("MenuNodeDelete"), Qt::Key_Delete},
+        std::pair{popup->findChild<QAction *>("PopupEditNode"), Qt::Key_F2},
+        std::pair{popup->findChild<QAction *>("PopupDeleteNode"), Qt::Key_Delete}}) {
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->shortcut(), QKeySequence(key)) << item->objectName().toStdString();
+  }
+}
+
 TEST_F(MainFormKeys, F2RenamesAndDeleteDeletesOnlyWhileTheTreeHasTheFocus) {
   StartShown();
   TEntryTreeNode *entry = Form->CurrentEntry();
@@ -153,6 +167,44 @@ TEST_F(MainFormKeys, SizePlaceAndSplitterAreKeptBetweenStarts) {
   StartShown();
   EXPECT_EQ(Form->geometry(), placed);
   EXPECT_EQ(Form->findChild<QSplitter *>("FSplitter")->sizes().first(), treeWidth);
+}
+
+// The three panes come back as they were left, the preview shown or not, and stay so over
+// starts that change nothing.
+TEST_F(MainFormKeys, ThePanesComeBackAsTheyWereLeft) {
+  // The first start with the preview shown: the tree keeps the window's default width.
+  std::filesystem::create_directories(GetConfigDir());
+  std::ofstream(GetSettingsFileName()) << "language=en\nwindow.preview=1\n";
+  ResetSettingsStore();
+  StartShown();
+  QApplication::processEvents();
+  EXPECT_EQ(Form->findChild<QSplitter *>("FSplitter")->sizes().value(0), 320);
+  EXPECT_GT(Form->findChild<QSplitter *>("FSplitter")->sizes().value(2), 100);
+  for (const bool preview : {true, false}) {
+    SCOPED_TRACE(preview);
+    Form.reset();
+    ResetSettingsStore();
+    std::filesystem::remove(GetSettingsFileName());
+    ResetSettingsStore();
+    StartShown();
+    Form->setGeometry(QRect(40, 30, 900, 500));
+    Action("ActionPreview")->setChecked(preview);
+    auto *splitter = Form->findChild<QSplitter *>("FSplitter");
+    splitter->setSizes(preview ? QList<int>{230, 400, 250} : QList<int>{230, 650, 0});
+    QApplication::processEvents();
+    const QList<int> left = splitter->sizes();
+    for (int start = 0; start < 3; ++start) {
+      SCOPED_TRACE(start);
+      ASSERT_TRUE(Form->close());
+      Form.reset();
+      ResetSettingsStore();
+      StartShown();
+      splitter = Form->findChild<QSplitter *>("FSplitter");
+      QApplication::processEvents();
+      EXPECT_EQ(Action("ActionPreview")->isChecked(), preview);
+      EXPECT_EQ(splitter->sizes(), left);
+    }
+  }
 }
 
 TEST_F(MainFormKeys, APlaceOffEveryScreenFallsBackToTheDefault) {

@@ -15,11 +15,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+
+#include <functional>
 
 namespace {
 
@@ -135,7 +140,67 @@ TEST_F(MainFormLock, UnsavedChangesSurviveTheLockAndClosingWhileLockedSavesThemE
   EXPECT_EQ(saved.Root()->GetChild(1)->Content, "second body edited\n");
 }
 
+// Menus and tool bar alike show what can act: locked, nothing but Exit; unlocked, Undo and Redo
+// only when there is something to undo or redo.
+TEST_F(MainFormLock, LockedEveryCommandButExitIsGreyedInMenusAndToolBar) {
+  OpenNotebook("pw");
+  auto *toolBar = Form->findChild<QToolBar *>("FToolBar");
+  std::vector<QAction *> items; // every menu item (a submenu greyed as a whole), the tool bar's
+  for (QAction *top : Form->menuBar()->actions())
+    for (QAction *item : top->menu()->actions())
+      if (!item->isSeparator())
+        items.push_back(item);
+  for (QAction *button : toolBar->actions())
+    if (!button->isSeparator())
+      items.push_back(button);
+  ASSERT_GT(items.size(), 30u);
+
+  Action("ActionLock")->trigger();
+  ASSERT_TRUE(Form->IsLocked());
+  for (const QAction *item : items) {
+    if (item->objectName() != "MenuFileExit" && item->objectName() != "ActionExit") {
+      EXPECT_FALSE(item->isEnabled()) << item->text().toStdString();
+    }
+  }
+  EXPECT_TRUE(Form->findChild<QAction *>("MenuFileExit")->isEnabled());
+
+  TypeUnlock("pw");
+  ASSERT_FALSE(Form->IsLocked());
+  for (const char *name : {"MenuEditUndo", "MenuEditRedo", "ActionUndo", "ActionRedo"})
+    EXPECT_FALSE(Form->findChild<QAction *>(name)->isEnabled()) << name;
+  for (const char *name : {"MenuFileNew", "MenuFileSave", "MenuNodeAddChild", "MenuToolsSearch",
+                           "ActionPreview", "MenuFileLock"})
+    EXPECT_TRUE(Form->findChild<QAction *>(name)->isEnabled()) << name;
+  QTest::keyClicks(Editor(), "x");
+  EXPECT_TRUE(Form->findChild<QAction *>("MenuEditUndo")->isEnabled());
+  EXPECT_FALSE(Form->findChild<QAction *>("MenuEditRedo")->isEnabled());
+  Action("ActionUndo")->trigger();
+  EXPECT_FALSE(Form->findChild<QAction *>("MenuEditUndo")->isEnabled());
+  EXPECT_TRUE(Form->findChild<QAction *>("MenuEditRedo")->isEnabled());
+}
+
+// A new notebook nobody has changed has nothing to lock: no password is asked, and the status bar
+// says why nothing happened.
+TEST_F(MainFormLock, LockOnANewUnchangedNotebookSaysWhyNothingHappens) {
+  for (const char *language : {"en", "de"}) {
+    SCOPED_TRACE(language);
+    LoadLanguage(language);
+    Form.reset();
+    Start();
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    QTest::keyClick(Form.get(), Qt::Key_L, Qt::ControlModifier);
+    EXPECT_FALSE(Form->IsLocked());
+    EXPECT_TRUE(Asked().empty());
+    EXPECT_EQ(Form->statusBar()->currentMessage(), TranslateQ("status.lock.nothing"));
+    EXPECT_FALSE(Form->statusBar()->currentMessage().isEmpty());
+  }
+  LoadLanguage("en");
+}
+
 TEST_F(MainFormLock, AnUntitledNotebookWithoutAPasswordGetsOneFirst) {
+  Editor()->setFocus();
+  QTest::keyClicks(Editor(), "worth hiding");
   Seam.QueueNewPassword(std::nullopt);
   Action("ActionLock")->trigger();
   EXPECT_FALSE(Form->IsLocked()) << "Cancel keeps it unlocked";

@@ -411,32 +411,112 @@ TEST_F(MainFormNodes, UndoingADeleteBringsBackTheSubtreeWithWhatWasTyped) {
   EXPECT_EQ(ChildTitles(A), (std::vector<std::string>{"A2", "A3"})); // nothing more to redo
 }
 
-// Undo and Redo serve the text while the editor has the focus, the tree's history otherwise.
-TEST_F(MainFormNodes, UndoFollowsTheFocus) {
+// One history: Undo and Redo take back and make again the most recent change, a node command or
+// typing, wherever the focus is, and are greyed when there is nothing to take back or make again.
+TEST_F(MainFormNodes, UndoTakesBackTheMostRecentChangeWhereverTheFocusIs) {
+  Form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
   Pick(B1);
   Seam.QueueText("B1a");
   Action("ActionAddChild")->trigger();
   TEntryTreeNode *added = B1->GetChild(0);
   ASSERT_EQ(QApplication::focusWidget(), Editor());
-  EXPECT_FALSE(Action("ActionUndo")->isEnabled()); // nothing typed yet
   QTest::keyClicks(Editor(), "xy");
   EXPECT_TRUE(Action("ActionUndo")->isEnabled());
-  Undo();
+  EXPECT_FALSE(Action("ActionRedo")->isEnabled());
+  QTest::keyClick(Editor(), Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(Editor()->toPlainText(), "");
   EXPECT_EQ(B1->ChildCount(), 1);
-  Redo();
-  EXPECT_EQ(Editor()->toPlainText(), "xy");
-  EXPECT_EQ(Body(added), "xy\n");
-
-  Tree()->setFocus();
-  EXPECT_TRUE(Action("ActionUndo")->isEnabled());
-  Undo();
+  QTest::keyClick(Editor(), Qt::Key_Z, Qt::ControlModifier); // still in the editor: the Add
   EXPECT_EQ(B1->ChildCount(), 0);
   ExpectRebuildState(B1);
-  Redo();
+  EXPECT_TRUE(Action("ActionRedo")->isEnabled());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
   ASSERT_EQ(B1->ChildCount(), 1);
   EXPECT_EQ(B1->GetChild(0), added);
-  EXPECT_EQ(Body(added), "xy\n"); // what was typed in it comes back with it
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(SelectedEntry(), added);
+  EXPECT_EQ(Body(added), "xy\n");
+  EXPECT_FALSE(Action("ActionRedo")->isEnabled());
+
+  // A move puts the focus in the editor; Ctrl+Z there takes the move back.
+  Pick(C);
+  Action("ActionMoveUp")->trigger();
+  ASSERT_EQ(QApplication::focusWidget(), Editor());
+  ASSERT_EQ(ChildTitles(Root()), (std::vector<std::string>{"A", "C", "B"}));
+  QTest::keyClick(Editor(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(ChildTitles(Root()), (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(Body(added), "xy\n"); // the typing before it stays
+  // Taken back to the start, nothing is left to undo.
+  for (int i = 0; i < 3; ++i)
+    Undo();
+  EXPECT_EQ(B1->ChildCount(), 0);
+  EXPECT_FALSE(Action("ActionUndo")->isEnabled());
+  EXPECT_FALSE(Form->Modified());
+}
+
+// An entry's typing stays undoable after other entries were shown; undoing it shows the entry.
+TEST_F(MainFormNodes, AnEntrysTextHistorySurvivesShowingOthers) {
+  Pick(A2);
+  Editor()->setFocus();
+  QTest::keyClicks(Editor(), "one");
+  Pick(C);
+  Editor()->setFocus();
+  QTest::keyClicks(Editor(), "two");
+  Pick(A2);
+  Editor()->setFocus();
+  QTest::keyClick(Editor(), Qt::Key_End);
+  QTest::keyClick(Editor(), Qt::Key_Return);
+  QTest::keyClicks(Editor(), "three");
+  const std::string a2 = Body(A2), c = Body(C);
+  ASSERT_EQ(a2, "one\nthree\n");
+  // New colours change no text: no step.
+  Editor()->document()->markContentsDirty(0, 7);
+
+  Pick(B);
+  Undo(); // "three", then the line break: each a step of its own
+  EXPECT_EQ(SelectedEntry(), A2);
+  EXPECT_EQ(Editor()->toPlainText(), "one\n");
+  Undo();
+  EXPECT_EQ(Body(A2), "one\n");
+  Undo();
+  EXPECT_EQ(SelectedEntry(), C);
+  EXPECT_EQ(Body(C), "");
+  Undo();
+  EXPECT_EQ(SelectedEntry(), A2);
+  EXPECT_EQ(Body(A2), "");
+  EXPECT_FALSE(Form->Modified());
+  for (int i = 0; i < 4; ++i)
+    Redo();
+  EXPECT_EQ(Body(A2), a2);
+  EXPECT_EQ(Body(C), c);
+  EXPECT_EQ(Editor()->textCursor().position(), int(std::string("one\nthree").size()));
+}
+
+// Typing on at one place is one step, and so is deleting on; a line break or another place
+// starts the next.
+TEST_F(MainFormNodes, TypingAndDeletingAreGroupedIntoSteps) {
+  Pick(A3);
+  Editor()->setFocus();
+  QTest::keyClicks(Editor(), "ab cd");
+  QTest::keyClick(Editor(), Qt::Key_Backspace);
+  QTest::keyClick(Editor(), Qt::Key_Backspace);
+  QTest::keyClick(Editor(), Qt::Key_Home);
+  QTest::keyClick(Editor(), Qt::Key_Delete);
+  QTest::keyClick(Editor(), Qt::Key_Delete);
+  QTest::keyClicks(Editor(), "XY");
+  ASSERT_EQ(Editor()->toPlainText(), "XY ");
+  const std::vector<QString> back = {" ", "ab ", "ab cd", ""};
+  for (const QString &expected : back) {
+    Undo();
+    EXPECT_EQ(Editor()->toPlainText(), expected);
+  }
+  for (auto it = back.rbegin() + 1; it != back.rend(); ++it) {
+    Redo();
+    EXPECT_EQ(Editor()->toPlainText(), *it);
+  }
+  Redo();
+  EXPECT_EQ(Editor()->toPlainText(), "XY ");
 }
 
 TEST_F(MainFormNodes, UndoToTheSavedNotebookClearsTheMarkAndRedoSetsIt) {

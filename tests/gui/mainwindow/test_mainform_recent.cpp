@@ -104,3 +104,63 @@ TEST_F(MainFormRecent, MissingFileIsReportedAndDroppedFromMenuAndList) {
 }
 
 } // namespace
+
+namespace {
+
+// A notebook named on the command line relative to the current folder is listed by its full path,
+// and stays listed when the program starts from another folder.
+TEST_F(MainFormRecent, ARelativeCommandLinePathIsListedInFull) {
+  const std::string file = MakeFile("rel.hushleaf");
+  std::filesystem::create_directories(Home.Path() / "elsewhere");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(Home.Path());
+  Seam.QueuePassword("pw");
+  Start({QStringLiteral("rel.hushleaf")});
+  const std::string full = std::filesystem::canonical(file).string();
+  EXPECT_EQ(Form->FileName().toStdString(), full);
+  // The recent-files entry of a notebook named at start is written once the window has shown it.
+  Form->show();
+  EXPECT_TRUE(QTest::qWaitFor([] { return !GetRecentFiles().empty(); }, 10000));
+  EXPECT_EQ(GetRecentFiles(), std::vector<std::string>{full});
+
+  Form.reset();
+  ResetSettingsStore();
+  std::filesystem::current_path(Home.Path() / "elsewhere");
+  Start();
+  EXPECT_NE(ItemFor(full), nullptr);
+  std::filesystem::current_path(before);
+}
+
+// Open and Save As start in the open notebook's folder; Save As proposes its name.
+TEST_F(MainFormRecent, FileDialogsStartWhereTheNotebookIs) {
+  Start();
+  Seam.QueueOpenFile(std::nullopt);
+  Action("ActionOpen")->trigger();
+  Seam.QueueSaveFile(std::nullopt);
+  Action("ActionSaveAs")->trigger();
+  ASSERT_EQ(Asked().size(), 2u);
+  for (const TDialogRequest &request : Asked()) { // untitled: the toolkit's choice, no name
+    EXPECT_TRUE(request.FileOptions.Directory.isEmpty());
+    EXPECT_TRUE(request.PresetFileName.isEmpty());
+  }
+
+  std::filesystem::create_directories(Home.Path() / "sub");
+  const std::string file = MakeFile("sub/n.hushleaf");
+  Seam.QueueOpenFile(QString::fromStdString(file));
+  Seam.QueuePassword("pw");
+  Action("ActionOpen")->trigger();
+  ASSERT_EQ(Form->FileName().toStdString(), file);
+  ForgetAsked();
+  Seam.QueueOpenFile(std::nullopt);
+  Action("ActionOpen")->trigger();
+  Seam.QueueSaveFile(std::nullopt);
+  Action("ActionSaveAs")->trigger();
+  ASSERT_EQ(Asked().size(), 2u);
+  EXPECT_EQ(Asked()[0].Kind, TDialogRequestKind::OpenFile);
+  EXPECT_EQ(Asked()[0].FileOptions.Directory.toStdString(), (Home.Path() / "sub").string());
+  EXPECT_EQ(Asked()[1].Kind, TDialogRequestKind::SaveFile);
+  EXPECT_EQ(Asked()[1].FileOptions.Directory.toStdString(), (Home.Path() / "sub").string());
+  EXPECT_EQ(Asked()[1].PresetFileName.toStdString(), file);
+}
+
+} // namespace

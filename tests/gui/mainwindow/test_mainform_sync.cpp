@@ -6,6 +6,7 @@
 #include "mainformfixture.h"
 
 #include "core/io/uioseam.h"
+#include "core/settings/usettings.h"
 #include "gui/mainwindow/ulockwidget.h"
 
 #include <QLineEdit>
@@ -372,6 +373,47 @@ TEST_F(MainFormSync, EachSaveKeepsTheReplacedFileAndRestoreOpensOne) {
   EXPECT_TRUE(Form->Modified());
   EXPECT_EQ(Form->FileName().toStdString(), file);
   EXPECT_EQ(FileEntries(file)[0], "A=12a"); // shown, not written
+  // The status bar says how to take it back and that closing keeps it.
+  EXPECT_TRUE(
+      Status().contains(Action("ActionUndo")->shortcut().toString(QKeySequence::NativeText)));
+  EXPECT_EQ(
+      Status(),
+      QString::fromStdString(TranslateFmt(
+          "status.backup.restored",
+          {Asked()[0].Choices[1].toStdString(),
+           Action("ActionUndo")->shortcut().toString(QKeySequence::NativeText).toStdString()})));
+}
+
+// Restoring is one step of the undo history: undone, the notebook as it was comes back with the
+// very entries the steps before it refer to, and they can be undone in turn.
+TEST_F(MainFormSync, ARestoredBackupIsOneStepToUndo) {
+  const std::string file = SaveNamed("n.hushleaf");
+  Type("1");
+  Action("ActionSave")->trigger();
+  TEntryTreeNode *a = Root()->GetChild(0);
+  Type("2"); // unsaved: the restore asks first, and No keeps it for the undo to bring back
+  Seam.QueueMessage(TMsgAnswer::No);
+  Seam.QueueItem(0);
+  Action("ActionRestoreBackup")->trigger();
+  EXPECT_EQ(Entries(Root())[0], "A=a");
+  EXPECT_TRUE(Form->Modified());
+
+  QTest::keyClick(Editor(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(Status().isEmpty());
+  EXPECT_EQ(Root()->GetChild(0), a);
+  EXPECT_EQ(Entries(Root())[0], "A=12a");
+  EXPECT_TRUE(Form->Modified());
+  Tree()->setFocus();
+  QTest::keyClick(Tree(), Qt::Key_Z, Qt::ControlModifier); // the typing before it
+  EXPECT_EQ(Entries(Root())[0], "A=1a");
+  EXPECT_FALSE(Form->Modified()); // the saved notebook again
+  QTest::keyClick(Tree(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  QTest::keyClick(Tree(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(Entries(Root())[0], "A=a");
+  EXPECT_FALSE(Action("ActionRedo")->isEnabled());
+  // Closing saves the restored notebook, as any change of a named one.
+  ASSERT_TRUE(Form->close());
+  EXPECT_EQ(FileEntries(file)[0], "A=a");
 }
 
 TEST_F(MainFormSync, AFailedBackupStopsTheSaveWithAMessage) {
@@ -544,6 +586,34 @@ TEST_F(MainFormSync, ADamagedRecoveryCopyIsNamedAndKept) {
   EXPECT_FALSE(Form->Modified());
   EXPECT_EQ(Entries(Root())[0], "A=a");
   EXPECT_TRUE(fs::exists(copy));
+}
+
+// A notebook named at start-up is on screen first; its recent-files entry and the question about a
+// recovery copy follow the window's first paint.
+TEST_F(MainFormSync, ANotebookNamedAtStartIsShownBeforeItsRecoveryCopyIsOffered) {
+  const std::string file = SaveNamed("n.hushleaf");
+  Type("unsaved words ");
+  TMainFormTestAccess::PauseAfterTyping(*Form);
+  ASSERT_TRUE(fs::exists(TMainFormTestAccess::RecoveryCopy(*Form, file)));
+  Form.reset();
+  const std::string other = (Home.Path() / "other.hushleaf").string();
+  WriteWholeFile(other, "x");
+  AddRecentFile(other);
+
+  Seam.QueuePassword("secret");
+  Seam.QueueChoice(0);
+  Start({QString::fromStdString(file)});
+  EXPECT_EQ(Entries(Root())[0], "A=a");
+  EXPECT_FALSE(Form->Modified());
+  EXPECT_TRUE(Choices().empty());
+  EXPECT_EQ(GetRecentFiles().front(), other);
+
+  Form->show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Choices().empty(); }, 10000));
+  EXPECT_EQ(Choices()[0].Title, TranslateQ("dialog.recovery.title"));
+  EXPECT_EQ(Entries(Root())[0], "A=unsaved words a");
+  EXPECT_TRUE(Form->Modified());
+  EXPECT_EQ(GetRecentFiles().front(), file);
 }
 
 // Node commands go through the history, not through typing: they too bring the recovery copy, and

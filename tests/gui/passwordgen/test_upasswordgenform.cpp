@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -132,11 +133,16 @@ TEST_F(PasswordGenCopy, CopyPutsThePasswordOnTheClipboardMarkedAsSecretAndSaysWh
   TPasswordGenForm form(nullptr, &seam, Repeating(0));
   Child<QLineEdit>(form, "EditResult")->setText("Xy7\u00a7pass");
   QGuiApplication::clipboard()->setText("old", QClipboard::Clipboard);
-  EXPECT_CALL(seam,
-              MessageBox(_, TMsgKind::Information, QString(),
-                         TranslateFmtQ("passwordgen.success.copied.clears", "20"), TMsgButtons::OK))
-      .WillOnce(Return(TMsgAnswer::OK));
+  // Said in the window, no box (the strict seam takes none).
   QTest::mouseClick(Child<QPushButton>(form, "ButtonCopy"), Qt::LeftButton);
+  auto *said = Child<QLabel>(form, "LabelCopied");
+  EXPECT_EQ(said->text(), TranslateFmtQ("passwordgen.success.copied.clears", "20"));
+  EXPECT_TRUE(said->wordWrap());
+  // The message fills the room below the buttons: no empty band at the bottom.
+  EXPECT_GE(said->geometry().bottom(), form.height() - 16);
+  // A new password: what was said of the copied one goes.
+  form.ButtonGenerateClick();
+  EXPECT_TRUE(said->text().isEmpty());
 
   const QMimeData *mime = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
   ASSERT_NE(mime, nullptr);
@@ -196,10 +202,8 @@ TEST_F(PasswordGenCopy, WithNoDelayThePasswordStaysUntilTheProgramEndsLongAfterT
     StrictMock<TMockSeam> seam;
     TPasswordGenForm form(nullptr, &seam, Repeating(0));
     Child<QLineEdit>(form, "EditResult")->setText("Xy7pass");
-    EXPECT_CALL(seam, MessageBox(_, TMsgKind::Information, QString(),
-                                 TranslateQ("passwordgen.success.copied"), TMsgButtons::OK))
-        .WillOnce(Return(TMsgAnswer::OK));
     QTest::mouseClick(Child<QPushButton>(form, "ButtonCopy"), Qt::LeftButton);
+    EXPECT_EQ(Child<QLabel>(form, "LabelCopied")->text(), TranslateQ("passwordgen.success.copied"));
   }
   EXPECT_FALSE(TSecretClipboard::Instance().ClearScheduled());
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "Xy7pass");

@@ -52,6 +52,31 @@ TEST_F(SettingsForm, TextsAndButtonCaptionsComeFromTheCatalogue) {
   EXPECT_EQ(form.findChild<QPushButton *>("ButtonCancel")->text(), TranslateQ("button.cancel"));
 }
 
+// Each field's label ends with a colon and has a mnemonic of its own that moves to the field,
+// in both languages.
+TEST_F(SettingsForm, EveryLabelEndsWithAColonAndHasItsOwnMnemonic) {
+  for (const char *language : {"en", "de"}) {
+    SCOPED_TRACE(language);
+    LoadLanguage(language);
+    TSettingsForm form(nullptr);
+    QList<QChar> mnemonics;
+    for (const QLabel *label : form.findChildren<QLabel *>()) {
+      SCOPED_TRACE(label->objectName().toStdString());
+      ASSERT_NE(label->buddy(), nullptr);
+      const QString text = label->text();
+      EXPECT_TRUE(text.endsWith(u':'));
+      const qsizetype at = text.indexOf(u'&');
+      ASSERT_GE(at, 0);
+      ASSERT_LT(at + 1, text.size());
+      const QChar key = text.at(at + 1).toLower();
+      EXPECT_FALSE(mnemonics.contains(key));
+      mnemonics << key;
+    }
+    EXPECT_EQ(mnemonics.size(), 4);
+  }
+  LoadLanguage("en");
+}
+
 enum class TClose { OK, Cancel, Escape };
 
 TEST_F(SettingsForm, PreselectsStoresOnOkAndAsksForARestartOnlyOnChange) {

@@ -159,7 +159,13 @@ TEST_F(EncryptionFormTest, ActionsCarryCatalogueTextsShortcutsAndOrder) {
             "ActionNew ActionOpen ActionSave ActionSaveAs - ActionExit");
   EXPECT_EQ(Form->findChild<QMenu *>("MenuEncryption")->title(),
             TranslateQ("encryption.menu.encryption"));
-  EXPECT_EQ(Form->windowTitle(), Caption({}, false)); // a new window counts as unsaved
+  // A new, empty window has nothing to save: no mark. The first character brings it, and
+  // deleting it takes it away again.
+  EXPECT_EQ(Form->windowTitle(), TranslateQ("encryption.title"));
+  QTest::keyClicks(Editor(), "x");
+  EXPECT_EQ(Form->windowTitle(), Caption({}, false));
+  QTest::keyClick(Editor(), Qt::Key_Backspace);
+  EXPECT_EQ(Form->windowTitle(), TranslateQ("encryption.title"));
 }
 
 TEST_F(EncryptionFormTest, EncryptThenDecryptGivesTheTextBack) {
@@ -456,7 +462,7 @@ TEST_F(EncryptionFormTest, NewAndOpenAskAboutUnsavedTextAndNeverDropItOnCancel) 
   const std::size_t asked = Dialogs.Requests().size();
   Trigger("ActionNew");
   EXPECT_EQ(Dialogs.Requests().size(), asked);
-  EXPECT_EQ(Form->windowTitle(), Caption({}, false));
+  EXPECT_EQ(Form->windowTitle(), TranslateQ("encryption.title"));
   EXPECT_EQ(Form->FileName(), QString());
 }
 
