@@ -5,6 +5,7 @@
 #include "gui/i18n/uaccessibletexts.h"
 #include "gui/i18n/umessagesqt.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
@@ -345,6 +346,24 @@ bool TFindBar::HandleKey(const QKeyEvent &key, bool run) {
   default:
     Close();
   }
+  return true;
+}
+
+void TFindBar::keyPressEvent(QKeyEvent *event) {
+  event->accept();
+}
+
+bool TFindBar::focusNextPrevChild(bool next) {
+  QList<QWidget *> chain;
+  for (QWidget *w :
+       std::initializer_list<QWidget *>{FTerm, FPrevious, FNext, FMatchCase, FWholeWords, FRegex,
+                                        FClose, FReplacement, FReplace, FReplaceAll})
+    if (w->isVisibleTo(this) && w->isEnabled())
+      chain.append(w);
+  const qsizetype at = chain.indexOf(QApplication::focusWidget());
+  const qsizetype count = chain.size();
+  const qsizetype to = at < 0 ? 0 : (at + (next ? 1 : count - 1)) % count;
+  chain[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
   return true;
 }
 

@@ -51,6 +51,10 @@ public:
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
+  // Keys the controls leave would go on to the editor under the bar (a Tab would replace the
+  // selected match): the bar keeps them, and Tab goes round its own controls.
+  void keyPressEvent(QKeyEvent *event) override;
+  bool focusNextPrevChild(bool next) override;
 
 private:
   void Open(bool replace);

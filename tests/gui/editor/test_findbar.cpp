@@ -281,6 +281,17 @@ TEST(FindBarKeys, CtrlFInTheEditorAndEscBack) {
   QTest::keyClick(term, Qt::Key_H, Qt::ControlModifier);
   EXPECT_TRUE(bar->findChild<QLineEdit *>("FReplaceTerm")->isVisible());
 
+  // Tab goes round the bar and never reaches the editor, where it would replace the match.
+  editor->setTextCursor(cursor);
+  QTest::keyClick(term, Qt::Key_Tab);
+  EXPECT_EQ(editor->toPlainText(), QStringLiteral("alpha beta"));
+  EXPECT_NE(QApplication::focusWidget(), editor);
+  EXPECT_EQ(QApplication::focusWidget()->parentWidget(), bar);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), term);
+  QTest::keyClick(term, Qt::Key_PageDown);
+  EXPECT_EQ(editor->textCursor().selectedText(), QStringLiteral("beta"));
+
   QTest::keyClick(term, Qt::Key_Escape);
   EXPECT_FALSE(bar->isVisible());
   EXPECT_EQ(QApplication::focusWidget(), editor);
