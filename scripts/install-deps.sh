@@ -10,7 +10,8 @@ packages=(
   libsecret-1-dev # the key of an untitled notebook's recovery copy, in the Secret Service
   libgtest-dev libgmock-dev
   libbenchmark-dev libssl-dev
-  xvfb xauth x11-utils
+  xvfb xauth x11-utils xdotool
+  dbus at-spi2-core python3-pyatspi gir1.2-atspi-2.0 # the screen reader test reads AT-SPI
   fonts-dejavu-core
   dpkg-dev file desktop-file-utils appstream lintian
   qt6-translations-l10n

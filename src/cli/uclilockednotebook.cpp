@@ -35,7 +35,8 @@ int LockWaitFromArgs(const TCliArgs &args) {
 void WarnAboutHardLinks(const TFileLock &lock, const std::string &fileName, std::ostream &err) {
   if (lock.Exists() && lock.Info().st_nlink > 1)
     err << "hushleaf-cli: "
-        << TranslateFmt("cli.warning.hardlinks", {fileName, std::to_string(lock.Info().st_nlink)})
+        << TranslatePlural("cli.warning.hardlinks", static_cast<long long>(lock.Info().st_nlink),
+                           {fileName, std::to_string(lock.Info().st_nlink)})
         << "\n";
 }
 

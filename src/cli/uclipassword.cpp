@@ -176,8 +176,8 @@ std::string ReadLineFromFd(int fd) {
     // An endless source (/dev/zero, a stream without line ends) is no password.
     if (line.size() > KMaxPasswordBytes) {
       WipeStringBuffer(line);
-      throw ECliError(CliExitUsage, TranslateFmt("cli.error.passwordtoolong",
-                                                 {std::to_string(KMaxPasswordBytes)}));
+      throw ECliError(CliExitUsage, TranslatePlural("cli.error.passwordtoolong", KMaxPasswordBytes,
+                                                    {std::to_string(KMaxPasswordBytes)}));
     }
     char c;
     const ssize_t n = read(fd, &c, 1);

@@ -116,6 +116,21 @@ std::string TranslateFmt(const std::string &key, const std::vector<std::string> 
   return FillPlaceholders(Translate(key), values);
 }
 
+const char *PluralCategory(long long count) {
+  // English and German: the singular for exactly one, the plural for everything else (0 too).
+  // A language with more forms (Polish, Russian) would choose here by language.
+  return count == 1 ? "one" : "other";
+}
+
+std::string TranslatePlural(const std::string &key, long long count,
+                            const std::vector<std::string> &values) {
+  std::string form = key;
+  form.append(1, '[').append(PluralCategory(count)).append(1, ']');
+  if (!Catalogue().Messages.Find(form))
+    form = key + "[other]";
+  return FillPlaceholders(Translate(form), values);
+}
+
 std::string FillPlaceholders(std::string text, const std::vector<std::string> &values) {
   for (std::size_t i = 0; i < values.size(); ++i) {
     std::string placeholder(1, '{');

@@ -40,6 +40,13 @@ void LoadLanguageFrom(const std::string &langDir, const std::string &code);
 std::string Translate(const std::string &key);
 // Translate, then every "{i}" replaced by values[i], for i from 0 up.
 std::string TranslateFmt(const std::string &key, const std::vector<std::string> &values);
+// A counted text: the form of key for count in the interface language, "key[one]" or
+// "key[other]" (English and German tell only these two apart), filled in as TranslateFmt does.
+// values holds the count's text where the sentence shows it.
+std::string TranslatePlural(const std::string &key, long long count,
+                            const std::vector<std::string> &values);
+// The plural form a count takes in the catalogue's languages ("one" or "other").
+const char *PluralCategory(long long count);
 // The same for a text at hand (a pattern the caller took from the catalogue earlier).
 std::string FillPlaceholders(std::string text, const std::vector<std::string> &values);
 

@@ -72,7 +72,22 @@ TSynHighlighterAttributes *TSynCustomHighlighter::AddAttribute(std::string name,
   return attribute;
 }
 
+void TSynCustomHighlighter::BeginUpdate() {
+  ++FUpdating;
+}
+
+void TSynCustomHighlighter::EndUpdate() {
+  if (FUpdating > 0 && --FUpdating == 0 && FChangedWhileUpdating) {
+    FChangedWhileUpdating = false;
+    DefHighlightChange();
+  }
+}
+
 void TSynCustomHighlighter::DefHighlightChange() {
+  if (FUpdating > 0) {
+    FChangedWhileUpdating = true;
+    return;
+  }
   // A listener may remove itself while being told; walk a copy.
   const auto listeners = FListeners;
   for (const TListener &listener : listeners)

@@ -84,6 +84,10 @@ public:
   virtual void SetRange(int range) { (void)range; }
   virtual void ResetRange() {}
 
+  // The editor's ground is dark (or light again): a highlighter with colours of its own takes the
+  // set that reads on it. Default: nothing changes.
+  virtual void SetDarkGround(bool dark) { (void)dark; }
+
   // --- fixed properties ---
   virtual std::string GetLanguageName() const = 0;
   // Bytes that belong to words (for word boundaries). Default: letters, digits and "_".
@@ -107,6 +111,9 @@ protected:
   // std::invalid_argument when the stored name is already taken.
   TSynHighlighterAttributes *AddAttribute(std::string name, std::string storedName);
   void DefHighlightChange();
+  // Changes made between these two reach the listeners once, at the end.
+  void BeginUpdate();
+  void EndUpdate();
 
 private:
   std::vector<std::unique_ptr<TSynHighlighterAttributes>> FAttributes;
@@ -116,5 +123,7 @@ private:
   };
   std::vector<TListener> FListeners;
   int FNextListenerId = 1;
+  int FUpdating = 0;
+  bool FChangedWhileUpdating = false;
   std::string FDefaultFilter;
 };

@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <cstring>
 
 #ifdef __SSE2__
@@ -17,6 +18,14 @@ constexpr TSynColor Grey{128, 128, 128};
 constexpr TSynColor LightGrey{232, 232, 232};
 constexpr TSynColor Green{0, 128, 0};
 constexpr TSynColor Blue{0, 0, 255};
+
+// The dark ground's set, one for each colour above.
+constexpr TSynColor SkyBlue{0x8c, 0xb4, 0xff};
+constexpr TSynColor Salmon{0xf0, 0xa0, 0x8c};
+constexpr TSynColor Silver{0xb4, 0xb4, 0xb4};
+constexpr TSynColor CodeGrey{0x3a, 0x3a, 0x3a};
+constexpr TSynColor PaleGreen{0x8f, 0xd1, 0x8f};
+constexpr TSynColor LinkBlue{0x7f, 0xbf, 0xff};
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
@@ -76,15 +85,29 @@ int FindByte(const std::string &line, int from, char c) {
 
 // Links, each giving the end (one past its last byte) of the link that starts at pos, or -1.
 
-// [text](destination), from the "[" to the ")". The text holds no "["; the destination may hold
-// balanced parentheses. Either search stops at the next "[", where the next link may start, so a
-// line full of brackets is still scanned in linear time.
-int InlineLinkEnd(const std::string &line, int pos) {
+// The "]" that closes the bracket at pos, with no "[" between them, or -1.
+int LabelEnd(const std::string &line, int pos) {
   const int length = static_cast<int>(line.size());
   int i = pos + 1;
   while (i < length && line[i] != ']' && line[i] != '[')
     ++i;
-  if (i + 1 >= length || line[i] != ']' || line[i + 1] != '(')
+  return i < length && line[i] == ']' ? i : -1;
+}
+
+// [text](destination), from the "[" to the ")", or a reference link [text][ref] (or [text][]).
+// The text holds no "["; the destination may hold balanced parentheses. Either search stops at the
+// next "[", where the next link may start, so a line full of brackets is still scanned in linear
+// time.
+int InlineLinkEnd(const std::string &line, int pos) {
+  const int length = static_cast<int>(line.size());
+  int i = LabelEnd(line, pos);
+  if (i < 0 || i + 1 >= length)
+    return -1;
+  if (line[i + 1] == '[') {
+    const int ref = LabelEnd(line, i + 1);
+    return ref < 0 ? -1 : ref + 1;
+  }
+  if (line[i + 1] != '(')
     return -1;
   int depth = 0;
   for (i += 2; i < length && line[i] != '['; ++i) {
@@ -186,25 +209,36 @@ TSynMarkdownSyn::TSynMarkdownSyn() {
   FCodeBlockAttri = AddAttribute("CodeBlock", "CodeBlock");
   FLinkAttri = AddAttribute("Link", "Link");
 
-  FHeaderAttri->SetForeground(Navy);
   FHeaderAttri->SetStyle(fsBold);
   FBoldAttri->SetStyle(fsBold);
   FItalicAttri->SetStyle(fsItalic);
-  FCodeAttri->SetForeground(Maroon);
-  FCodeAttri->SetBackground(LightGrey);
-  FCodeFenceAttri->SetForeground(Grey);
-  FCodeFenceAttri->SetBackground(LightGrey);
-  FBlockquoteAttri->SetForeground(Green);
   FBlockquoteAttri->SetStyle(fsItalic);
-  FListMarkerAttri->SetForeground(Navy);
   FListMarkerAttri->SetStyle(fsBold);
-  // Code between fences looks like inline code.
-  FCodeBlockAttri->SetForeground(Maroon);
-  FCodeBlockAttri->SetBackground(LightGrey);
-  FLinkAttri->SetForeground(Blue);
   FLinkAttri->SetStyle(fsUnderline);
+  FDarkGround = true; // so that the light set below is taken
+  SetDarkGround(false);
 
   SetDefaultFilter("Markdown files (*.md,*.markdown)|*.md;*.markdown");
+}
+
+void TSynMarkdownSyn::SetDarkGround(bool dark) {
+  if (dark == FDarkGround)
+    return;
+  FDarkGround = dark;
+  BeginUpdate();
+  const TSynColor codeGround = dark ? CodeGrey : LightGrey;
+  FHeaderAttri->SetForeground(dark ? SkyBlue : Navy);
+  FCodeAttri->SetForeground(dark ? Salmon : Maroon);
+  FCodeAttri->SetBackground(codeGround);
+  FCodeFenceAttri->SetForeground(dark ? Silver : Grey);
+  FCodeFenceAttri->SetBackground(codeGround);
+  FBlockquoteAttri->SetForeground(dark ? PaleGreen : Green);
+  FListMarkerAttri->SetForeground(dark ? SkyBlue : Navy);
+  // Code between fences and indented code look like inline code.
+  FCodeBlockAttri->SetForeground(dark ? Salmon : Maroon);
+  FCodeBlockAttri->SetBackground(codeGround);
+  FLinkAttri->SetForeground(dark ? LinkBlue : Blue);
+  EndUpdate();
 }
 
 void TSynMarkdownSyn::SetLine(std::string_view line, int lineNumber) {
@@ -215,6 +249,9 @@ void TSynMarkdownSyn::SetLine(std::string_view line, int lineNumber) {
   FLine.assign(line);
   FRun = 0;
   FLineNumber = lineNumber;
+  // An empty line has no token to scan, but it ends a paragraph.
+  if (FLine.empty() && (FRange & 0xFFFF) == 0)
+    NoteLineKind(true, false, false, 0);
   Next();
 }
 
@@ -256,19 +293,33 @@ void TSynMarkdownSyn::Next() {
   }
 }
 
-// Block constructs are recognised only from the line's first byte; they take the whole line,
-// except list markers, after which the line is scanned as usual.
+// Block constructs are recognised only from the line's start; they take the whole line, except
+// list markers, after which the line is scanned as usual.
 bool TSynMarkdownSyn::ScanLineStart() {
-  if (FFence > 0 || FLine.starts_with("```"))
-    return ScanFenceLine();
+  if ((FRange & 0xFFFF) > 0)
+    return ScanFenceLine((FRange & RangeTildeFence) ? '~' : '`');
+  if (FLine.starts_with("```") || FLine.starts_with("~~~"))
+    return ScanFenceLine(FLine[0]);
   const int length = static_cast<int>(FLine.size());
+  // The indentation in columns (a tab goes on to the next multiple of four).
+  int indent = 0, blanks = 0;
+  for (; blanks < length && IsBlank(FLine[blanks]); ++blanks)
+    indent = FLine[blanks] == '\t' ? (indent / 4 + 1) * 4 : indent + 1;
+  if (blanks == length) {
+    NoteLineKind(true, false, false, indent);
+    return false;
+  }
+  if (ScanIndentedCode() || ScanLinkDefinition())
+    return true;
   const char first = FLine[0];
   if (first == '#' || first == '>') {
+    NoteLineKind(false, first == '>', false, indent);
     FTokenKind = first == '#' ? tkHeader : tkBlockquote;
     FRun = length;
     return true;
   }
   if ((first == '*' || first == '+' || first == '-') && length >= 2 && FLine[1] == ' ') {
+    NoteLineKind(false, true, true, indent);
     FTokenKind = tkListMarker;
     FRun = 2;
     return true;
@@ -277,35 +328,92 @@ bool TSynMarkdownSyn::ScanLineStart() {
   while (digits < length && IsDigit(FLine[digits]))
     ++digits;
   if (digits > 0 && digits + 1 < length && FLine[digits] == '.' && FLine[digits + 1] == ' ') {
+    NoteLineKind(false, true, true, indent);
     FTokenKind = tkListMarker;
     FRun = digits + 2;
     return true;
   }
+  NoteLineKind(false, true, false, indent);
   return false;
 }
 
-// A line that starts with three backticks is a fence, whatever follows. It opens a code block
-// unless what follows holds a backtick (then it is no fence to CommonMark either). Inside the
-// block a fence of at least as many backticks with nothing but blanks after them closes it;
-// every other line is code, scanned as one token.
-bool TSynMarkdownSyn::ScanFenceLine() {
+void TSynMarkdownSyn::NoteLineKind(bool blank, bool text, bool listItem, int indent) {
+  int range = 0;
+  if (text)
+    range |= RangeAfterText;
+  // A list goes on over blank lines and lines indented under its items; anything else ends it.
+  if (listItem || ((FRange & RangeInList) && (blank || indent >= 2)))
+    range |= RangeInList;
+  FRange = range;
+}
+
+// Four columns of indentation make a line code where no paragraph goes on (after a blank line, a
+// header, a fence or other code); inside a list, where indented lines continue the item, it takes
+// eight. The whole line is one token.
+bool TSynMarkdownSyn::ScanIndentedCode() {
+  if (FRange & RangeAfterText)
+    return false;
+  const int length = static_cast<int>(FLine.size());
+  const int needed = (FRange & RangeInList) ? 8 : 4;
+  int indent = 0;
+  for (int i = 0; i < length && IsBlank(FLine[i]) && indent < needed; ++i)
+    indent = FLine[i] == '\t' ? (indent / 4 + 1) * 4 : indent + 1;
+  if (indent < needed)
+    return false;
+  FTokenKind = tkCodeBlock;
+  FRun = length;
+  FRange &= RangeInList; // code goes on after code, and a list stays open around it
+  return true;
+}
+
+// A link reference definition, "[ref]: destination" after at most three blanks, is one link
+// token over the whole line. It ends any paragraph, as the definition cannot continue one.
+bool TSynMarkdownSyn::ScanLinkDefinition() {
+  const int length = static_cast<int>(FLine.size());
+  int i = 0;
+  while (i < 3 && i < length && FLine[i] == ' ')
+    ++i;
+  if (i >= length || FLine[i] != '[' || (FRange & RangeAfterText))
+    return false;
+  const int close = LabelEnd(FLine, i);
+  if (close <= i + 1 || close + 1 >= length || FLine[close + 1] != ':')
+    return false;
+  int dest = close + 2;
+  while (dest < length && IsBlank(FLine[dest]))
+    ++dest;
+  if (dest == length)
+    return false;
+  FTokenKind = tkLink;
+  FRun = length;
+  FRange &= RangeInList;
+  return true;
+}
+
+// A line that starts with three backticks or three tildes is a fence, whatever follows. A backtick
+// fence opens a code block unless what follows holds a backtick (then it is no fence to CommonMark
+// either); a tilde fence always does. Inside the block a fence of at least as many of the same
+// character with nothing but blanks after them closes it; every other line is code, scanned as one
+// token.
+bool TSynMarkdownSyn::ScanFenceLine(char fence) {
   const int length = static_cast<int>(FLine.size());
   int run = 0;
-  while (run < length && FLine[run] == '`')
+  while (run < length && FLine[run] == fence)
     ++run;
   FRun = length;
-  if (FFence == 0) {
+  const int open = FRange & 0xFFFF;
+  if (open == 0) {
     FTokenKind = tkCodeFence;
-    if (FLine.find('`', run) == std::string::npos)
-      FFence = run;
+    FRange &= RangeInList;
+    if (fence == '~' || FLine.find('`', run) == std::string::npos)
+      FRange |= std::min(run, 0xFFFF) | (fence == '~' ? RangeTildeFence : 0);
     return true;
   }
-  bool closes = run >= FFence;
+  bool closes = run >= open;
   for (int i = run; closes && i < length; ++i)
     closes = IsBlank(FLine[i]);
   FTokenKind = closes ? tkCodeFence : tkCodeBlock;
   if (closes)
-    FFence = 0;
+    FRange &= RangeInList;
   return true;
 }
 

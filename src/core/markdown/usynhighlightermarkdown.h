@@ -1,7 +1,9 @@
 #pragma once
-// TSynMarkdownSyn: the Markdown highlighter for entry bodies. Line-based: the only state carried
-// from one line to the next is whether the line lies inside a fenced code block (GetRange /
-// SetRange). Works on the bytes of a UTF-8 line and never allocates while scanning.
+// TSynMarkdownSyn: the Markdown highlighter for entry bodies. Line-based: the state carried from
+// one line to the next (GetRange / SetRange) says whether the line lies inside a fenced code block,
+// whether the line before was paragraph text (an indented line continues it) and whether it lies
+// in a list (an indented line continues the item). Works on the bytes of a UTF-8 line and never
+// allocates while scanning.
 
 #include "core/markdown/usynhighlighter.h"
 
@@ -20,8 +22,9 @@ enum TMarkdownTokenKind : int {
   tkText = 7,
   tkSpace = 8,
   tkEol = 9,
-  tkCodeBlock = 10, // a line between two fences
-  tkLink = 11,      // [text](url), <scheme:...>, or a bare http:// or https:// address
+  tkCodeBlock = 10, // a line between two fences, or of an indented code block
+  tkLink = 11,      // [text](url), [text][ref], a definition "[ref]: url", <scheme:...>, or a bare
+                    // http:// or https:// address
 };
 
 class TSynMarkdownSyn : public TSynCustomHighlighter {
@@ -39,13 +42,24 @@ public:
   std::string GetToken() const override;
   TSynHighlighterAttributes *GetTokenAttribute() const override;
 
-  // 0 outside a fenced code block; inside one, the length of its opening run of backticks (a
-  // closing fence needs at least as many). Read after a line for the state the next one starts in.
-  int GetRange() const override { return FFence; }
-  void SetRange(int range) override { FFence = range > 0 ? range : 0; }
-  void ResetRange() override { FFence = 0; }
+  // The state the next line starts in, read after a line: the length of the opening fence's run
+  // (0 outside a fenced block; a closing fence needs at least as many of the same character), and
+  // the flags below. 0 is the state of a text's first line.
+  static constexpr int RangeTildeFence = 1 << 16; // the open fence is of "~", not of "`"
+  static constexpr int RangeAfterText = 1 << 17;  // the line before was paragraph text
+  static constexpr int RangeInList = 1 << 18;     // a list item is open
+  int GetRange() const override { return FRange; }
+  void SetRange(int range) override { FRange = range > 0 ? range : 0; }
+  void ResetRange() override { FRange = 0; }
 
   std::string GetLanguageName() const override { return GetLanguageNameStatic(); }
+  // Light ground: navy headers and list markers, maroon code on light grey, grey fences, green
+  // quotes, blue links. Dark ground: the same meanings in light tints on a dark grey, each at a
+  // contrast of 4.5:1 or more against dark grounds up to DarkGroundLimit.
+  void SetDarkGround(bool dark) override;
+  bool DarkGround() const { return FDarkGround; }
+  // The lightest editor ground (as a grey level) the dark set is made for.
+  static constexpr int DarkGroundLimit = 0x42;
   TSynIdentChars GetIdentChars() const override;
 
   TSynHighlighterAttributes *HeaderAttri() const { return FHeaderAttri; }
@@ -64,7 +78,11 @@ public:
 
 private:
   bool ScanLineStart();
-  bool ScanFenceLine();
+  bool ScanFenceLine(char fence);
+  bool ScanIndentedCode();
+  bool ScanLinkDefinition();
+  // The state after this line for a line outside a fence, from what its start was.
+  void NoteLineKind(bool blank, bool text, bool listItem, int indent);
   void ScanEmphasis(char marker);
   void ScanInlineCode();
   void ScanText();
@@ -78,5 +96,6 @@ private:
   int FRun = 0;      // current byte position
   int FTokenPos = 0; // start of the current token
   TMarkdownTokenKind FTokenKind = tkEol;
-  int FFence = 0; // see GetRange
+  int FRange = 0; // see GetRange
+  bool FDarkGround = false;
 };

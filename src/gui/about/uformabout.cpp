@@ -2,10 +2,13 @@
 
 #include "gui/i18n/umessagesqt.h"
 #include "gui/icons/uimagelist.h"
+#include "gui/platform/ulabelfit.h"
 #include "ui_uformabout.h"
 
 #include <QDesktopServices>
 #include <QIcon>
+#include <QImage>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,24 +17,41 @@
 
 namespace {
 
-// The picture: our SVG artwork, or without Qt's SVG plugin the application's leaf and name painted
-// on a plain ground.
-QPixmap AboutPicture() {
-  QPixmap picture(QStringLiteral(":/about/about.svg"));
-  if (!picture.isNull())
-    return picture;
-  picture = QPixmap(410, 266);
-  picture.fill(QColor(0xf1, 0xf8, 0xee));
+constexpr QSize PictureSize(410, 266);
+
+// The picture: our SVG artwork rendered for the screen's pixel ratio (sharp at 200 %), or without
+// Qt's SVG plugin the application's leaf and name painted on a plain ground. The tagline under the
+// name comes from the catalogue, so it speaks the interface language.
+QPixmap AboutPicture(qreal pixelRatio) {
+  QImageReader reader(QStringLiteral(":/about/about.svg"));
+  reader.setScaledSize(PictureSize * pixelRatio);
+  QImage picture = reader.read();
+  const bool artwork = !picture.isNull();
+  if (!artwork) {
+    picture = QImage(PictureSize * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(QColor(0xf1, 0xf8, 0xee));
+  }
+  picture.setDevicePixelRatio(pixelRatio);
   QPainter painter(&picture);
-  painter.drawPixmap(40, 53, ApplicationIcon().pixmap(160, 160));
-  QFont font = painter.font();
-  font.setPixelSize(34);
-  font.setBold(true);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  QFont font(QStringLiteral("DejaVu Sans"));
+  if (!artwork) {
+    painter.drawPixmap(QRect(40, 53, 160, 160),
+                       ApplicationIcon().pixmap(QSize(160, 160), pixelRatio));
+    font.setPixelSize(34);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(QColor(0x28, 0x69, 0x28));
+    painter.drawText(QRect(200, 100, 200, 50), Qt::AlignLeft | Qt::AlignVCenter,
+                     QStringLiteral("Hushleaf"));
+  }
+  font.setPixelSize(14);
+  font.setBold(false);
   painter.setFont(font);
-  painter.setPen(QColor(0x28, 0x69, 0x28));
-  painter.drawText(QRect(200, 100, 200, 50), Qt::AlignLeft | Qt::AlignVCenter,
-                   QStringLiteral("Hushleaf"));
-  return picture;
+  painter.setPen(QColor(0x3c, 0x7a, 0x34));
+  painter.drawText(QPointF(202, 166), TranslateQ("about.tagline"));
+  painter.end();
+  return QPixmap::fromImage(picture);
 }
 
 } // namespace
@@ -49,7 +69,7 @@ TFormAbout::TFormAbout(QWidget *owner)
   setWindowTitle(TranslateQ("about.title"));
   setFixedSize(429, 384);
   setWindowIcon(ApplicationIcon());
-  FUi->ImageAbout->setPixmap(AboutPicture());
+  FUi->ImageAbout->setPixmap(AboutPicture(devicePixelRatioF()));
   FUi->Label3->setText(QString::fromLatin1(WebsiteAddress));
   FUi->Label3->installEventFilter(this);
   // The address looks like a link: underlined (form) in the desktop's link colour. It also takes
@@ -61,6 +81,7 @@ TFormAbout::TFormAbout(QWidget *owner)
   FUi->Label3->setAccessibleDescription(TranslateQ("access.about.link.description"));
   connect(FUi->Button1, &QPushButton::clicked, this, &TFormAbout::Button1Click);
   FormCreate();
+  FitLabelsToTexts(this);
 }
 
 TFormAbout::~TFormAbout() = default;

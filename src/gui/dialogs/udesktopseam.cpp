@@ -1,6 +1,7 @@
 #include "gui/dialogs/udesktopseam.h"
 
 #include "gui/dialogs/uencryptpasswordform.h"
+#include "gui/dialogs/ufiledialoglocale.h"
 #include "gui/dialogs/upasswordpromptform.h"
 
 #include <QDesktopServices>
@@ -46,6 +47,7 @@ TMsgAnswer AnswerOf(int button) {
 bool RunFileDialog(QWidget *parent, const TFileDialogOptions &options, bool save,
                    QString &fileName) {
   QFileDialog dialog(parent, options.Title, options.Directory, options.Filter);
+  UseInterfaceLocale(dialog);
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   if (save)

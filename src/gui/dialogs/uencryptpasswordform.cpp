@@ -4,6 +4,7 @@
 #include "gui/dialogs/upasswordpromptform.h"
 #include "gui/i18n/umessagesqt.h"
 #include "gui/platform/ucapslock.h"
+#include "gui/platform/ulabelfit.h"
 #include "gui/platform/uwipetext.h"
 #include "ui_uencryptpasswordform.h"
 
@@ -52,6 +53,8 @@ TEncryptPasswordForm::~TEncryptPasswordForm() {
 }
 
 void TEncryptPasswordForm::showEvent(QShowEvent *event) {
+  // The prompts are set after the form is made: they are measured when it shows.
+  FitLabelsToTexts(this);
   QDialog::showEvent(event);
   FCapsLock->Refresh();
 }

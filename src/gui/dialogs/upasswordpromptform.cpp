@@ -11,7 +11,11 @@
 TPasswordPromptForm::TPasswordPromptForm(QWidget *owner)
     : QDialog(owner), FUi(std::make_unique<Ui::TPasswordPromptForm>()) {
   FUi->setupUi(this);
-  setFixedSize(360, 130);
+  // The layout sizes the prompt to its texts, whatever their language; the Caps Lock line keeps
+  // its room while hidden, so that the prompt does not jump while the user types.
+  QSizePolicy capsPolicy = FUi->LabelCapsLock->sizePolicy();
+  capsPolicy.setRetainSizeWhenHidden(true);
+  FUi->LabelCapsLock->setSizePolicy(capsPolicy);
   FCapsLock = new TCapsLockWatch(this, FUi->LabelCapsLock);
   FCapsLock->Watch(FUi->EditPassword);
   connect(FUi->ButtonOK, &QPushButton::clicked, this, &QDialog::accept);
@@ -29,29 +33,17 @@ void TPasswordPromptForm::showEvent(QShowEvent *event) {
 }
 
 void TPasswordPromptForm::ShowContext(const QString &fileName, const QString &failure) {
-  int extra = 0;
   if (!fileName.isEmpty()) {
-    // The name only: a long folder path would push the prompt out of the dialog.
+    // The name only: a long folder path would make the prompt needlessly wide.
     const QString name = fileName.mid(fileName.lastIndexOf(u'/') + 1);
     FUi->LabelFileName->setText(TranslateFmtQ("password.decrypt.file", name));
     FUi->LabelFileName->setToolTip(fileName);
     FUi->LabelFileName->setVisible(true);
-    extra += 22;
   }
   if (!failure.isEmpty()) {
-    FUi->LabelFailure->move(FUi->LabelFailure->x(), 12 + extra);
     FUi->LabelFailure->setText(failure);
     FUi->LabelFailure->setVisible(true);
-    extra += 22;
   }
-  if (extra == 0)
-    return;
-  for (QWidget *w :
-       {static_cast<QWidget *>(FUi->LabelPrompt), static_cast<QWidget *>(FUi->EditPassword),
-        static_cast<QWidget *>(FUi->LabelCapsLock), static_cast<QWidget *>(FUi->ButtonOK),
-        static_cast<QWidget *>(FUi->ButtonCancel)})
-    w->move(w->x(), w->y() + extra);
-  setFixedSize(360, 130 + extra);
 }
 
 bool AskPassword(QWidget *owner, const QString &title, const QString &prompt, QString &password,
@@ -63,6 +55,7 @@ bool AskPassword(QWidget *owner, const QString &title, const QString &prompt, QS
   form.FUi->LabelPrompt->setText(prompt);
   form.FUi->ButtonOK->setText(TranslateQ("button.ok"));
   form.FUi->ButtonCancel->setText(TranslateQ("button.cancel"));
+  form.adjustSize();
   CentreOnScreen(&form);
   if (form.exec() != QDialog::Accepted)
     return false;

@@ -225,6 +225,8 @@ THushleafEditor::TLineChange THushleafEditor::LineChange(int line) const {
 }
 
 void THushleafEditor::SetHighlighter(TSynCustomHighlighter *highlighter) {
+  if (highlighter)
+    highlighter->SetDarkGround(HasDarkGround());
   if (!highlighter) {
     if (FBridge) {
       // Taking the colours off is no edit either.
@@ -300,6 +302,13 @@ void THushleafEditor::changeEvent(QEvent *event) {
   }
   if (event->type() == QEvent::EnabledChange || event->type() == QEvent::PaletteChange)
     FGutter->update();
+  // A dark desktop style (or a switch back to a light one): colours that read on the new ground.
+  if (event->type() == QEvent::PaletteChange && Highlighter())
+    Highlighter()->SetDarkGround(HasDarkGround());
+}
+
+bool THushleafEditor::HasDarkGround() const {
+  return palette().color(QPalette::Base).lightness() < 128;
 }
 
 void THushleafEditor::PaintGutter(QPaintEvent *event) {

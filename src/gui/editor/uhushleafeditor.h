@@ -43,6 +43,9 @@ public:
   // Colours the text with this highlighter (not owned; null: no colouring). The highlighter may be
   // freed before the editor; colouring then stops.
   void SetHighlighter(TSynCustomHighlighter *highlighter);
+  // Whether the text's ground (the palette's Base) is dark: the highlighter then takes its set
+  // for dark grounds.
+  bool HasDarkGround() const;
   TSynCustomHighlighter *Highlighter() const;
   enum class TLineChange { None, Modified, Saved };
   // Change state of a line (0-based block number).

@@ -14,6 +14,11 @@ inline QString TranslateFmtQ(const char *key, const QString &value) {
   return QString::fromStdString(TranslateFmt(key, {value.toStdString()}));
 }
 
+// A counted text with its count as {0}, in the form the interface language gives that count.
+inline QString TranslatePluralQ(const char *key, long long count) {
+  return QString::fromStdString(TranslatePlural(key, count, {std::to_string(count)}));
+}
+
 // A caption as plain text (for hints and screen readers): without its accelerator marker ("&"
 // before a letter; "&&" stands for "&") and without a trailing ellipsis.
 inline QString WithoutAccelerator(const QString &caption) {

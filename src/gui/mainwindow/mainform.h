@@ -158,17 +158,20 @@ private:
   void OpenFile(const QString &fileName, bool afterFirstPaint = false);
   // Asks for the password of fileName until attempt takes one: a wrong password (ELoadError of
   // that kind) brings the prompt back saying so; any other error of attempt passes on. False when
-  // the user cancels.
-  bool WithPassword(const QString &fileName, const std::function<void(TSecret)> &attempt);
+  // the user cancels. prompt (when given) takes the place of "Password:" and of the file's name.
+  bool WithPassword(const QString &fileName, const std::function<void(TSecret)> &attempt,
+                    const QString &prompt = QString());
   // TNotebookDocument::Load on another thread, while this thread keeps the window painted.
   TLoadedNotebook LoadNotebook(const std::string &fileName, TSecret password);
   // A copy of the open notebook (a backup, a recovery copy): loaded with the notebook's password,
   // or with one the user gives where that is wrong (a backup from before a password change). A
   // failure is reported with the text failureKey ({0} the notebook's name, {1} the copy's path,
   // {2} the reason); null when nothing was loaded. key: the copy's own key (an untitled notebook's
-  // recovery copy), tried alone.
+  // recovery copy), tried alone. prompt: what the password prompt says the copy is (its file is
+  // ours, and its name means nothing to the user).
   std::unique_ptr<TDataModel> LoadNotebookCopy(const std::string &path, const char *failureKey,
-                                               const TSecret *key = nullptr);
+                                               const TSecret *key = nullptr,
+                                               const QString &prompt = QString());
   // Shows a loaded copy as unsaved changes of the open notebook.
   void ShowNotebookCopy(std::unique_ptr<TDataModel> copy);
   bool SaveDocumentTo(const QString &fileName);

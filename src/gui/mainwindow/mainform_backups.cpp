@@ -61,7 +61,10 @@ void TMainForm::ActionRestoreBackupExecute() {
   const std::string path = backups[static_cast<std::size_t>(index)].Path;
 
   // Most backups open with the notebook's password; one from before a password change asks.
-  std::unique_ptr<TDataModel> restored = LoadNotebookCopy(path, "dialog.error.backupcopy");
+  std::unique_ptr<TDataModel> restored = LoadNotebookCopy(
+      path, "dialog.error.backupcopy", nullptr,
+      QString::fromStdString(TranslateFmt("password.decrypt.backup",
+                                          {name.toStdString(), dates[index].toStdString()})));
   if (!restored)
     return;
   // One step of the undo timeline: undone, the notebook as it was comes back with its entries,

@@ -69,8 +69,9 @@ bool MayBreakHardLinks(IDialogSeam &seam, QWidget *parent, const std::string &pa
 
 } // namespace
 
-std::unique_ptr<TDataModel>
-TMainForm::LoadNotebookCopy(const std::string &path, const char *failureKey, const TSecret *key) {
+std::unique_ptr<TDataModel> TMainForm::LoadNotebookCopy(const std::string &path,
+                                                        const char *failureKey, const TSecret *key,
+                                                        const QString &prompt) {
   std::unique_ptr<TDataModel> copy;
   try {
     try {
@@ -83,8 +84,9 @@ TMainForm::LoadNotebookCopy(const std::string &path, const char *failureKey, con
       if (e.Kind() != TLoadErrorKind::WrongPassword || key ||
           FNotebook->Document().Password().Empty())
         throw;
-      WithPassword(FileNameFromLocal(path),
-                   [&](TSecret password) { copy = LoadNotebook(path, std::move(password)).Model; });
+      WithPassword(
+          QString(),
+          [&](TSecret password) { copy = LoadNotebook(path, std::move(password)).Model; }, prompt);
     }
   } catch (const std::exception &e) {
     // The copy is what failed, not the notebook: the message names the copy.
@@ -121,13 +123,15 @@ void TMainForm::ActionOpenExecute() {
   OpenFile(fileName);
 }
 
-bool TMainForm::WithPassword(const QString &fileName, const std::function<void(TSecret)> &attempt) {
+bool TMainForm::WithPassword(const QString &fileName, const std::function<void(TSecret)> &attempt,
+                             const QString &prompt) {
   QString failure;
   for (;;) {
     QString password;
     TWipeTextOnExit wipePassword(password);
     if (!FSeam->AskPassword(this, TranslateQ("password.decrypt.title"),
-                            TranslateQ("password.decrypt.label"), password, fileName, failure) ||
+                            prompt.isEmpty() ? TranslateQ("password.decrypt.label") : prompt,
+                            password, fileName, failure) ||
         password.isEmpty())
       return false;
     try {
@@ -153,8 +157,7 @@ void TMainForm::OpenFile(const QString &name, bool afterFirstPaint) {
       return;
   } catch (const ENotebookTooDeep &) {
     FSeam->MessageBox(this, TMsgKind::Error, QString(),
-                      TranslateFmtQ("dialog.error.toodeep", QString::number(KMaxEntryDepth)),
-                      TMsgButtons::OK);
+                      TranslatePluralQ("dialog.error.toodeep", KMaxEntryDepth), TMsgButtons::OK);
     return;
   } catch (const std::exception &e) {
     // A damaged or unreadable file gets this box once; the open notebook stays exactly as it

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 
 #include <algorithm>
 
@@ -21,6 +22,15 @@ void TMainForm::SetUpPreview() {
   FPreview->hide();
   connect(FPreview, &TMarkdownPreview::LinkClicked, this,
           [this](const QUrl &url) { FSeam->OpenUrl(this, url); });
+  // The address of the link under the pointer, as browsers show it; gone with the pointer.
+  connect(FPreview, &TMarkdownPreview::LinkHovered, this,
+          [this, shown = QString()](const QString &address) mutable {
+            if (!address.isEmpty())
+              statusBar()->showMessage(address);
+            else if (statusBar()->currentMessage() == shown)
+              statusBar()->clearMessage(); // a message given since stays
+            shown = address;
+          });
 
   FPreview->Follow(ui->FEditor);
 

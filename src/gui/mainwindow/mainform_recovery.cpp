@@ -76,7 +76,8 @@ void TMainForm::OfferRecoveryCopy() {
       continue;
     }
     std::unique_ptr<TDataModel> copy =
-        LoadNotebookCopy(left.Path, "dialog.error.recoverycopy", left.Key ? &*left.Key : nullptr);
+        LoadNotebookCopy(left.Path, "dialog.error.recoverycopy", left.Key ? &*left.Key : nullptr,
+                         TranslateFmtQ("password.decrypt.recovery", name));
     if (!copy)
       continue; // the copy stays for another time
     if (restored.empty()) {

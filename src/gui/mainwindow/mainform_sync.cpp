@@ -179,8 +179,8 @@ bool TMainForm::MergeFromDisk() {
   FNotebook->Edit();
   // A password taken from the file is the one every later save and recovery copy uses.
   statusBar()->showMessage(
-      TranslateFmtQ(merged.PasswordTaken ? "status.file.merged.password" : "status.file.merged",
-                    QString::number(merged.Conflicts)));
+      TranslatePluralQ(merged.PasswordTaken ? "status.file.merged.password" : "status.file.merged",
+                       static_cast<long long>(merged.Conflicts)));
   return true;
 }
 

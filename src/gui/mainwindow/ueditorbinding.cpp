@@ -2,6 +2,7 @@
 
 #include "core/markdown/usynhighlightermarkdown.h"
 #include "core/notebook/udatamodel.h"
+#include "gui/editor/ufindbar.h"
 #include "gui/editor/uhushleafeditor.h"
 #include "gui/mainwindow/uopennotebook.h"
 
@@ -14,6 +15,8 @@ TEditorBinding::TEditorBinding(THushleafEditor *editor, TOpenNotebook &notebook,
   FEditor->SetHighlighter(FHighlighter.get());
   FEditor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   connect(FEditor, &QPlainTextEdit::textChanged, this, &TEditorBinding::TextChanged);
+  // Find and replace in the shown body; the editor owns the bar.
+  new TFindBar(FEditor);
 }
 
 TEditorBinding::~TEditorBinding() = default;

@@ -1,9 +1,9 @@
 #pragma once
-// TEditorBinding: the editor shows one entry's body, coloured as Markdown. It fills the editor
-// and keeps the typed body until someone reads the model: the notebook runs Commit before any
-// read (see "Edits not yet in the model" in unotebookdocument.h), so a reader needs nothing but
-// the model. Undo and Redo go to the window's undo timeline, which keeps the
-// steps of every entry (utextsteps.h).
+// TEditorBinding: the editor shows one entry's body, coloured as Markdown, with a find bar
+// (ufindbar.h) over it. It fills the editor and keeps the typed body until someone reads the
+// model: the notebook runs Commit before any read (see "Edits not yet in the model" in
+// unotebookdocument.h), so a reader needs nothing but the model. Undo and Redo go to the
+// window's undo timeline, which keeps the steps of every entry (utextsteps.h).
 
 #include <QObject>
 

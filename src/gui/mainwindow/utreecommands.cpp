@@ -30,8 +30,7 @@ bool TTreeCommands::RefuseTooDeep(int deepestLevel) {
   if (deepestLevel <= KMaxEntryDepth)
     return false;
   FSeam->MessageBox(FWindow, TMsgKind::Warning, QString(),
-                    TranslateFmtQ("dialog.toodeep.message", QString::number(KMaxEntryDepth)),
-                    TMsgButtons::OK);
+                    TranslatePluralQ("dialog.toodeep.message", KMaxEntryDepth), TMsgButtons::OK);
   return true;
 }
 

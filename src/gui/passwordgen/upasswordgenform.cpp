@@ -6,6 +6,7 @@
 #include "gui/i18n/uaccessibletexts.h"
 #include "gui/i18n/umessagesqt.h"
 #include "gui/platform/ucorebridge.h"
+#include "gui/platform/ulabelfit.h"
 #include "gui/platform/usecretclipboard.h"
 #include "ui_upasswordgenform.h"
 
@@ -68,6 +69,7 @@ TPasswordGenForm::TPasswordGenForm(QWidget *owner, IDialogSeam *seam,
   // each such copy is taken over and cleared as the Copy button's is.
   connect(QGuiApplication::clipboard(), &QClipboard::changed, this,
           &TPasswordGenForm::TakeOverFieldCopy);
+  FitLabelsToTexts(this);
 }
 
 void TPasswordGenForm::TakeOverFieldCopy(QClipboard::Mode mode) {
@@ -120,9 +122,9 @@ void TPasswordGenForm::ButtonCopyClick() {
   TSecretClipboard::Instance().Copy(FUi->EditResult->text(), std::chrono::seconds(seconds));
   // Said in the window, below the buttons: a box to click away would stand between the user and
   // the place to paste.
-  FUi->LabelCopied->setText(
-      seconds > 0 ? TranslateFmtQ("passwordgen.success.copied.clears", QString::number(seconds))
-                  : TranslateQ("passwordgen.success.copied"));
+  FUi->LabelCopied->setText(seconds > 0
+                                ? TranslatePluralQ("passwordgen.success.copied.clears", seconds)
+                                : TranslateQ("passwordgen.success.copied"));
 }
 
 void ShowPasswordGenerator(QWidget *owner, IDialogSeam *seam) {

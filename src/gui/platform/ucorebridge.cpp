@@ -164,8 +164,9 @@ QString FileText(const EFileError &error) {
 
 QString MessageText(const std::exception &error) {
   if (const auto *deep = dynamic_cast<const ENotebookTooDeep *>(&error))
-    return Fill("error.notebook.toodeep",
-                {Local(deep->FileName()), QString::number(deep->Levels())});
+    return QString::fromStdString(
+        TranslatePlural("error.notebook.toodeep", deep->Levels(),
+                        {Local(deep->FileName()).toStdString(), std::to_string(deep->Levels())}));
   if (const auto *load = dynamic_cast<const ELoadError *>(&error); load && load->Cause()) {
     try {
       std::rethrow_exception(load->Cause());

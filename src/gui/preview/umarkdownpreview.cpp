@@ -1,7 +1,9 @@
 #include "gui/preview/umarkdownpreview.h"
 
+#include "gui/editor/ufixedfont.h"
 #include "gui/editor/uhushleafeditor.h"
 #include "gui/platform/uscrollbarbands.h"
+#include "gui/preview/urenderedmarkdownstyle.h"
 
 #include <QScrollBar>
 #include <QTextDocument>
@@ -38,6 +40,9 @@ TMarkdownPreview::TMarkdownPreview(QWidget *parent)
   setOpenExternalLinks(false);
   setUndoRedoEnabled(false);
   connect(this, &QTextBrowser::anchorClicked, this, &TMarkdownPreview::AnchorClicked);
+  connect(this, qOverload<const QUrl &>(&QTextBrowser::highlighted), this,
+          [this](const QUrl &url) { emit LinkHovered(url.toString()); });
+  FCodeFont = FixedPitchFont();
 }
 
 void TMarkdownPreview::Follow(THushleafEditor *editor) {
@@ -70,6 +75,7 @@ void TMarkdownPreview::ShowMarkdown(const QString &markdown) {
   FMarkdown = markdown;
   const int position = verticalScrollBar()->value();
   document()->setMarkdown(markdown, QTextDocument::MarkdownDialectGitHub);
+  DressRenderedMarkdown(*document(), RenderedMarkdownStyleFor(palette(), FCodeFont));
   verticalScrollBar()->setValue(position);
 }
 
@@ -77,6 +83,11 @@ QVariant TMarkdownPreview::loadResource(int, const QUrl &) {
   // Nothing an entry names is loaded: a remote image would tell its server that this notebook
   // is open, and a local one is outside the notebook.
   return QVariant();
+}
+
+void TMarkdownPreview::leaveEvent(QEvent *event) {
+  QTextBrowser::leaveEvent(event);
+  emit LinkHovered(QString());
 }
 
 void TMarkdownPreview::AnchorClicked(const QUrl &url) {

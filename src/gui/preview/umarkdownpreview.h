@@ -2,11 +2,13 @@
 // TMarkdownPreview: an entry's Markdown shown as formatted text (Qt's own CommonMark and GitHub
 // reading), read-only. It never fetches anything: images and other resources stay unloaded,
 // wherever they point. A clicked link is handed on (LinkClicked); links inside the entry
-// ("#heading") scroll the preview.
+// ("#heading") scroll the preview; a link under the pointer is announced (LinkHovered). The
+// rendered text is dressed as urenderedmarkdownstyle.h says.
 //
 // It follows an editor (Follow): at once for an ordinary text, after a short pause for a large
 // one, so typing stays quick; not at all while hidden.
 
+#include <QFont>
 #include <QTextBrowser>
 #include <QUrl>
 
@@ -31,14 +33,19 @@ public:
 
 signals:
   void LinkClicked(const QUrl &url);
+  // The pointer went onto a link (its address) or off it (empty).
+  void LinkHovered(const QString &address);
 
 protected:
   QVariant loadResource(int type, const QUrl &name) override;
+  // The pointer leaving the preview leaves any link too.
+  void leaveEvent(QEvent *event) override;
 
 private:
   void AnchorClicked(const QUrl &url);
 
   QString FMarkdown;
   THushleafEditor *FEditor = nullptr;
+  QFont FCodeFont;
   QTimer *FTimer;
 };

@@ -3,6 +3,7 @@
 #include "core/settings/usettings.h"
 #include "gui/dialogs/udialogseam.h"
 #include "gui/i18n/umessagesqt.h"
+#include "gui/platform/ulabelfit.h"
 #include "ui_usettingsform.h"
 
 #include <QGuiApplication>
@@ -33,6 +34,7 @@ TSettingsForm::TSettingsForm(QWidget *owner)
   FUi->ButtonCancel->setText(TranslateQ("button.cancel"));
   connect(FUi->ButtonOK, &QPushButton::clicked, this, &QDialog::accept);
   connect(FUi->ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+  FitLabelsToTexts(this);
 }
 
 TSettingsForm::~TSettingsForm() = default;

@@ -23,7 +23,8 @@ std::set<std::string> KeysOf(const std::string &fileName) {
 
 // Every catalogue key written as a literal in a lookup anywhere in the sources.
 std::set<std::string> KeysUsedBySources() {
-  const std::regex lookup(R"re(Translate(?:Fmt)?Q?\(\s*"([a-z0-9.]+)")re");
+  const std::regex lookup(R"re(Translate(?:Fmt|Plural)?Q?\(\s*"([a-z0-9.]+)")re");
+  const std::regex counted(R"re(TranslatePluralQ?\(\s*"([a-z0-9.]+)")re");
   std::set<std::string> keys;
   for (const auto &entry :
        std::filesystem::recursive_directory_iterator(std::string(HUSHLEAF_SOURCE_DIR) + "/src")) {
@@ -37,6 +38,13 @@ std::set<std::string> KeysUsedBySources() {
     for (auto it = std::sregex_iterator(s.begin(), s.end(), lookup); it != std::sregex_iterator();
          ++it)
       keys.insert((*it)[1]);
+    // A counted text is looked up by its forms.
+    for (auto it = std::sregex_iterator(s.begin(), s.end(), counted); it != std::sregex_iterator();
+         ++it) {
+      keys.erase((*it)[1]);
+      keys.insert(std::string((*it)[1]) + "[one]");
+      keys.insert(std::string((*it)[1]) + "[other]");
+    }
   }
   return keys;
 }
@@ -72,7 +80,6 @@ TEST(CatalogueFiles, PlaceholderKeysCarryTheirPlaceholderInBothLanguages) {
                              "encryption.error.load",
                              "encryption.error.encrypt",
                              "encryption.error.decrypt",
-                             "passwordgen.success.copied.clears",
                              "lock.error",
                              "file.error.toolarge",
                              "file.error.owner",
@@ -83,7 +90,6 @@ TEST(CatalogueFiles, PlaceholderKeysCarryTheirPlaceholderInBothLanguages) {
                              "error.file.write",
                              "error.file.other",
                              "error.file.createfolder",
-                             "error.notebook.toodeep",
                              "error.save.proof",
                              "error.text.notutf8",
                              "error.crypto.version",
@@ -93,6 +99,26 @@ TEST(CatalogueFiles, PlaceholderKeysCarryTheirPlaceholderInBothLanguages) {
     for (const char *key : withValue)
       EXPECT_NE(TranslateFmt(key, {"VALUE"}).find("VALUE"), std::string::npos)
           << key << " in " << language;
+  }
+  LoadLanguage("en");
+}
+
+// Counted texts show their count in both forms and both languages, and the two forms differ
+// (else the text has no plural to choose).
+TEST(CatalogueFiles, CountedTextsShowTheirCountInEachForm) {
+  const char *counted[] = {"status.file.merged",     "passwordgen.success.copied.clears",
+                           "dialog.toodeep.message", "dialog.error.toodeep",
+                           "cli.warning.hardlinks",  "cli.error.passwordtoolong",
+                           "error.notebook.toodeep", "status.file.merged.password"};
+  for (const char *language : {"en", "de"}) {
+    LoadLanguage(language);
+    for (const char *key : counted) {
+      const std::string one = TranslatePlural(key, 1, {"#N#", "#N#"});
+      const std::string two = TranslatePlural(key, 2, {"#N#", "#N#"});
+      EXPECT_NE(one.find("#N#"), std::string::npos) << key << " in " << language;
+      EXPECT_NE(two.find("#N#"), std::string::npos) << key << " in " << language;
+      EXPECT_NE(one, two) << key << " in " << language;
+    }
   }
   LoadLanguage("en");
 }

@@ -110,6 +110,33 @@ TEST_F(CatalogueFromFolder, PlaceholderFilling) {
   EXPECT_EQ(TranslateFmt("loop", {"{1}", "x"}), "<x>");
 }
 
+TEST_F(CatalogueFromFolder, CountedTextsTakeTheFormOfTheirCount) {
+  WriteWholeFile(Dir.File("Messages.properties"),
+                 "c[one]={0} conflict\nc[other]={0} conflicts\nonlyother[other]={0} files\n");
+  WriteWholeFile(Dir.File("Messages_de.properties"),
+                 "c[one]={0} Konflikt\nc[other]={0} Konflikte\n");
+  struct TCase {
+    const char *Language;
+    long long Count;
+    const char *Text;
+  };
+  const TCase cases[] = {
+      {"en", 0, "0 conflicts"},     {"en", 1, "1 conflict"},    {"en", 2, "2 conflicts"},
+      {"en", 11, "11 conflicts"},   {"en", 21, "21 conflicts"}, {"en", -1, "-1 conflicts"},
+      {"de", 0, "0 Konflikte"},     {"de", 1, "1 Konflikt"},    {"de", 2, "2 Konflikte"},
+      {"de", 101, "101 Konflikte"},
+  };
+  for (const TCase &c : cases) {
+    LoadLanguageFrom(LangDir(), c.Language);
+    EXPECT_EQ(TranslatePlural("c", c.Count, {std::to_string(c.Count)}), c.Text)
+        << c.Language << " " << c.Count;
+  }
+  // A text with the plural form alone serves every count; one without forms is a marked key.
+  LoadLanguageFrom(LangDir(), "en");
+  EXPECT_EQ(TranslatePlural("onlyother", 1, {"1"}), "1 files");
+  EXPECT_EQ(TranslatePlural("missing", 1, {"1"}), "!missing[other]!");
+}
+
 TEST(Catalogue, LangDirIsBesideTheProgram) {
   const std::string exeDir = std::filesystem::canonical("/proc/self/exe").parent_path().string();
   EXPECT_EQ(::LangDir(), exeDir + "/lang/");

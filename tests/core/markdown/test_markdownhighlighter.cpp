@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <sstream>
 #include <vector>
@@ -92,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Markers need the blank; "*" and "_" do not close each other; tabs are blanks.
         TLineCase{"1.item", {{tkText, 6}}}, TLineCase{"-", {{tkText, 1}}},
         TLineCase{"*x_", {{tkItalic, 3}}}, TLineCase{"__a__b", {{tkBold, 5}, {tkText, 1}}},
-        TLineCase{"\t \tx", {{tkSpace, 3}, {tkText, 1}}},
+        TLineCase{"\t \tx", {{tkCodeBlock, 4}}},
         TLineCase{"a\tb *c*", {{tkText, 4}, {tkItalic, 3}}},
         // Multi-byte characters are ordinary bytes.
         TLineCase{"\xC3\xA4 **b**", {{tkText, 3}, {tkBold, 5}}},
@@ -115,7 +117,24 @@ INSTANTIATE_TEST_SUITE_P(
         TLineCase{"[a] (b) [c]d <x y> a < b", {{tkText, 24}}},
         TLineCase{"note: xhttps://a.b http:// <a:b", {{tkText, 31}}},
         TLineCase{"[a](b", {{tkText, 5}}}, TLineCase{"[a]](b)", {{tkText, 7}}},
-        TLineCase{"*[a](b)*", {{tkItalic, 8}}}, TLineCase{"<b>bold</b>", {{tkText, 11}}}));
+        TLineCase{"*[a](b)*", {{tkItalic, 8}}}, TLineCase{"<b>bold</b>", {{tkText, 11}}},
+        // Reference links, full and collapsed, and the definitions they point to (a whole line,
+        // after at most three blanks); a lone "[ref]" or a label with nothing after its colon
+        // is text.
+        TLineCase{"see [the site][site] now",
+                  {{tkText, 4}, {tkLink, 16}, {tkSpace, 1}, {tkText, 3}}},
+        TLineCase{"[site][] x", {{tkLink, 8}, {tkSpace, 1}, {tkText, 1}}},
+        TLineCase{"[site]: https://x.org/a_b \"Title\"", {{tkLink, 33}}},
+        TLineCase{"   [site]:<x>", {{tkLink, 13}}}, TLineCase{"    [site]: x", {{tkCodeBlock, 13}}},
+        TLineCase{"[a][b [c]", {{tkText, 9}}}, TLineCase{"[site]:", {{tkText, 7}}},
+        TLineCase{"[]: x", {{tkText, 5}}},
+        // Tilde fences, info string included, backticks too.
+        TLineCase{"~~~", {{tkCodeFence, 3}}}, TLineCase{"~~~ `a` b", {{tkCodeFence, 9}}},
+        TLineCase{"~~ a", {{tkText, 4}}},
+        // Four columns of indentation make code at the start of a text; a tab counts to four.
+        TLineCase{"    int x = *p;", {{tkCodeBlock, 15}}},
+        TLineCase{"\tint x;", {{tkCodeBlock, 7}}}, TLineCase{"  \tx", {{tkCodeBlock, 4}}},
+        TLineCase{"   three", {{tkSpace, 3}, {tkText, 5}}}, TLineCase{"    ", {{tkSpace, 4}}}));
 
 TEST(MarkdownHighlighter, ReportsTheAttributeOfEachKind) {
   TSynMarkdownSyn syn;
@@ -174,6 +193,73 @@ TEST(MarkdownHighlighter, HasItsAttributesInOrder) {
   EXPECT_EQ(syn.AttributeByStoredName("Link"), syn.LinkAttri());
 }
 
+// WCAG 2 contrast ratio of two colours: (L1 + 0.05) / (L2 + 0.05) of their relative luminances.
+double Luminance(const TSynColor &c) {
+  auto channel = [](std::uint8_t v) {
+    const double s = v / 255.0;
+    return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(c.R) + 0.7152 * channel(c.G) + 0.0722 * channel(c.B);
+}
+double Contrast(const TSynColor &a, const TSynColor &b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST(MarkdownHighlighter, ContrastRatioIsWcags) {
+  EXPECT_NEAR(Contrast({0, 0, 0}, {255, 255, 255}), 21.0, 1e-9);
+  EXPECT_NEAR(Contrast({255, 255, 255}, {255, 255, 255}), 1.0, 1e-9);
+  EXPECT_NEAR(Contrast({118, 118, 118}, {255, 255, 255}), 4.54, 0.01); // the usual 4.5 grey
+}
+
+// On a dark ground every kind keeps its meaning (colour where it had one, the same style) in
+// colours that read at 4.5:1 or more against the ground they are painted on: their own code
+// ground, or any dark editor ground up to the limit. Switching back gives the usual set again.
+TEST(MarkdownHighlighter, DarkGroundsGetAMatchingSetOfReadableColours) {
+  TSynMarkdownSyn light, dark;
+  int told = 0;
+  dark.AddChangeListener([&told] { ++told; });
+  dark.SetDarkGround(true);
+  EXPECT_EQ(told, 1) << "one switch, one repaint";
+  dark.SetDarkGround(true);
+  EXPECT_EQ(told, 1);
+  EXPECT_TRUE(dark.DarkGround());
+  EXPECT_FALSE(light.DarkGround());
+  ASSERT_EQ(dark.AttrCount(), light.AttrCount());
+  int coloured = 0;
+  for (int i = 0; i < dark.AttrCount(); ++i) {
+    const TSynHighlighterAttributes *d = dark.Attribute(i), *l = light.Attribute(i);
+    SCOPED_TRACE(d->Name());
+    EXPECT_EQ(d->Foreground().has_value(), l->Foreground().has_value());
+    EXPECT_EQ(d->Background().has_value(), l->Background().has_value());
+    EXPECT_EQ(d->Style(), l->Style());
+    if (!d->Foreground())
+      continue;
+    ++coloured;
+    EXPECT_NE(d->Foreground(), l->Foreground());
+    if (d->Background()) {
+      EXPECT_GE(Contrast(*d->Foreground(), *d->Background()), 4.5);
+      EXPECT_LT(Luminance(*d->Background()), 0.18) << "a dark code ground";
+      continue;
+    }
+    for (int grey = 0; grey <= TSynMarkdownSyn::DarkGroundLimit; grey += 6) {
+      const auto g = static_cast<std::uint8_t>(grey);
+      EXPECT_GE(Contrast(*d->Foreground(), {g, g, g}), 4.5) << "on grey " << grey;
+    }
+    // Desktop dark grounds are often tinted: Breeze's and Adwaita's.
+    for (const TSynColor ground :
+         {TSynColor{0x23, 0x26, 0x29}, TSynColor{0x24, 0x24, 0x24}, TSynColor{0x2d, 0x2d, 0x30}})
+      EXPECT_GE(Contrast(*d->Foreground(), ground), 4.5);
+  }
+  EXPECT_EQ(coloured, 7);
+  dark.SetDarkGround(false);
+  for (int i = 0; i < dark.AttrCount(); ++i) {
+    EXPECT_EQ(dark.Attribute(i)->Foreground(), light.Attribute(i)->Foreground());
+    EXPECT_EQ(dark.Attribute(i)->Background(), light.Attribute(i)->Background());
+  }
+  EXPECT_EQ(told, 2);
+}
+
 TEST(MarkdownHighlighter, FixedProperties) {
   TSynMarkdownSyn syn;
   EXPECT_EQ(TSynMarkdownSyn::GetLanguageNameStatic(), "Markdown");
@@ -198,6 +284,10 @@ TEST(MarkdownHighlighter, AttributeChangesReachListeners) {
   EXPECT_EQ(calls, 2);
 }
 
+constexpr int AfterText = TSynMarkdownSyn::RangeAfterText;
+constexpr int InList = TSynMarkdownSyn::RangeInList;
+constexpr int Tilde = TSynMarkdownSyn::RangeTildeFence;
+
 // Lines in order, as the editor shows them: tokens of each line and the state after it.
 struct TDocLine {
   std::string Line;
@@ -220,11 +310,17 @@ TEST(MarkdownHighlighter, FencedCodeBlocksCarryTheirStateFromLineToLine) {
       {{"````md", {{tkCodeFence, 6}}, 4},
        {"```", {{tkCodeBlock, 3}}, 4},
        {"`````", {{tkCodeFence, 5}}, 0},
-       {"*a*", {{tkItalic, 3}}, 0}},
+       {"*a*", {{tkItalic, 3}}, AfterText}},
       // Backticks after the fence make it no opening fence (it still looks like one).
-      {{"```a```", {{tkCodeFence, 7}}, 0}, {"*a*", {{tkItalic, 3}}, 0}},
+      {{"```a```", {{tkCodeFence, 7}}, 0}, {"*a*", {{tkItalic, 3}}, AfterText}},
       // A block that is never closed runs to the end.
       {{"```", {{tkCodeFence, 3}}, 3}, {"x", {{tkCodeBlock, 1}}, 3}},
+      // Tilde fences close only with tildes, backticks inside are code.
+      {{"~~~~ `x`", {{tkCodeFence, 8}}, 4 | Tilde},
+       {"```", {{tkCodeBlock, 3}}, 4 | Tilde},
+       {"~~~", {{tkCodeBlock, 3}}, 4 | Tilde},
+       {"~~~~~ ", {{tkCodeFence, 6}}, 0},
+       {"    code", {{tkCodeBlock, 8}}, 0}},
   };
   for (const auto &document : documents) {
     // One highlighter going down the lines, and a fresh one per line told the state the line
@@ -244,12 +340,53 @@ TEST(MarkdownHighlighter, FencedCodeBlocksCarryTheirStateFromLineToLine) {
   }
 }
 
-// Outside a fence no state passes from one line to the next; ResetRange leaves a fence.
+// An indented line is code only where no paragraph or list item goes on: after a blank line, a
+// header, a fence or code; a paragraph line or a list item makes it a continuation instead.
+TEST(MarkdownHighlighter, IndentedCodeBlocksFollowWhatCameBefore) {
+  const std::vector<std::vector<TDocLine>> documents = {
+      {{"    first", {{tkCodeBlock, 9}}, 0},
+       {"", {}, 0},
+       {"\tsecond *x*", {{tkCodeBlock, 11}}, 0},
+       {"text", {{tkText, 4}}, AfterText},
+       {"    lazy *x*", {{tkSpace, 4}, {tkText, 5}, {tkItalic, 3}}, AfterText},
+       {"", {}, 0},
+       {"    code", {{tkCodeBlock, 8}}, 0}},
+      {{"# Title", {{tkHeader, 7}}, 0}, {"    code", {{tkCodeBlock, 8}}, 0}},
+      {{"- item", {{tkListMarker, 2}, {tkText, 4}}, AfterText | InList},
+       {"", {}, InList},
+       {"    more", {{tkSpace, 4}, {tkText, 4}}, AfterText | InList},
+       {"", {}, InList},
+       {"        code", {{tkCodeBlock, 12}}, InList},
+       {"end", {{tkText, 3}}, AfterText},
+       {"", {}, 0},
+       {"    code", {{tkCodeBlock, 8}}, 0}},
+      {{"```", {{tkCodeFence, 3}}, 3},
+       {"```", {{tkCodeFence, 3}}, 0},
+       {"    code", {{tkCodeBlock, 8}}, 0}},
+      {{"[a]: x", {{tkLink, 6}}, 0}, {"    code", {{tkCodeBlock, 8}}, 0}},
+  };
+  for (const auto &document : documents) {
+    TSynMarkdownSyn running;
+    int range = 0;
+    for (const TDocLine &line : document) {
+      TSynMarkdownSyn fresh;
+      fresh.SetRange(range);
+      const auto tokens = Scan(running, line.Line);
+      EXPECT_EQ(tokens, line.Tokens) << "line \"" << line.Line << "\" gave " << Show(tokens);
+      EXPECT_EQ(Show(Scan(fresh, line.Line)), Show(tokens)) << line.Line;
+      EXPECT_EQ(running.GetRange(), line.RangeAfter) << line.Line;
+      range = running.GetRange();
+    }
+  }
+}
+
+// Outside a fence only the kind of line passes on (text or not, in a list or not): an unclosed
+// span does not; ResetRange leaves a fence.
 TEST(MarkdownHighlighter, OutsideFencesLinesAreIndependent) {
   TSynMarkdownSyn fresh, used;
   for (const char *before : {"**open", "`open", "> q", "[a](", "<https://x"}) {
     Scan(used, before);
-    EXPECT_EQ(used.GetRange(), 0) << before;
+    EXPECT_EQ(used.GetRange(), TSynMarkdownSyn::RangeAfterText) << before;
     EXPECT_EQ(Show(Scan(used, "a *b* `c`")), Show(Scan(fresh, "a *b* `c`"))) << before;
   }
   Scan(used, "```");

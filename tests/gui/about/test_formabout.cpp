@@ -2,6 +2,7 @@
 #include "gui/i18n/umessagesqt.h"
 
 #include <QDesktopServices>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -30,13 +31,38 @@ TEST(AboutWindow, ShowsItsFixedTextsAndPicture) {
 
   const QPixmap picture = form.findChild<QLabel *>("ImageAbout")->pixmap();
   ASSERT_FALSE(picture.isNull()) << "the artwork resource did not load";
-  EXPECT_EQ(picture.size(), QSize(410, 266));
+  EXPECT_EQ(picture.deviceIndependentSize().toSize(), QSize(410, 266));
   EXPECT_FALSE(form.windowIcon().isNull());
 
   EXPECT_EQ(form.minimumSize(), QSize(429, 384));
   EXPECT_EQ(form.maximumSize(), QSize(429, 384));
   EXPECT_FALSE(form.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
   EXPECT_EQ(form.windowTitle(), TranslateQ("about.title"));
+}
+
+// The tagline under the name is drawn in the interface language: the two pictures differ, and only
+// where the tagline goes.
+TEST(AboutWindow, ThePictureSpeaksTheInterfaceLanguage) {
+  QImage pictures[2];
+  const char *languages[] = {"en", "de"};
+  for (int i = 0; i < 2; ++i) {
+    LoadLanguage(languages[i]);
+    TFormAbout form(nullptr);
+    pictures[i] = form.findChild<QLabel *>("ImageAbout")->pixmap().toImage();
+  }
+  LoadLanguage("en");
+  ASSERT_EQ(pictures[0].size(), pictures[1].size());
+  const qreal ratio = pictures[0].devicePixelRatio();
+  QRect differing;
+  for (int y = 0; y < pictures[0].height(); ++y)
+    for (int x = 0; x < pictures[0].width(); ++x)
+      if (pictures[0].pixel(x, y) != pictures[1].pixel(x, y))
+        differing |= QRect(x, y, 1, 1);
+  ASSERT_FALSE(differing.isEmpty()) << "the tagline is the same in English and German";
+  // Below the name, on the artwork's band under it (the name's baseline is at 140).
+  EXPECT_GE(differing.top() / ratio, 140);
+  EXPECT_LE(differing.bottom() / ratio, 250);
+  EXPECT_GE(differing.left() / ratio, 190);
 }
 
 TEST(AboutWindow, LinkOpensTheWebsiteAndOkClosesTheSameWindowEachTime) {

@@ -1,12 +1,21 @@
 #include "gui/dialogs/udesktopseam.h"
+#include "gui/dialogs/ufiledialoglocale.h"
 #include "support/scripteddialogs.h"
+#include "support/tempdir.h"
 
 #include <QAbstractButton>
+#include <QAbstractProxyModel>
+#include <QDateTime>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFontMetrics>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -107,6 +116,42 @@ TEST(DesktopDialogSeam, InputBoxIsWideEnoughForItsCaptionAndALongTitle) {
     EXPECT_EQ(dialog.windowTitle(), c.Caption);
     EXPECT_EQ(dialog.labelText(), QStringLiteral("Title:"));
   }
+}
+
+// The file dialog's dates and sizes are written in the interface language's locale (the default
+// locale), not in the system's.
+TEST(DesktopDialogSeam, FileDialogWritesDatesAndSizesInTheInterfaceLocale) {
+  TTempDir dir;
+  WriteWholeFile(dir.File("notes.hushleaf"), std::string(3000, 'x'));
+  const QDateTime written(QDate(2026, 3, 4), QTime(17, 5));
+  {
+    QFile file(QString::fromStdString(dir.File("notes.hushleaf")));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(written, QFileDevice::FileModificationTime));
+  }
+  const QLocale before;
+  for (const QLocale &locale : {QLocale(QLocale::German, QLocale::Germany),
+                                QLocale(QLocale::English, QLocale::UnitedStates)}) {
+    QLocale::setDefault(locale);
+    QFileDialog dialog(nullptr, QString(), QString::fromStdString(dir.Path().string()));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    UseInterfaceLocale(dialog);
+    auto *proxy = qobject_cast<QAbstractProxyModel *>(dialog.proxyModel());
+    ASSERT_NE(proxy, nullptr);
+    auto *files = qobject_cast<QFileSystemModel *>(proxy->sourceModel());
+    ASSERT_NE(files, nullptr);
+    const QModelIndex file = files->index(QString::fromStdString(dir.File("notes.hushleaf")), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files->fileInfo(file).size() == 3000; }, 5000));
+    const QModelIndex row = proxy->mapFromSource(file);
+    EXPECT_EQ(proxy->index(row.row(), 3, row.parent()).data().toString(),
+              locale.toString(written, QLocale::ShortFormat));
+    EXPECT_EQ(proxy->index(row.row(), 1, row.parent()).data().toString(),
+              locale.formattedDataSize(3000));
+  }
+  QLocale::setDefault(before);
+  // The two locales write the date differently: the test tells them apart.
+  EXPECT_NE(QLocale(QLocale::German).toString(written, QLocale::ShortFormat),
+            QLocale(QLocale::English).toString(written, QLocale::ShortFormat));
 }
 
 TEST(ScriptedDialogs, AnswersInOrderAndRecordsEachRequest) {

@@ -3,6 +3,7 @@
 #include "gui/editor/usynhighlighterbridge.h"
 
 #include <QCoreApplication>
+#include <QPalette>
 #include <QPlainTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -182,6 +183,33 @@ TEST(HighlighterBridge, RepaintingIsNotATextChange) {
   EXPECT_TRUE(Spans(*editor.document(), 1).empty());
   EXPECT_EQ(changes, 0);
   EXPECT_EQ(editor.LineChange(0), THushleafEditor::TLineChange::None);
+}
+
+// A dark palette gives the highlighter its dark set, a light one the usual set; the painted code
+// follows at once.
+TEST(HighlighterBridge, TheEditorsGroundChoosesTheColourSet) {
+  THushleafEditor editor;
+  TSynMarkdownSyn syn;
+  editor.SetTextClearingMarkers(QStringLiteral("`code`"));
+  QPalette palette = editor.palette();
+  palette.setColor(QPalette::Base, QColor(0x2b, 0x2b, 0x2b));
+  palette.setColor(QPalette::Text, QColor(0xe0, 0xe0, 0xe0));
+  editor.setPalette(palette);
+  editor.SetHighlighter(&syn);
+  EXPECT_TRUE(syn.DarkGround());
+  const auto painted = [&] {
+    const auto spans = Spans(*editor.document(), 0);
+    return spans.empty() ? QColor() : spans[0].Foreground;
+  };
+  const TSynColor dark = *syn.CodeAttri()->Foreground();
+  EXPECT_EQ(painted(), QColor(dark.R, dark.G, dark.B));
+
+  palette.setColor(QPalette::Base, Qt::white);
+  palette.setColor(QPalette::Text, Qt::black);
+  editor.setPalette(palette);
+  EXPECT_FALSE(syn.DarkGround());
+  EXPECT_EQ(painted(), Maroon);
+  editor.SetHighlighter(nullptr);
 }
 
 // A text larger than what is coloured at once is finished in slices from the event loop, also

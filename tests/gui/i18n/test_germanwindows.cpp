@@ -1,9 +1,10 @@
 // Every window as the user meets it, in English and in German: no English word in a German
-// window, no catalogue key shown, one accelerator per letter in every menu, and a name for
-// screen readers on every control that takes the focus.
+// window, no catalogue key shown, no label cut short, one accelerator per letter in every menu,
+// and a name for screen readers on every control that takes the focus.
 #include "core/i18n/umessages.h"
 #include "core/settings/usettings.h"
 #include "gui/about/uformabout.h"
+#include "gui/dialogs/udesktopseam.h"
 #include "gui/dialogs/uencryptpasswordform.h"
 #include "gui/dialogs/upasswordpromptform.h"
 #include "gui/i18n/englishwords.h"
@@ -20,13 +21,18 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QRegularExpression>
+#include <QTextDocument>
 #include <QTimer>
+#include <QtMath>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -165,6 +171,57 @@ const TWindowCase
                        },
                        look);
                  }},
+                {"password prompt after a failed attempt",
+                 [](TScriptedDialogs &, const std::function<void(QWidget *)> &look) {
+                   QString password;
+                   WithModalDialog(
+                       [&] {
+                         AskPassword(nullptr, TranslateQ("password.decrypt.title"),
+                                     TranslateQ("password.decrypt.label"), password,
+                                     QStringLiteral("/home/anna/Tagebuch.hushleaf"),
+                                     TranslateQ("password.decrypt.wrong"));
+                       },
+                       look);
+                 }},
+                {"password prompt of a backup",
+                 [](TScriptedDialogs &, const std::function<void(QWidget *)> &look) {
+                   QString password;
+                   const QString prompt = QString::fromStdString(TranslateFmt(
+                       "password.decrypt.backup",
+                       {"Tagebuch.hushleaf", "Donnerstag, 17. Dezember 2026 23:59:59"}));
+                   WithModalDialog(
+                       [&] {
+                         AskPassword(nullptr, TranslateQ("password.decrypt.title"), prompt,
+                                     password);
+                       },
+                       look);
+                 }},
+                {"wrong password box",
+                 [](TScriptedDialogs &, const std::function<void(QWidget *)> &look) {
+                   QMessageBox box;
+                   TDesktopSeam::SetUpMessageBox(box, TMsgKind::Error, QString(),
+                                                 TranslateQ("lock.wrongpassword"), TMsgButtons::OK);
+                   look(&box);
+                 }},
+                {"notebook changed elsewhere box",
+                 [](TScriptedDialogs &, const std::function<void(QWidget *)> &look) {
+                   QMessageBox box;
+                   TDesktopSeam::SetUpChoiceBox(
+                       box, TMsgKind::Warning, TranslateQ("dialog.changed.title"),
+                       TranslateFmtQ("dialog.changed.message", QStringLiteral("Tagebuch.hushleaf")),
+                       {TranslateQ("dialog.changed.merge"), TranslateQ("dialog.changed.saveas"),
+                        TranslateQ("button.cancel")},
+                       0, 2);
+                   look(&box);
+                 }},
+                {"entry title box",
+                 [](TScriptedDialogs &, const std::function<void(QWidget *)> &look) {
+                   QInputDialog box;
+                   TDesktopSeam::SetUpInputBox(box, TranslateQ("nodetitle.edit.title"),
+                                               TranslateQ("nodetitle.label"),
+                                               QStringLiteral("Welcome"));
+                   look(&box);
+                 }},
                 {"new password dialog",
                  [](TScriptedDialogs &, const std::function<void(QWidget *)> &look) {
                    QString password;
@@ -218,6 +275,66 @@ TEST_F(InterfaceTexts, NoEnglishWordAndNoCatalogueKeyInAGermanWindow) {
     }
   });
   EXPECT_EQ(windows, static_cast<int>(std::size(Windows)));
+}
+
+// Why label's text does not fit the room the label has in its window (empty when it fits). The
+// text is measured in the label's own font, whatever font the machine gives it.
+std::string CutShort(QLabel *label, QWidget *window) {
+  label->ensurePolished();
+  const QString text = label->text();
+  if (text.isEmpty() || !label->pixmap().isNull())
+    return {};
+  const int margin = label->margin();
+  const QRect room = label->contentsRect().adjusted(margin, margin, -margin, -margin);
+  QSize needed;
+  if (label->textFormat() == Qt::RichText ||
+      (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text))) {
+    QTextDocument document;
+    document.setDocumentMargin(0);
+    document.setDefaultFont(label->font());
+    document.setHtml(text);
+    if (label->wordWrap())
+      document.setTextWidth(room.width());
+    needed = QSize(qCeil(document.idealWidth()), qCeil(document.size().height()));
+  } else {
+    const int wrap = label->wordWrap() ? Qt::TextWordWrap : 0;
+    const int width = label->wordWrap() ? room.width() : 100000;
+    needed = QFontMetrics(label->font())
+                 .boundingRect(QRect(0, 0, width, 100000),
+                               Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic | wrap, text)
+                 .size();
+  }
+  std::string why;
+  if (needed.width() > room.width() || needed.height() > room.height())
+    why = "needs " + std::to_string(needed.width()) + "x" + std::to_string(needed.height()) +
+          ", has " + std::to_string(room.width()) + "x" + std::to_string(room.height());
+  // The label itself lies inside each widget around it, up to its window.
+  for (QWidget *outer = label->parentWidget(); outer && outer != window->parentWidget();
+       outer = outer->parentWidget()) {
+    const QRect inOuter(label->mapTo(outer, QPoint(0, 0)), label->size());
+    if (!outer->rect().contains(inOuter))
+      why += " lies outside " + outer->objectName().toStdString();
+  }
+  return why;
+}
+
+TEST_F(InterfaceTexts, NoLabelIsCutShortAtTheDefaultSize) {
+  for (const char *language : {"en", "de"}) {
+    int labels = 0;
+    ForEachWindow(language, [&](const char *name, QWidget *window) {
+      QApplication::processEvents();
+      for (QLabel *label : window->findChildren<QLabel *>()) {
+        if (!label->isVisibleTo(window))
+          continue;
+        ++labels;
+        EXPECT_EQ(CutShort(label, window), "")
+            << language << ", " << name << ": " << label->objectName().toStdString() << " \""
+            << label->text().toStdString() << "\"";
+      }
+    });
+    // The walk met the windows' labels (a walk that finds none proves nothing).
+    EXPECT_GT(labels, 20) << language;
+  }
 }
 
 TEST_F(InterfaceTexts, EveryMenuGivesEachAcceleratorOnce) {

@@ -246,7 +246,7 @@ QString WriteChain(const std::string &fileName, int levels) {
 // naming the limit, and the notebook on screen stays.
 TEST_F(MainFormDocuments, NotebooksDeeperThanTheWindowShowsAreRefused) {
   const QString refusal = QString::fromStdString(
-      TranslateFmt("dialog.error.toodeep", {std::to_string(KMaxEntryDepth)}));
+      TranslatePlural("dialog.error.toodeep", KMaxEntryDepth, {std::to_string(KMaxEntryDepth)}));
   for (const int levels : {KMaxEntryDepth + 1, 100000}) {
     SCOPED_TRACE(levels);
     const QString file = WriteChain(PathOf("deep.hushleaf").toStdString(), levels);
@@ -488,8 +488,9 @@ TEST_F(MainFormCommandLine, ATooDeepNotebookKeepsTheNewNotebook) {
   Seam.QueueMessage(TMsgAnswer::OK);
   Start({QString::fromStdString(file)});
   ASSERT_EQ(Messages(TMsgKind::Error).size(), 1u);
-  EXPECT_EQ(Messages(TMsgKind::Error)[0].Text.toStdString(),
-            TranslateFmt("dialog.error.toodeep", {std::to_string(KMaxEntryDepth)}));
+  EXPECT_EQ(
+      Messages(TMsgKind::Error)[0].Text.toStdString(),
+      TranslatePlural("dialog.error.toodeep", KMaxEntryDepth, {std::to_string(KMaxEntryDepth)}));
   EXPECT_TRUE(Form->FileName().isEmpty());
   EXPECT_EQ(Form->CurrentEntry(), Root()->GetChild(0));
 }

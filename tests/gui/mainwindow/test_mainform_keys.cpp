@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -290,6 +291,23 @@ TEST_F(MainFormPreview, NothingIsFetchedAndLinksOpenOnlyWhenClicked) {
   QTest::mouseClick(Preview()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
   ASSERT_EQ(Seam.OpenedUrls().size(), 1u);
   EXPECT_EQ(Seam.OpenedUrls()[0], QUrl("https://example.org/page"));
+}
+
+// The address of a link under the pointer shows in the status bar, as browsers show it, and goes
+// with the pointer; a message given meanwhile stays.
+TEST_F(MainFormPreview, HoveringALinkShowsItsAddressInTheStatusBar) {
+  Start();
+  Action("ActionPreview")->trigger();
+  Type(QStringLiteral("[site](https://example.org/page)"));
+  emit Preview()->highlighted(QUrl(QStringLiteral("https://example.org/page")));
+  EXPECT_EQ(Form->statusBar()->currentMessage(), "https://example.org/page");
+  emit Preview()->highlighted(QUrl());
+  EXPECT_EQ(Form->statusBar()->currentMessage(), "");
+
+  emit Preview()->highlighted(QUrl(QStringLiteral("https://example.org/page")));
+  Form->statusBar()->showMessage(QStringLiteral("saved"));
+  emit Preview()->highlighted(QUrl());
+  EXPECT_EQ(Form->statusBar()->currentMessage(), "saved");
 }
 
 } // namespace

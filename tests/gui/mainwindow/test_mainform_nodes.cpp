@@ -572,7 +572,7 @@ TEST_F(MainFormNodes, CommandsDoNotNestDeeperThanTheWindowShows) {
   Tree()->setIndentation(0);
   const std::string before = Snapshot();
   const std::string refusal =
-      TranslateFmt("dialog.toodeep.message", {std::to_string(KMaxEntryDepth)});
+      TranslatePlural("dialog.toodeep.message", KMaxEntryDepth, {std::to_string(KMaxEntryDepth)});
 
   Pick(deepest);
   Seam.QueueMessage(TMsgAnswer::OK);

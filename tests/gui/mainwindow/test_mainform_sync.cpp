@@ -124,7 +124,7 @@ TEST_F(MainFormSync, ASaveAfterAChangeOnDiskAsksAndMergeKeepsBothSides) {
   EXPECT_EQ(Entries(Root()), merged);
   EXPECT_EQ(Form->CurrentEntry(), Root()->GetChild(0));
   EXPECT_EQ(Editor()->toPlainText(), "xa");
-  EXPECT_TRUE(Status().startsWith(TextBefore0("status.file.merged")));
+  EXPECT_TRUE(Status().startsWith(TextBefore0("status.file.merged[other]")));
 
   // The user saves the merge: no question now, and both sides are in the file.
   ForgetAsked();
@@ -281,7 +281,7 @@ TEST_F(MainFormSync, AMergeUnderAnotherPasswordKeepsThatPassword) {
   Action("ActionSave")->trigger();
   EXPECT_TRUE(Form->Modified());
   EXPECT_EQ(std::string(Form->Document().Password().View()), "changed");
-  EXPECT_EQ(Status(), TranslateFmtQ("status.file.merged.password", "0"));
+  EXPECT_EQ(Status(), TranslatePluralQ("status.file.merged.password", 0));
 
   TMainFormTestAccess::PauseAfterTyping(*Form);
   ASSERT_TRUE(fs::exists(copy));
@@ -414,6 +414,33 @@ TEST_F(MainFormSync, ARestoredBackupIsOneStepToUndo) {
   // Closing saves the restored notebook, as any change of a named one.
   ASSERT_TRUE(Form->close());
   EXPECT_EQ(FileEntries(file)[0], "A=a");
+}
+
+// A backup from before a password change: the prompt says which backup it is and why it asks,
+// and names none of the program's own files.
+TEST_F(MainFormSync, ABackupUnderAnOlderPasswordSaysWhichBackupAsks) {
+  const std::string file = SaveNamed("n.hushleaf");
+  const std::string folder = (Home.Path() / ".local/share/Hushleaf/backups").string();
+  Type("1");
+  Action("ActionSave")->trigger();
+  const std::vector<TBackupInfo> backups = ListBackups(folder, file);
+  ASSERT_EQ(backups.size(), 1u);
+  TDataModel older;
+  LoadNotebookFile(older, backups[0].Path, TSecret("secret"));
+  SaveNotebookFile(older, backups[0].Path, TSecret("older"));
+
+  Seam.QueueItem(0);
+  Seam.QueuePassword("older");
+  Action("ActionRestoreBackup")->trigger();
+  ASSERT_EQ(Asked().size(), 2u);
+  const QString date = Asked()[0].Choices[0];
+  EXPECT_EQ(Asked()[1].Kind, TDialogRequestKind::AskPassword);
+  EXPECT_EQ(Asked()[1].Prompt.toStdString(),
+            TranslateFmt("password.decrypt.backup", {"n.hushleaf", date.toStdString()}));
+  EXPECT_TRUE(Asked()[1].PasswordFile.isEmpty());
+  EXPECT_FALSE(Asked()[1].Prompt.contains(QStringLiteral("backups")));
+  EXPECT_EQ(Entries(Root())[0], "A=a");
+  EXPECT_TRUE(Form->Modified());
 }
 
 TEST_F(MainFormSync, AFailedBackupStopsTheSaveWithAMessage) {

@@ -136,7 +136,7 @@ TEST_F(PasswordGenCopy, CopyPutsThePasswordOnTheClipboardMarkedAsSecretAndSaysWh
   // Said in the window, no box (the strict seam takes none).
   QTest::mouseClick(Child<QPushButton>(form, "ButtonCopy"), Qt::LeftButton);
   auto *said = Child<QLabel>(form, "LabelCopied");
-  EXPECT_EQ(said->text(), TranslateFmtQ("passwordgen.success.copied.clears", "20"));
+  EXPECT_EQ(said->text(), TranslatePluralQ("passwordgen.success.copied.clears", 20));
   EXPECT_TRUE(said->wordWrap());
   // The message fills the room below the buttons: no empty band at the bottom.
   EXPECT_GE(said->geometry().bottom(), form.height() - 16);
