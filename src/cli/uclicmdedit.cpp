@@ -59,6 +59,16 @@ TEditInput PrepareEdit(const TCliArgs &args, TCliIO &io) {
   return input;
 }
 
+// Reads what the edit needs, then under the notebook's lock reads it, lets change act on the
+// model and saves: the one path every edit command takes.
+template <typename TChange> int EditUnderLock(const TCliArgs &args, TCliIO &io, TChange change) {
+  const TEditInput input = PrepareEdit(args, io);
+  TLockedNotebook notebook(input.FileName, input.Password, input.WaitMs);
+  change(notebook.Model(), input);
+  notebook.Save(io.Err);
+  return CliExitOk;
+}
+
 } // namespace
 
 int CommandAdd(const TCliArgs &args, TCliIO &io) {
@@ -73,14 +83,12 @@ int CommandAdd(const TCliArgs &args, TCliIO &io) {
   steps.pop_back();
   if (last.Occurrence != 0)
     ThrowUsage(Translate("cli.error.addoccurrence"));
-  TEditInput input = PrepareEdit(args, io);
-  TLockedNotebook notebook(input.FileName, input.Password, input.WaitMs);
-  TEntryTreeNode &parent = ResolveEntrySteps(*notebook.Model().Root(), steps);
-  TEntryTreeNode *entry = notebook.Model().AddNode(&parent, last.Title);
-  if (input.Body)
-    notebook.Model().SetNodeContent(entry, *input.Body);
-  notebook.Save(io.Err);
-  return CliExitOk;
+  return EditUnderLock(args, io, [&](TDataModel &model, const TEditInput &input) {
+    TEntryTreeNode &parent = ResolveEntrySteps(*model.Root(), steps);
+    TEntryTreeNode *entry = model.AddNode(&parent, last.Title);
+    if (input.Body)
+      model.SetNodeContent(entry, *input.Body);
+  });
 }
 
 int CommandEdit(const TCliArgs &args, TCliIO &io) {
@@ -92,12 +100,9 @@ int CommandEdit(const TCliArgs &args, TCliIO &io) {
   args.ExpectPositionals(2, 2, usage);
   if (!args.Has("body-file"))
     ThrowUsage(TranslateFmt("cli.error.bodyneeded", {usage}));
-  TEditInput input = PrepareEdit(args, io);
-  TLockedNotebook notebook(input.FileName, input.Password, input.WaitMs);
-  TEntryTreeNode &entry = ResolveEntryPath(*notebook.Model().Root(), args.Positionals()[1]);
-  notebook.Model().SetNodeContent(&entry, *input.Body);
-  notebook.Save(io.Err);
-  return CliExitOk;
+  return EditUnderLock(args, io, [&](TDataModel &model, const TEditInput &input) {
+    model.SetNodeContent(&ResolveEntryPath(*model.Root(), args.Positionals()[1]), *input.Body);
+  });
 }
 
 int CommandRename(const TCliArgs &args, TCliIO &io) {
@@ -106,12 +111,10 @@ int CommandRename(const TCliArgs &args, TCliIO &io) {
                 "Gives the entry at PATH the title NEWTITLE, taken as it is (no escapes).\n"))
     return CliExitOk;
   args.ExpectPositionals(3, 3, usage);
-  TEditInput input = PrepareEdit(args, io);
-  TLockedNotebook notebook(input.FileName, input.Password, input.WaitMs);
-  TEntryTreeNode &entry = ResolveEntryPath(*notebook.Model().Root(), args.Positionals()[1]);
-  notebook.Model().RenameNode(&entry, args.Positionals()[2]);
-  notebook.Save(io.Err);
-  return CliExitOk;
+  return EditUnderLock(args, io, [&](TDataModel &model, const TEditInput &) {
+    model.RenameNode(&ResolveEntryPath(*model.Root(), args.Positionals()[1]),
+                     args.Positionals()[2]);
+  });
 }
 
 int CommandMv(const TCliArgs &args, TCliIO &io) {
@@ -121,17 +124,14 @@ int CommandMv(const TCliArgs &args, TCliIO &io) {
                 "the entry at PARENTPATH; an empty PARENTPATH (\"\") is the top level.\n"))
     return CliExitOk;
   args.ExpectPositionals(3, 3, usage);
-  TEditInput input = PrepareEdit(args, io);
-  TLockedNotebook notebook(input.FileName, input.Password, input.WaitMs);
-  TDataModel &model = notebook.Model();
-  TEntryTreeNode &entry = ResolveEntryPath(*model.Root(), args.Positionals()[1]);
-  TEntryTreeNode &parent = args.Positionals()[2].empty()
-                               ? *model.Root()
-                               : ResolveEntryPath(*model.Root(), args.Positionals()[2]);
-  if (!model.MoveNode(&entry, &parent, TDataModel::MoveToEnd))
-    ThrowUsage(TranslateFmt("cli.error.movebelowitself", {args.Positionals()[1]}));
-  notebook.Save(io.Err);
-  return CliExitOk;
+  return EditUnderLock(args, io, [&](TDataModel &model, const TEditInput &) {
+    TEntryTreeNode &entry = ResolveEntryPath(*model.Root(), args.Positionals()[1]);
+    TEntryTreeNode &parent = args.Positionals()[2].empty()
+                                 ? *model.Root()
+                                 : ResolveEntryPath(*model.Root(), args.Positionals()[2]);
+    if (!model.MoveNode(&entry, &parent, TDataModel::MoveToEnd))
+      ThrowUsage(TranslateFmt("cli.error.movebelowitself", {args.Positionals()[1]}));
+  });
 }
 
 int CommandRm(const TCliArgs &args, TCliIO &io) {
@@ -139,10 +139,7 @@ int CommandRm(const TCliArgs &args, TCliIO &io) {
   if (PrintHelp(args, io, usage, "Removes the entry at PATH with everything below it.\n"))
     return CliExitOk;
   args.ExpectPositionals(2, 2, usage);
-  TEditInput input = PrepareEdit(args, io);
-  TLockedNotebook notebook(input.FileName, input.Password, input.WaitMs);
-  TEntryTreeNode &entry = ResolveEntryPath(*notebook.Model().Root(), args.Positionals()[1]);
-  notebook.Model().DeleteNode(&entry);
-  notebook.Save(io.Err);
-  return CliExitOk;
+  return EditUnderLock(args, io, [&](TDataModel &model, const TEditInput &) {
+    model.DeleteNode(&ResolveEntryPath(*model.Root(), args.Positionals()[1]));
+  });
 }
