@@ -1,5 +1,8 @@
 #pragma once
-// One entry of a notebook: a title, a body and its ordered children, which it owns.
+// One entry of a notebook: a title, a body, its attachments and its ordered children, which it
+// owns.
+
+#include "core/notebook/uattachment.h"
 
 #include <climits>
 #include <cstddef>
@@ -28,6 +31,8 @@ public:
 
   std::string Title;
   std::string Content;
+  // Files kept with the entry, in the order the user added them (uattachment.h).
+  std::vector<TAttachment> Attachments;
 
   // The entry whose child list holds this one; nullptr for the root and for a detached entry.
   TEntryTreeNode *Parent() const { return FParent; }

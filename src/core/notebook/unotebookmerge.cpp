@@ -5,6 +5,7 @@
 
 #include "core/i18n/umessages.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <unordered_map>
@@ -24,6 +25,36 @@ struct TSlot {
   TEntryTreeNode *Entry = nullptr, *TheirsCopy = nullptr;
   int Conflict = -1; // a TMergeConflict::TKind
 };
+
+// An entry's attachments after a merge: a side's change wins over the other's keeping; where
+// both changed them differently, ours stay and theirs that ours lack and base did not have join
+// them (under a new name where the name is taken), so no side's new file is lost.
+std::vector<TAttachment> MergedAttachments(const TEntryTreeNode *base, const TEntryTreeNode &ours,
+                                           const TEntryTreeNode &theirs, int &oursChanges,
+                                           int &theirsChanges) {
+  if (ours.Attachments == theirs.Attachments)
+    return ours.Attachments;
+  if (base && ours.Attachments == base->Attachments) {
+    ++theirsChanges;
+    return theirs.Attachments;
+  }
+  ++oursChanges;
+  if (base && theirs.Attachments == base->Attachments)
+    return ours.Attachments;
+  TEntryTreeNode merged("");
+  merged.Attachments = ours.Attachments;
+  const auto has = [](const std::vector<TAttachment> &list, const TAttachment &a) {
+    return std::find(list.begin(), list.end(), a) != list.end();
+  };
+  for (const TAttachment &attachment : theirs.Attachments)
+    if (!has(ours.Attachments, attachment) && !(base && has(base->Attachments, attachment))) {
+      TAttachment added = attachment;
+      added.Name = UniqueAttachmentName(merged, added.Name);
+      merged.Attachments.push_back(std::move(added));
+      ++theirsChanges;
+    }
+  return std::move(merged.Attachments);
+}
 
 // Whether side changed the order of the children it kept from base.
 bool Reordered(const std::vector<TSides> &matched, const std::vector<int> &baseOrder,
@@ -179,8 +210,11 @@ private:
       keptBelow = keptBelow || FSlots[static_cast<std::size_t>(child)].Built;
     const TEntryTreeNode *source = ours ? ours : theirs;
     const std::string *content = &source->Content;
+    std::vector<TAttachment> attachments = source->Attachments;
 
     if (ours && theirs) {
+      attachments =
+          MergedAttachments(base, *ours, *theirs, FResult.OursChanges, FResult.TheirsChanges);
       if (ours->Content == theirs->Content) {
         // the same on both sides, or changed alike
       } else if (base && ours->Content == base->Content) {
@@ -193,6 +227,7 @@ private:
         slot.BuiltTheirs =
             std::make_unique<TEntryTreeNode>(FillPlaceholders(FTheirsTitle, {theirs->Title}));
         slot.BuiltTheirs->Content = theirs->Content;
+        slot.BuiltTheirs->Attachments = theirs->Attachments;
         slot.TheirsCopy = slot.BuiltTheirs.get();
       }
     } else if (!base) {
@@ -200,7 +235,8 @@ private:
     } else {
       // Deleted on one side: it goes unless the other side changed its body or keeps something
       // below it.
-      if (source->Content == base->Content && !keptBelow) {
+      if (source->Content == base->Content && source->Attachments == base->Attachments &&
+          !keptBelow) {
         ++(ours ? FResult.TheirsChanges : FResult.OursChanges);
         return;
       }
@@ -211,6 +247,7 @@ private:
 
     slot.Built = std::make_unique<TEntryTreeNode>(source->Title);
     slot.Built->Content = *content;
+    slot.Built->Attachments = std::move(attachments);
     slot.Entry = slot.Built.get();
     for (const int child : slot.Children) {
       TSlot &made = FSlots[static_cast<std::size_t>(child)];

@@ -1,5 +1,7 @@
 #include "core/notebook/unotebookxml.h"
 
+#include "core/crypto/ucryptolayers.h"
+#include "core/crypto/ucryptopaths.h"
 #include "core/crypto/uloaderror.h"
 #include "core/io/ufileio.h"
 #include "core/io/ulargeheap.h"
@@ -216,6 +218,55 @@ void AppendIndent(std::string &out, std::size_t spaces) {
   out.append(spaces, ' ');
 }
 
+// An attribute value: as element text, with the quote that delimits it escaped too.
+void AppendAttribute(std::string &out, const char *name, const std::string &value) {
+  out += ' ';
+  out += name;
+  out += "=\"";
+  std::string escaped;
+  AppendEscaped(escaped, value);
+  for (const char c : escaped)
+    if (c == '"')
+      out += "&quot;";
+    else
+      out += c;
+  out += '"';
+}
+
+// An entry's attachments follow its own title and content, under names the reading rules skip:
+//   <attachments><file name="NAME" type="MEDIA TYPE">BASE64 in lines of 64</file>...</attachments>
+void AppendAttachments(std::string &out, const TEntryTreeNode &entry, std::size_t indent) {
+  if (entry.Attachments.empty())
+    return;
+  AppendIndent(out, indent);
+  out += "<attachments>\n";
+  for (const TAttachment &attachment : entry.Attachments) {
+    AppendIndent(out, indent + 2);
+    out += "<file";
+    AppendAttribute(out, "name", attachment.Name);
+    AppendAttribute(out, "type", attachment.MediaType);
+    out += '>';
+    const std::size_t length = attachment.Data.size();
+    const std::size_t at = out.size();
+    // Room for the text and a line feed after every line of 64.
+    out.resize(at + hushleaf::crypto::Base64EncodedLength(length) + length / 48 + 1);
+    const char *end =
+        hushleaf::crypto::Base64EncodeLines(attachment.Data.data(), length, out.data() + at, 64);
+    out.resize(static_cast<std::size_t>(end - out.data()));
+    out += "</file>\n";
+  }
+  AppendIndent(out, indent);
+  out += "</attachments>\n";
+}
+
+std::size_t AttachmentsEstimate(const TEntryTreeNode &entry) {
+  std::size_t estimate = 0;
+  for (const TAttachment &attachment : entry.Attachments)
+    estimate += attachment.Data.size() / 3 * 4 + attachment.Data.size() / 48 +
+                2 * attachment.Name.size() + attachment.MediaType.size() + 60;
+  return estimate + (entry.Attachments.empty() ? 0 : 40);
+}
+
 void AppendEntryHead(std::string &out, const TEntryTreeNode &entry, std::size_t depth) {
   const std::size_t indent = 4 + 2 * depth;
   AppendIndent(out, indent);
@@ -228,6 +279,7 @@ void AppendEntryHead(std::string &out, const TEntryTreeNode &entry, std::size_t 
   out += "<content type=\"text\">";
   AppendEscaped(out, entry.Content);
   out += "</content>\n";
+  AppendAttachments(out, entry, indent + 2);
 }
 
 struct TWriteFrame {
@@ -301,13 +353,8 @@ std::size_t DecodeReference(std::string_view text, std::size_t at, std::string &
   return i + 1;
 }
 
-// The text of an element as the reader takes it: the value of its first child node with references
-// decoded (CDATA as it stands); empty when there is no child or the first child is an element.
-std::string ElementText(pugi::xml_node element) {
-  const pugi::xml_node first = element.first_child();
-  const std::string_view value = first.value();
-  if (first.type() != pugi::node_pcdata)
-    return std::string(value);
+// Text with its references decoded, as the reader takes it.
+std::string DecodedText(std::string_view value) {
   std::string out;
   out.reserve(value.size());
   std::size_t from = 0;
@@ -326,6 +373,36 @@ std::string ElementText(pugi::xml_node element) {
   return out;
 }
 
+// The text of an element as the reader takes it: the value of its first child node with references
+// decoded (CDATA as it stands); empty when there is no child or the first child is an element.
+std::string ElementText(pugi::xml_node element) {
+  const pugi::xml_node first = element.first_child();
+  if (first.type() != pugi::node_pcdata)
+    return first.value();
+  return DecodedText(first.value());
+}
+
+// The attachments an "attachments" element lists (see AppendAttachments). Reading them does not
+// change how titles and contents are found: the walk still passes through the element.
+void ReadAttachments(pugi::xml_node list, TEntryTreeNode &entry) {
+  for (pugi::xml_node file = list.child("file"); file; file = file.next_sibling("file")) {
+    TAttachment attachment;
+    attachment.Name = CleanAttachmentName(DecodedText(file.attribute("name").value()));
+    attachment.MediaType = DecodedText(file.attribute("type").value());
+    if (attachment.MediaType.empty())
+      attachment.MediaType = MediaTypeForName(attachment.Name);
+    const pugi::xml_node text = file.first_child();
+    if (text.type() == pugi::node_pcdata || text.type() == pugi::node_cdata) {
+      const std::string_view base64 = text.value();
+      attachment.Data.resize(Base64DecodedMaxLength(base64.size()));
+      attachment.Data.resize(Base64DecodeTo(base64.data(), base64.size(), attachment.Data.data()));
+    }
+    // Names stay unique within an entry, as the program keeps them.
+    attachment.Name = UniqueAttachmentName(entry, attachment.Name);
+    entry.Attachments.push_back(std::move(attachment));
+  }
+}
+
 // An entry element being read, with the model entry made for it.
 struct TOpenEntry {
   pugi::xml_node Element;
@@ -338,12 +415,13 @@ std::string NotebookToXml(const TEntryTreeNode &root) {
   // One pass to size the text, so the writer appends without moving it around.
   std::size_t estimate = 256;
   std::vector<TWriteFrame> stack{{&root, 0}};
-  estimate += root.Title.size() + root.Content.size() + 100;
+  estimate += root.Title.size() + root.Content.size() + AttachmentsEstimate(root) + 100;
   while (!stack.empty()) {
     TWriteFrame &top = stack.back();
     if (top.NextChild < top.Node->ChildCount()) {
       const TEntryTreeNode *child = top.Node->GetChild(top.NextChild++);
-      estimate += child->Title.size() + child->Content.size() + 90 + 8 * stack.size();
+      estimate += child->Title.size() + child->Content.size() + AttachmentsEstimate(*child) + 90 +
+                  8 * stack.size();
       stack.push_back({child, 0});
     } else {
       stack.pop_back();
@@ -463,6 +541,9 @@ std::vector<std::unique_ptr<TEntryTreeNode>> NotebookFromXml(std::string xml) {
         open.push_back({node, added});
         wantTitle.push_back(added);
         wantContent.push_back(added);
+      } else if (std::strcmp(name, "attachments") == 0 && open.back().Entry &&
+                 node.parent() == open.back().Element) {
+        ReadAttachments(node, *open.back().Entry);
       } else if (std::strcmp(name, "title") == 0) {
         serve(wantTitle, node, &TEntryTreeNode::Title);
       } else if (std::strcmp(name, "content") == 0) {

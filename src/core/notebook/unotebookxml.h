@@ -14,6 +14,15 @@
 // "entry" holds every entry below it. Control characters other than tab, LF and CR, and the
 // noncharacters U+FFFE and U+FFFF, are left out (XML cannot hold them); every ill-formed UTF-8
 // sequence becomes U+FFFD, so whatever was saved opens again.
+//
+// An entry's attachments follow its own "title" and "content", before its child entries, under
+// names that the format's reading rules skip (they look only at "entry", "title" and "content"),
+// so every reader finds the same titles, bodies and order as in a file without them:
+//   <attachments>
+//     <file name="NAME" type="MEDIA TYPE">the bytes as Base64, in lines of 64</file>
+//   </attachments>
+// Name and type are attribute values with & < > " escaped; an entry without attachments has no
+// such element. The reader takes an "attachments" element only as a direct child of an entry.
 std::string NotebookToXml(const TEntryTreeNode &root);
 
 // The entries below the first "entry" element of a notebook's XML text, as detached top-level
@@ -22,6 +31,8 @@ std::string NotebookToXml(const TEntryTreeNode &root);
 // lie in a child entry when it has none of its own; its content likewise. Character references to
 // characters XML does not allow (NUL, other controls, surrogates, U+FFFE, U+FFFF, beyond U+10FFFF)
 // are dropped and the text around them kept. Takes linear time at any depth of nesting.
+// Attachments are read as NotebookToXml writes them; a name is cleaned (CleanAttachmentName) and
+// numbered where the entry has it already, a missing type follows from the name.
 // The text is parsed in place. Raises ELoadError (DamagedStructure) with an EXmlError as its cause
 // when the text is not well-formed XML.
 std::vector<std::unique_ptr<TEntryTreeNode>> NotebookFromXml(std::string xml);

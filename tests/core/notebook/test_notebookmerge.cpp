@@ -243,3 +243,61 @@ TEST(MergeResult, TheirTitleComesFromTheCallersPattern) {
 }
 
 } // namespace
+
+namespace {
+
+// One entry "a" whose attachments are given as "name=bytes" separated by ",".
+std::unique_ptr<TEntryTreeNode> WithAttachments(const std::string &list) {
+  auto root = std::make_unique<TEntryTreeNode>("root");
+  TEntryTreeNode *entry = root->AddChild(std::make_unique<TEntryTreeNode>("a"));
+  std::size_t from = 0;
+  while (from < list.size()) {
+    std::size_t end = list.find(',', from);
+    end = end == std::string::npos ? list.size() : end;
+    const std::string item = list.substr(from, end - from);
+    const std::size_t eq = item.find('=');
+    const std::string data = item.substr(eq + 1);
+    entry->Attachments.push_back({item.substr(0, eq), "t", {data.begin(), data.end()}});
+    from = end + 1;
+  }
+  return root;
+}
+
+std::string AttachmentList(const TEntryTreeNode &entry) {
+  std::string out;
+  for (const TAttachment &a : entry.Attachments)
+    out += (out.empty() ? "" : ",") + a.Name + "=" + std::string(a.Data.begin(), a.Data.end());
+  return out;
+}
+
+TEST(NotebookMerge, AttachmentsStayWithTheirEntry) {
+  const struct {
+    const char *Name, *Base, *Ours, *Theirs, *Expected;
+  } cases[] = {
+      {"unchanged", "f=1", "f=1", "f=1", "f=1"},
+      {"theirs added one", "", "", "f=1", "f=1"},
+      {"ours removed one", "f=1,g=2", "g=2", "f=1,g=2", "g=2"},
+      {"theirs changed one", "f=1", "f=1", "f=2", "f=2"},
+      {"both added different files", "", "f=1", "g=2", "f=1,g=2"},
+      {"both added under one name", "", "f=1", "f=2", "f=1,f (2)=2"},
+      {"ours removed, theirs added", "f=1", "", "f=1,g=2", "g=2"},
+  };
+  for (const auto &c : cases) {
+    const auto base = WithAttachments(c.Base), ours = WithAttachments(c.Ours),
+               theirs = WithAttachments(c.Theirs);
+    const TMerged merged = Merge(*base, *ours, *theirs);
+    ASSERT_EQ(merged.Root->ChildCount(), 1) << c.Name;
+    EXPECT_EQ(AttachmentList(*merged.Root->GetChild(0)), c.Expected) << c.Name;
+    EXPECT_TRUE(merged.Result.Conflicts.empty()) << c.Name;
+  }
+}
+
+TEST(NotebookMerge, AnEntryDeletedOnOneSideStaysWhenTheOtherChangedItsAttachments) {
+  const auto base = WithAttachments("f=1"), ours = WithAttachments("f=2");
+  const auto theirs = std::make_unique<TEntryTreeNode>("root");
+  const TMerged merged = Merge(*base, *ours, *theirs);
+  ASSERT_EQ(merged.Root->ChildCount(), 1);
+  EXPECT_EQ(AttachmentList(*merged.Root->GetChild(0)), "f=2");
+}
+
+} // namespace

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -247,6 +248,53 @@ TEST(NotebookReader, ReadsAVeryDeepChainWithoutTitles) {
     ASSERT_EQ(e->ChildCount(), 1) << level;
   }
   EXPECT_EQ(level, depth + 1);
+}
+
+// Every byte value, and lengths around the Base64 groups and the 64-character lines.
+std::vector<uint8_t> Bytes(std::size_t length, unsigned seed) {
+  std::vector<uint8_t> data(length);
+  for (std::size_t i = 0; i < length; ++i)
+    data[i] = static_cast<uint8_t>(i * 7 + seed);
+  return data;
+}
+
+TEST(NotebookReader, AttachmentsChangeNothingTheReadingRulesSeeAndReadBackWhole) {
+  TDataModel model;
+  TEntryTreeNode *first = model.Root()->GetChild(0);
+  first->Attachments = {{"photo.png", "image/png", Bytes(256, 0)},
+                        {"<entry> \"title\" & 'content'.bin", "application/octet-stream", {}},
+                        {"Grüße.txt", "text/plain", Bytes(1, 5)}};
+  TEntryTreeNode *child = model.AddNode(first, "child");
+  child->Content = "body";
+  for (const std::size_t length : {2u, 3u, 47u, 48u, 49u, 100000u})
+    child->Attachments.push_back({"f" + std::to_string(length), "x/y", Bytes(length, 3)});
+  TEntryTreeNode *plain = model.AddNode(nullptr, "no attachments");
+  plain->Content = "text";
+  model.AddNode(plain, "below")->Attachments = {{"title", "content", Bytes(1000, 9)}};
+
+  const std::string xml = NotebookToXml(*model.Root());
+  const TEntries back = NotebookFromXml(xml);
+
+  // The reading rules see the same titles, bodies and order as in the file without attachments.
+  std::vector<std::vector<TAttachment>> kept;
+  for (TEntryTreeNode *entry : {first, child, plain, plain->GetChild(0)})
+    kept.push_back(std::exchange(entry->Attachments, {}));
+  EXPECT_EQ(ReferenceRead(xml), ReferenceRead(NotebookToXml(*model.Root())));
+  std::size_t k = 0;
+  for (TEntryTreeNode *entry : {first, child, plain, plain->GetChild(0)})
+    entry->Attachments = std::move(kept[k++]);
+
+  EXPECT_EQ(ReferenceRead(xml), Flatten(back));
+  ASSERT_EQ(back.size(), 2u);
+  const std::vector<const TEntryTreeNode *> pairs[] = {{first, back[0].get()},
+                                                       {child, back[0]->GetChild(0)},
+                                                       {plain, back[1].get()},
+                                                       {plain->GetChild(0), back[1]->GetChild(0)}};
+  for (const auto &pair : pairs) {
+    EXPECT_EQ(pair[1]->Title, pair[0]->Title);
+    EXPECT_EQ(pair[1]->Content, pair[0]->Content);
+    EXPECT_EQ(pair[1]->Attachments, pair[0]->Attachments) << pair[0]->Title;
+  }
 }
 
 } // namespace

@@ -308,3 +308,74 @@ TEST(NotebookXml, DeepNestingNeitherOverflowsNorLosesEntries) {
 }
 
 } // namespace
+
+namespace {
+
+std::string Described(const std::vector<TAttachment> &attachments) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (const TAttachment &a : attachments) {
+    out += a.Name + "|" + a.MediaType + "|";
+    for (const uint8_t b : a.Data)
+      out += {digits[b >> 4], digits[b & 15]};
+    out += ";";
+  }
+  return out;
+}
+
+TEST(NotebookXml, WritesAttachmentsAfterTheEntrysOwnText) {
+  TEntryTreeNode root("R");
+  TEntryTreeNode *entry = root.AddChild(std::make_unique<TEntryTreeNode>("t"));
+  entry->Attachments = {{"a \"b\" <c>.png", "image/png", {0, 1, 2, 0xFF}}};
+  entry->AddChild(std::make_unique<TEntryTreeNode>("u"));
+  const std::string xml = NotebookToXml(root);
+  EXPECT_NE(xml.find("        <content type=\"text\"></content>\n"
+                     "        <attachments>\n"
+                     "          <file name=\"a &quot;b&quot; &lt;c&gt;.png\" type=\"image/png\">"
+                     "AAEC/w==</file>\n"
+                     "        </attachments>\n"
+                     "        <entry>\n"
+                     "          <title>u</title>\n"),
+            std::string::npos)
+      << xml;
+}
+
+TEST(NotebookXml, ReadsAttachmentsOnlyWhereTheWriterPutsThem) {
+  const struct {
+    const char *Name;
+    std::string Body; // inside the first entry below the root
+    std::string Expected;
+  } cases[] = {
+      {"the type follows the name when missing",
+       "<attachments><file name=\"a.PNG\">AAEC</file></attachments>", "a.PNG|image/png|000102;"},
+      {"a name with folders keeps only its last part",
+       "<attachments><file name=\"../../etc/x\" type=\"t\">AA==</file></attachments>", "x|t|00;"},
+      {"a name used twice is numbered",
+       "<attachments><file name=\"a.txt\" type=\"t\"/><file name=\"a.txt\" type=\"t\">AQ==</file>"
+       "</attachments>",
+       "a.txt|t|;a (2).txt|t|01;"},
+      {"references in the name",
+       "<attachments><file name=\"&lt;&#x263A;&amp;\" type=\"t\"/>"
+       "</attachments>",
+       "<\xE2\x98\xBA&|t|;"},
+      {"Base64 across lines",
+       "<attachments><file name=\"n\" type=\"t\">AA\nEC\n</file>"
+       "</attachments>",
+       "n|t|000102;"},
+      {"inside another element it is not the entry's",
+       "<x><attachments><file name=\"n\" type=\"t\">AA==</file></attachments></x>", ""},
+      {"other elements in the list are skipped",
+       "<attachments><y name=\"n\">AA==</y></attachments>", ""},
+  };
+  for (const auto &c : cases) {
+    const std::string xml = "<xml><entry><attachments><file name=\"root\"/></attachments><entry>"
+                            "<title>t</title>" +
+                            c.Body + "</entry></entry></xml>";
+    const TEntries back = NotebookFromXml(xml);
+    ASSERT_EQ(back.size(), 1u) << c.Name;
+    EXPECT_EQ(back[0]->Title, "t") << c.Name;
+    EXPECT_EQ(Described(back[0]->Attachments), c.Expected) << c.Name;
+  }
+}
+
+} // namespace
