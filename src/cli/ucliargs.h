@@ -8,7 +8,7 @@
 #include <vector>
 
 // What an option's value names; shell completion offers files, folders or nothing to match.
-enum class TCliValue { None, File, Folder, Number };
+enum class TCliValue { None, File, Folder, Number, Text };
 
 struct TCliOption {
   std::string Name;                  // without the leading "--"

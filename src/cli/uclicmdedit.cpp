@@ -1,12 +1,14 @@
-// Scriptable edits of single entries: add, edit, rename, mv, rm. Each holds the notebook's lock
-// from the read to the save (uclilockednotebook.h); a body comes from a file or standard input
-// into memory, never through a temporary file.
+// Scriptable edits of single entries: add, edit, rename, mv, rm, attach, detach. Each holds the
+// notebook's lock from the read to the save (uclilockednotebook.h); a body comes from a file or
+// standard input into memory, never through a temporary file.
 #include "cli/uclicommands.h"
 #include "cli/uclilockednotebook.h"
 #include "cli/uclinotebook.h"
 #include "cli/uclipath.h"
 #include "core/i18n/umessages.h"
+#include "core/notebook/uattachment.h"
 #include "core/notebook/udatamodel.h"
+#include "core/security/uwipe.h"
 
 #include <optional>
 #include <ostream>
@@ -141,5 +143,79 @@ int CommandRm(const TCliArgs &args, TCliIO &io) {
   args.ExpectPositionals(2, 2, usage);
   return EditUnderLock(args, io, [&](TDataModel &model, const TEditInput &) {
     model.DeleteNode(&ResolveEntryPath(*model.Root(), args.Positionals()[1]));
+  });
+}
+
+// ---- Attachments -------------------------------------------------------------------------------
+
+namespace {
+
+// The catalogue text for a size past the settings' limits; empty when the size is allowed.
+std::string AttachmentRefusalText(TAttachmentRefusal refusal, const std::string &name,
+                                  const TAttachmentLimits &limits) {
+  switch (refusal) {
+  case TAttachmentRefusal::FileTooLarge:
+    return TranslateFmt("attachment.error.filetoolarge",
+                        {name, std::to_string(limits.FileBytes >> 20)});
+  case TAttachmentRefusal::NotebookTooLarge:
+    return TranslateFmt("attachment.error.notebooktoolarge",
+                        {name, std::to_string(limits.NotebookBytes >> 20)});
+  case TAttachmentRefusal::None:
+    break;
+  }
+  return {};
+}
+
+} // namespace
+
+int CommandAttach(const TCliArgs &args, TCliIO &io) {
+  const char *usage = "hushleaf-cli attach NOTEBOOK PATH FILE [--name NAME] [PASSWORD OPTION]";
+  if (PrintHelp(
+          args, io, usage,
+          "Keeps the bytes of FILE (\"-\": standard input) with the entry at PATH, inside the\n"
+          "encrypted notebook, under the name of FILE or NAME (its last part, numbered when\n"
+          "the entry has one of that name already) and prints the name it got. The settings\n"
+          "attachment.file.max.megabytes (100) and attachment.notebook.max.megabytes (1024)\n"
+          "limit one attachment and all of a notebook's together.\n"))
+    return CliExitOk;
+  args.ExpectPositionals(3, 3, usage);
+  const std::string &file = args.Positionals()[2];
+  const TPasswordSource source = PasswordSourceFromArgs(args, "", io.Err);
+  if (file == "-" && source.Fd && *source.Fd == 0)
+    ThrowUsage(Translate("cli.error.attachstdin"));
+  CheckReadableFile(args.Positionals()[0]);
+  std::string bytes = ReadInput(file, io);
+  TWipeText wipeBytes(bytes);
+  const std::string wanted = CleanAttachmentName(args.Value("name").value_or(file));
+  std::string stored;
+  EditUnderLock(args, io, [&](TDataModel &model, const TEditInput &) {
+    TEntryTreeNode &entry = ResolveEntryPath(*model.Root(), args.Positionals()[1]);
+    const TAttachmentLimits limits = GetAttachmentLimits();
+    const std::string refused = AttachmentRefusalText(
+        CheckAttachmentSize(*model.Root(), bytes.size(), limits), wanted, limits);
+    if (!refused.empty())
+      ThrowUsage(refused);
+    stored = UniqueAttachmentName(entry, wanted);
+    entry.Attachments.push_back(
+        {stored, MediaTypeForName(stored), std::vector<uint8_t>(bytes.begin(), bytes.end())});
+  });
+  io.Out << Printable(stored) << "\n";
+  return CliExitOk;
+}
+
+int CommandDetach(const TCliArgs &args, TCliIO &io) {
+  const char *usage = "hushleaf-cli detach NOTEBOOK PATH NAME [PASSWORD OPTION]";
+  if (PrintHelp(
+          args, io, usage,
+          "Removes the attachment NAME from the entry at PATH; the notebook keeps no copy.\n"))
+    return CliExitOk;
+  args.ExpectPositionals(3, 3, usage);
+  return EditUnderLock(args, io, [&](TDataModel &model, const TEditInput &) {
+    TEntryTreeNode &entry = ResolveEntryPath(*model.Root(), args.Positionals()[1]);
+    const int index = AttachmentIndex(entry, args.Positionals()[2]);
+    if (index < 0)
+      ThrowUsage(
+          TranslateFmt("cli.error.noattachment", {args.Positionals()[1], args.Positionals()[2]}));
+    entry.Attachments.erase(entry.Attachments.begin() + index);
   });
 }

@@ -2,6 +2,8 @@
 #include "cli/uclicommands.h"
 #include "cli/uclinotebook.h"
 #include "cli/uclipath.h"
+#include "core/i18n/umessages.h"
+#include "core/notebook/uattachment.h"
 #include "core/notebook/udatamodel.h"
 #include "core/notebook/usearch.h"
 
@@ -44,17 +46,26 @@ int CommandLs(const TCliArgs &args, TCliIO &io) {
 }
 
 int CommandCat(const TCliArgs &args, TCliIO &io) {
-  const char *usage = "hushleaf-cli cat NOTEBOOK PATH [PASSWORD OPTION]";
+  const char *usage = "hushleaf-cli cat [--attachment NAME] NOTEBOOK PATH [PASSWORD OPTION]";
   if (PrintHelp(args, io,
                 std::string("usage: ") + usage +
                     "\n\nPrints the body of one entry exactly as stored. PATH is the titles from "
                     "the top level\ndown joined by \"/\"; inside a title write \"\\/\" for a slash "
                     "and \"\\\\\" for a backslash.\nWhen siblings share a title, \"\\#N\" after it "
-                    "picks the N-th of them (ls --paths shows\nthese paths).\n"))
+                    "picks the N-th of them (ls --paths shows\nthese paths). With --attachment, "
+                    "writes the bytes of the entry's attachment NAME\ninstead.\n"))
     return CliExitOk;
   args.ExpectPositionals(2, 2, usage);
   const auto model = OpenNotebook(args.Positionals()[0], PasswordSourceFromArgs(args, "", io.Err));
   const TEntryTreeNode &entry = ResolveEntryPath(*model->Root(), args.Positionals()[1]);
+  if (const auto name = args.Value("attachment")) {
+    const TAttachment *attachment = FindAttachment(entry, *name);
+    if (!attachment)
+      ThrowUsage(TranslateFmt("cli.error.noattachment", {args.Positionals()[1], *name}));
+    io.Out.write(reinterpret_cast<const char *>(attachment->Data.data()),
+                 static_cast<std::streamsize>(attachment->Data.size()));
+    return CliExitOk;
+  }
   io.Out << entry.Content;
   return CliExitOk;
 }

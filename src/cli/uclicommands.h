@@ -39,6 +39,8 @@ int CommandEdit(const TCliArgs &args, TCliIO &io);
 int CommandRename(const TCliArgs &args, TCliIO &io);
 int CommandMv(const TCliArgs &args, TCliIO &io);
 int CommandRm(const TCliArgs &args, TCliIO &io);
+int CommandAttach(const TCliArgs &args, TCliIO &io);
+int CommandDetach(const TCliArgs &args, TCliIO &io);
 
 // Shared by the commands.
 // The options of a command plus the password options with the given prefixes.

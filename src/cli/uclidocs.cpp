@@ -187,6 +187,7 @@ std::string CliBashCompletion() {
         folders.push_back(name);
         break;
       case TCliValue::Number:
+      case TCliValue::Text: // nothing to complete either
         numbers.push_back(name);
         break;
       case TCliValue::None:

@@ -2,6 +2,8 @@
 
 #include "cli/ucli.h"
 #include "cli/uclinotebook.h"
+#include "core/crypto/ucryptolayers.h"
+#include "core/notebook/uattachment.h"
 #include "core/text/uutf8.h"
 
 #include <nlohmann/json.hpp>
@@ -20,9 +22,35 @@ TJson EntryJson(const TEntryTreeNode &entry) {
   for (int i = 0; i < entry.ChildCount(); ++i)
     children.push_back(EntryJson(*entry.GetChild(i)));
   // JSON text must be UTF-8: ill-formed bytes become U+FFFD, as everywhere else.
-  return TJson{{"title", ValidUtf8(entry.Title)},
+  TJson object{{"title", ValidUtf8(entry.Title)},
                {"content", ValidUtf8(entry.Content)},
                {"children", std::move(children)}};
+  if (!entry.Attachments.empty()) {
+    TJson attachments = TJson::array();
+    for (const TAttachment &attachment : entry.Attachments)
+      attachments.push_back({{"name", ValidUtf8(attachment.Name)},
+                             {"type", ValidUtf8(attachment.MediaType)},
+                             {"data", Base64Encode(attachment.Data)}});
+    object["attachments"] = std::move(attachments);
+  }
+  return object;
+}
+
+// Whether text is Base64 as a writer makes it: the alphabet, then at most two "=".
+bool IsBase64(const std::string &text) {
+  std::size_t end = text.size();
+  for (int pad = 0; pad < 2 && end > 0 && text[end - 1] == '='; ++pad)
+    --end;
+  if (text.size() % 4 != 0)
+    return false;
+  for (std::size_t i = 0; i < end; ++i) {
+    const char c = text[i];
+    const bool alphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                          (c >= '0' && c <= '9') || c == '+' || c == '/';
+    if (!alphabet)
+      return false;
+  }
+  return true;
 }
 
 [[noreturn]] void Shape(const std::string &what) {
@@ -50,14 +78,26 @@ public:
     if (FStack.empty() || FStack.back().Kind == TFrame::Children)
       Shape("an entry is not an object");
     TFrame &top = FStack.back();
+    if (top.Kind == TFrame::Attachments)
+      Shape("an attachment is not an object");
+    if (top.Kind == TFrame::Attachment) {
+      if (FKey == "name")
+        FAttachment.Name = std::move(value);
+      else if (FKey == "type")
+        FAttachment.MediaType = std::move(value);
+      else if (FKey == "data")
+        FData = std::move(value);
+      top.HasTitle = top.HasTitle || FKey == "data";
+      FHasName = FHasName || FKey == "name";
+    }
     if (top.Kind == TFrame::Entry) {
       if (FKey == "title") {
         top.Node->Title = std::move(value);
         top.HasTitle = true;
       } else if (FKey == "content") {
         top.Node->Content = std::move(value);
-      } else if (FKey == "children") {
-        WrongType("children", "an array");
+      } else if (FKey == "children" || FKey == "attachments") {
+        WrongType(FKey, "an array");
       }
     }
     return true;
@@ -69,8 +109,16 @@ public:
       entry = &FRoot;
     } else if (FStack.back().Kind == TFrame::Children) {
       entry = FStack.back().Node->AddChild(std::make_unique<TEntryTreeNode>(std::string()));
+    } else if (FStack.back().Kind == TFrame::Attachments) {
+      FAttachment = TAttachment();
+      FData.clear();
+      FHasName = false;
+      Push(TFrame::Attachment, FStack.back().Node);
+      return true;
     } else if (FStack.back().Kind == TFrame::Entry) {
       CheckNotEntryMember("an object");
+    } else if (FStack.back().Kind == TFrame::Attachment) {
+      CheckNotAttachmentMember("an object");
     }
     Push(entry ? TFrame::Entry : TFrame::Ignored, entry);
     return true;
@@ -86,6 +134,8 @@ public:
   bool end_object() override {
     if (FStack.back().Kind == TFrame::Entry && !FStack.back().HasTitle)
       Shape("an entry without a \"title\" string" + Under(FStack.back().Node));
+    if (FStack.back().Kind == TFrame::Attachment)
+      AddAttachment(*FStack.back().Node);
     FStack.pop_back();
     return true;
   }
@@ -98,8 +148,16 @@ public:
       Push(TFrame::Children, entry);
       return true;
     }
+    if (FStack.back().Kind == TFrame::Entry && FKey == "attachments") {
+      Push(TFrame::Attachments, entry);
+      return true;
+    }
+    if (FStack.back().Kind == TFrame::Attachments)
+      Shape("an attachment is not an object");
     if (FStack.back().Kind == TFrame::Entry)
       CheckNotEntryMember("an array");
+    if (FStack.back().Kind == TFrame::Attachment)
+      CheckNotAttachmentMember("an array");
     Push(TFrame::Ignored, nullptr);
     return true;
   }
@@ -121,10 +179,10 @@ public:
 
 private:
   struct TFrame {
-    enum TKind { Entry, Children, Ignored } Kind;
-    TEntryTreeNode *Node; // the entry, or the owner of the children
+    enum TKind { Entry, Children, Attachments, Attachment, Ignored } Kind;
+    TEntryTreeNode *Node; // the entry, or the owner of the children or attachments
     std::set<std::string> Keys;
-    bool HasTitle = false;
+    bool HasTitle = false; // for an attachment: has its data
   };
 
   void Push(TFrame::TKind kind, TEntryTreeNode *entry) {
@@ -136,16 +194,42 @@ private:
   bool Scalar(const char *what) {
     if (FStack.empty() || FStack.back().Kind == TFrame::Children)
       Shape("an entry is not an object");
+    if (FStack.back().Kind == TFrame::Attachments)
+      Shape("an attachment is not an object");
     if (FStack.back().Kind == TFrame::Entry)
       CheckNotEntryMember(what);
+    if (FStack.back().Kind == TFrame::Attachment)
+      CheckNotAttachmentMember(what);
     return true;
+  }
+
+  void CheckNotAttachmentMember(const char *what) {
+    if (FKey == "name" || FKey == "type" || FKey == "data")
+      Shape("\"" + FKey + "\" of an attachment of " + Where(FStack[FStack.size() - 3]) + " is " +
+            what + ", not a string");
+  }
+
+  // The attachment object just read, checked, joins entry.
+  void AddAttachment(TEntryTreeNode &entry) {
+    const std::string where = " of " + Where(FStack[FStack.size() - 3]);
+    if (!FHasName || !FStack.back().HasTitle)
+      Shape("an attachment" + where + " without a \"name\" and \"data\" string");
+    if (!IsBase64(FData))
+      Shape("the \"data\" of the attachment \"" + FAttachment.Name + "\"" + where +
+            " is not Base64");
+    FAttachment.Name = UniqueAttachmentName(entry, CleanAttachmentName(FAttachment.Name));
+    if (FAttachment.MediaType.empty())
+      FAttachment.MediaType = MediaTypeForName(FAttachment.Name);
+    FAttachment.Data = Base64Decode(FData);
+    entry.Attachments.push_back(std::move(FAttachment));
+    FAttachment = TAttachment();
   }
 
   // A value of the kind what for the current key of an entry: wrong for the members we read.
   void CheckNotEntryMember(const char *what) {
     if (FKey == "title" || FKey == "content")
       WrongType(FKey, "a string", what);
-    if (FKey == "children")
+    if (FKey == "children" || FKey == "attachments")
       WrongType(FKey, "an array", what);
   }
 
@@ -170,7 +254,10 @@ private:
 
   TEntryTreeNode &FRoot;
   std::vector<TFrame> FStack;
-  std::string FKey; // the key of the member being read
+  std::string FKey;        // the key of the member being read
+  TAttachment FAttachment; // the attachment being read
+  std::string FData;       // its Base64
+  bool FHasName = false;
 };
 
 } // namespace

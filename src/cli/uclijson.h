@@ -1,7 +1,8 @@
 #pragma once
 // The notebook as JSON: the invisible root on top, every entry an object
-// {"title": ..., "content": ..., "children": [...]} in tree order, UTF-8. Written and read by
-// nlohmann-json; the reader is strict about the shape.
+// {"title": ..., "content": ..., "children": [...]} in tree order, UTF-8, with
+// "attachments": [{"name": ..., "type": ..., "data": Base64}, ...] after them on an entry that has
+// attachments. Written and read by nlohmann-json; the reader is strict about the shape.
 
 #include "core/notebook/uentrytreenode.h"
 

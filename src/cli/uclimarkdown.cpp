@@ -4,6 +4,7 @@
 #include "cli/uclijson.h"
 #include "cli/uclinotebook.h"
 #include "core/io/ufileio.h"
+#include "core/notebook/uattachment.h"
 #include "core/text/uutf8.h"
 
 #include <algorithm>
@@ -111,12 +112,39 @@ std::string Prefix(int position, int count) {
   return std::string(width - std::min(width, number.size()), '0') + number;
 }
 
+const std::string KMarkdownGuard = ".attachment";
+
+// The file names of entry's attachments beside its file stem + ".md": stem + "." + the name made
+// safe, numbered where two names become one; a name that would read as an entry's file gets
+// KMarkdownGuard appended.
+std::vector<std::string> AttachmentFileNames(const TEntryTreeNode &entry, const std::string &stem) {
+  std::vector<std::string> names;
+  for (const TAttachment &attachment : entry.Attachments) {
+    std::string safe = SafeFileTitle(attachment.Name);
+    if (safe.empty())
+      safe = "file";
+    std::string name = stem + "." + safe;
+    for (int n = 2; std::find(names.begin(), names.end(), name) != names.end(); ++n)
+      name = stem + "." + std::to_string(n) + "-" + safe;
+    if (name.ends_with(".md") || name.ends_with(KMarkdownGuard))
+      name += KMarkdownGuard;
+    names.push_back(name);
+  }
+  return names;
+}
+
 void ExportChildren(int dirFd, const TEntryTreeNode &parent, bool force, const std::string &shown) {
   for (int i = 0; i < parent.ChildCount(); ++i) {
     const TEntryTreeNode &child = *parent.GetChild(i);
     const std::string safe = SafeFileTitle(child.Title);
     const std::string stem = Prefix(i + 1, parent.ChildCount()) + (safe.empty() ? "" : "-" + safe);
     WriteFileAt(dirFd, stem + ".md", MarkdownFileText(child), force, shown + "/" + stem + ".md");
+    const std::vector<std::string> files = AttachmentFileNames(child, stem);
+    for (std::size_t k = 0; k < files.size(); ++k) {
+      const std::vector<uint8_t> &data = child.Attachments[k].Data;
+      WriteFileAt(dirFd, files[k], std::string(data.begin(), data.end()), force,
+                  shown + "/" + files[k]);
+    }
     if (child.ChildCount() > 0) {
       TFileDescriptor folder(MakeFolderAt(dirFd, stem, force, shown + "/" + stem));
       ExportChildren(folder.Get(), child, force, shown + "/" + stem);
@@ -156,6 +184,7 @@ struct TImportItem {
   std::string Stem;
   bool HasFile = false;
   bool HasFolder = false;
+  std::vector<std::string> Attachments; // files named stem + "." + the attachment's name
 };
 
 // Sort key: a leading number (as written by the export) first, in numeric order; names
@@ -190,6 +219,7 @@ void ImportFolder(int dirFd, const std::string &shown, TEntryTreeNode &parent,
     found.Stem = stem;
     return found;
   };
+  std::vector<std::string> others; // regular files that may be attachments
   for (const std::string &name : FolderNames(dirFd, shown)) {
     if (name[0] == '.')
       continue; // hidden files: version control, editors' leftovers
@@ -201,10 +231,30 @@ void ImportFolder(int dirFd, const std::string &shown, TEntryTreeNode &parent,
     else if (S_ISREG(info.st_mode) && name.size() > 3 &&
              name.compare(name.size() - 3, 3, ".md") == 0)
       item(name.substr(0, name.size() - 3)).HasFile = true;
+    else if (S_ISREG(info.st_mode))
+      others.push_back(name);
     else
       warnings << "hushleaf-cli: skipping " << shown << "/" << name
                << (S_ISLNK(info.st_mode) ? " (a symbolic link)\n"
                                          : " (not a .md file or a folder)\n");
+  }
+  // A file whose name is an entry file's stem, a dot and more is that entry's attachment (the
+  // longest such stem wins); they join it in the order of their names.
+  std::sort(others.begin(), others.end());
+  for (const std::string &name : others) {
+    TImportItem *owner = nullptr;
+    for (std::size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0 && !owner;
+         dot = name.rfind('.', dot - 1)) {
+      const auto found = items.find(OrderKey(name.substr(0, dot)));
+      if (found != items.end() && found->second.HasFile &&
+          found->second.Stem == name.substr(0, dot))
+        owner = &found->second;
+    }
+    if (owner)
+      owner->Attachments.push_back(name);
+    else
+      warnings << "hushleaf-cli: skipping " << shown << "/" << name
+               << " (not a .md file, a folder or an entry's attachment)\n";
   }
   for (const auto &[key, entry] : items) {
     auto node = std::make_unique<TEntryTreeNode>(entry.Stem);
@@ -213,6 +263,14 @@ void ImportFolder(int dirFd, const std::string &shown, TEntryTreeNode &parent,
           ReadFileAt(dirFd, entry.Stem + ".md", shown + "/" + entry.Stem + ".md");
       if (!ParseMarkdownFile(text, node->Title, node->Content))
         node->Title = entry.Stem;
+    }
+    for (const std::string &file : entry.Attachments) {
+      const std::string data = ReadFileAt(dirFd, file, shown + "/" + file);
+      std::string name = file.substr(entry.Stem.size() + 1);
+      if (name.ends_with(KMarkdownGuard))
+        name.resize(name.size() - KMarkdownGuard.size());
+      name = UniqueAttachmentName(*node, CleanAttachmentName(name));
+      node->Attachments.push_back({name, MediaTypeForName(name), {data.begin(), data.end()}});
     }
     TEntryTreeNode &added = *parent.AddChild(std::move(node));
     if (entry.HasFolder) {

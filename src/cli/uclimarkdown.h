@@ -5,6 +5,9 @@
 // line feed "\n" and a carriage return "\r". An entry's children lie in a folder named like its
 // file without ".md"; names start with the entry's position ("001-Title.md"), which keeps the
 // order and makes every name unique, and the rest is the title made safe for any file system.
+// Each attachment is a file beside its entry's: the entry's file name without ".md", a dot and the
+// attachment's name made safe the same way ("001-Title.photo.png"); a name ending in ".md" gets
+// ".attachment" appended so that it never reads as an entry. Import takes such files back.
 
 #include "core/notebook/uentrytreenode.h"
 
