@@ -171,6 +171,22 @@ int BareUrlEnd(const std::string &line, int pos) {
   return i > rest ? i : -1;
 }
 
+// An image: "!" and an inline or reference link, or "![[NAME]]" (an attachment shown in place),
+// whose name holds no bracket.
+int ImageEnd(const std::string &line, int pos) {
+  const int length = static_cast<int>(line.size());
+  if (pos + 1 >= length || line[pos] != '!' || line[pos + 1] != '[')
+    return -1;
+  if (pos + 2 < length && line[pos + 2] == '[') {
+    int i = pos + 3;
+    while (i < length && line[i] != ']' && line[i] != '[')
+      ++i;
+    return i > pos + 3 && i + 1 < length && line[i] == ']' && line[i + 1] == ']' ? i + 2 : -1;
+  }
+  const int end = InlineLinkEnd(line, pos + 1);
+  return end < 0 ? -1 : end;
+}
+
 int LinkEnd(const std::string &line, int pos) {
   switch (line[pos]) {
   case '[':
@@ -277,6 +293,14 @@ void TSynMarkdownSyn::Next() {
     break;
   case '`':
     ScanInlineCode();
+    break;
+  case '!':
+    if (const int end = ImageEnd(FLine, FRun); end >= 0) {
+      FTokenKind = tkLink;
+      FRun = end;
+    } else {
+      ScanText();
+    }
     break;
   case '[':
   case '<':
@@ -457,6 +481,11 @@ void TSynMarkdownSyn::ScanText() {
       break;
     const int at = static_cast<int>(p - begin);
     if (*p != ':') {
+      // An image's "!" goes with its link.
+      if (*p == '[' && at - 1 > FTokenPos && ImageEnd(FLine, at - 1) >= 0) {
+        --p;
+        break;
+      }
       if (LinkEnd(FLine, at) >= 0)
         break;
     } else if (const int start = BareUrlStart(FLine, at); start > FTokenPos) {

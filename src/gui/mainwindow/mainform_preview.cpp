@@ -3,6 +3,7 @@
 #include "gui/mainwindow/mainform.h"
 #include "ui_mainform.h"
 
+#include "core/notebook/uentrytreenode.h"
 #include "gui/editor/uhushleafeditor.h"
 #include "gui/i18n/umessagesqt.h"
 #include "gui/preview/umarkdownpreview.h"
@@ -33,6 +34,15 @@ void TMainForm::SetUpPreview() {
           });
 
   FPreview->Follow(ui->FEditor);
+  // The shown entry's images; the bytes are read where they lie, not copied.
+  FPreview->SetAttachmentSource([this](const QString &name) {
+    const TAttachment *attachment =
+        FCurrentEntry ? FindAttachment(*FCurrentEntry, name.toStdString()) : nullptr;
+    if (!attachment || !IsImageMediaType(attachment->MediaType))
+      return QByteArray();
+    return QByteArray::fromRawData(reinterpret_cast<const char *>(attachment->Data.data()),
+                                   static_cast<qsizetype>(attachment->Data.size()));
+  });
 
   ActionPreview = new QAction(this);
   ActionPreview->setObjectName(QStringLiteral("ActionPreview"));

@@ -5,9 +5,14 @@
 #include "gui/platform/uscrollbarbands.h"
 #include "gui/preview/urenderedmarkdownstyle.h"
 
+#include <QImage>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <QTextBrowser>
 #include <QTextDocument>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -16,13 +21,19 @@ namespace {
 constexpr int ImmediatePreviewLimit = 20000;
 constexpr int PreviewPauseMs = 300;
 
-// The document itself loads local files that its view does not provide; this one loads nothing.
+// The document itself loads local files that its view does not provide; this one asks its view
+// alone, which loads nothing but the entry's own images.
 class TPreviewDocument : public QTextDocument {
 public:
-  using QTextDocument::QTextDocument;
+  explicit TPreviewDocument(TMarkdownPreview *view) : QTextDocument(view), FView(view) {}
 
 protected:
-  QVariant loadResource(int, const QUrl &) override { return QVariant(); }
+  QVariant loadResource(int type, const QUrl &name) override {
+    return static_cast<QTextBrowser *>(FView)->loadResource(type, name);
+  }
+
+private:
+  TMarkdownPreview *FView;
 };
 
 } // namespace
@@ -69,20 +80,60 @@ void TMarkdownPreview::UpdateNow() {
   ShowMarkdown(FEditor->isEnabled() ? FEditor->toPlainText() : QString());
 }
 
+void TMarkdownPreview::Reload() {
+  ForgetImages();
+  FMarkdown.clear();
+  document()->clear();
+  UpdateNow();
+}
+
 void TMarkdownPreview::ShowMarkdown(const QString &markdown) {
   if (markdown == FMarkdown && !document()->isEmpty())
     return;
   FMarkdown = markdown;
   const int position = verticalScrollBar()->value();
-  document()->setMarkdown(markdown, QTextDocument::MarkdownDialectGitHub);
+  document()->setMarkdown(WithAttachmentImages(markdown), QTextDocument::MarkdownDialectGitHub);
   DressRenderedMarkdown(*document(), RenderedMarkdownStyleFor(palette(), FCodeFont));
   verticalScrollBar()->setValue(position);
 }
 
-QVariant TMarkdownPreview::loadResource(int, const QUrl &) {
-  // Nothing an entry names is loaded: a remote image would tell its server that this notebook
-  // is open, and a local one is outside the notebook.
-  return QVariant();
+QVariant TMarkdownPreview::loadResource(int type, const QUrl &name) {
+  // Nothing else an entry names is loaded: a remote image would tell its server that this
+  // notebook is open, and a local file is outside the notebook. An attachment is named by a bare
+  // relative path: no scheme, no host, no query.
+  if (type != QTextDocument::ImageResource || !FAttachments || !name.scheme().isEmpty() ||
+      !name.host().isEmpty() || name.hasQuery() || name.path().isEmpty())
+    return QVariant();
+  const QByteArray bytes = FAttachments(name.path());
+  if (bytes.isEmpty())
+    return QVariant();
+  const int width = std::max(16, viewport()->width() - 2 * int(document()->documentMargin()) - 4);
+  for (const TShownImage &shown : FShownImages)
+    if (shown.Bytes == bytes.constData() && shown.Size == bytes.size() && shown.Width == width)
+      return shown.Image;
+  QImage image = QImage::fromData(bytes);
+  if (image.isNull())
+    return QVariant();
+  if (image.width() > width)
+    image = image.scaledToWidth(width, Qt::SmoothTransformation);
+  constexpr std::size_t KeptImages = 8;
+  if (FShownImages.size() >= KeptImages)
+    FShownImages.erase(FShownImages.begin());
+  FShownImages.push_back({bytes.constData(), bytes.size(), width, image});
+  return image;
+}
+
+QString WithAttachmentImages(const QString &markdown) {
+  if (!markdown.contains(QStringLiteral("![")))
+    return markdown;
+  // Qt's reader places an image only where it has alternative text: an image without any gets
+  // some.
+  static const QRegularExpression embed(QStringLiteral(R"(!\[\[([^\[\]\n<>|]+)\]\])"));
+  static const QRegularExpression bare(QStringLiteral(R"(!\[\]\((<[^>\n]*>|[^)\s]*)\))"));
+  QString out = markdown;
+  out.replace(embed, QStringLiteral("![\\1](<\\1>)"));
+  out.replace(bare, QStringLiteral("![image](\\1)"));
+  return out;
 }
 
 void TMarkdownPreview::leaveEvent(QEvent *event) {

@@ -5,12 +5,21 @@
 // ("#heading") scroll the preview; a link under the pointer is announced (LinkHovered). The
 // rendered text is dressed as urenderedmarkdownstyle.h says.
 //
+// The one exception are the images the entry keeps as attachments: "![](NAME)" and "![[NAME]]"
+// show the attachment NAME, scaled down to the preview's width, from the bytes the attachment
+// source gives (SetAttachmentSource); nothing else is asked for them.
+//
 // It follows an editor (Follow): at once for an ordinary text, after a short pause for a large
 // one, so typing stays quick; not at all while hidden.
 
+#include <QByteArray>
 #include <QFont>
+#include <QImage>
 #include <QTextBrowser>
 #include <QUrl>
+
+#include <functional>
+#include <vector>
 
 class QTimer;
 class THushleafEditor;
@@ -26,6 +35,14 @@ public:
   const QString &Markdown() const { return FMarkdown; }
   // Shows editor's text from now on (an empty text while the editor is disabled: no entry).
   void Follow(THushleafEditor *editor);
+  // The bytes of the shown entry's attachment of that name, or empty when there is none (or it is
+  // no image). The bytes need to live only until the call returns.
+  using TAttachmentSource = std::function<QByteArray(const QString &name)>;
+  void SetAttachmentSource(TAttachmentSource source) { FAttachments = std::move(source); }
+  // Shows the followed editor's text again, its images read anew (an attachment changed).
+  void Reload();
+  // Forgets the images shown so far (another entry is shown, the notebook was replaced).
+  void ForgetImages() { FShownImages.clear(); }
   // Shows the followed editor's text now.
   void UpdateNow();
   // The text changed: shown now, or after the pause for a large text.
@@ -48,4 +65,18 @@ private:
   THushleafEditor *FEditor = nullptr;
   QFont FCodeFont;
   QTimer *FTimer;
+  TAttachmentSource FAttachments;
+  // The images shown lately, decoded and scaled, by the bytes they came from: typing renders the
+  // text anew, and decoding a large picture on every key would hold the window up.
+  struct TShownImage {
+    const char *Bytes;
+    qsizetype Size;
+    int Width;
+    QImage Image;
+  };
+  std::vector<TShownImage> FShownImages;
 };
+
+// markdown as the preview reads it: every "![[NAME]]" written as the image "![NAME](<NAME>)", and
+// every image without alternative text given some (Qt shows an image only with it).
+QString WithAttachmentImages(const QString &markdown);
