@@ -381,7 +381,14 @@ void THushleafEditor::inputMethodEvent(QInputMethodEvent *event) {
 
 void THushleafEditor::insertFromMimeData(const QMimeData *source) {
   FinishLoading();
+  if (FDataTaker && !isReadOnly() && FDataTaker(source, true))
+    return;
   QPlainTextEdit::insertFromMimeData(source);
+}
+
+bool THushleafEditor::canInsertFromMimeData(const QMimeData *source) const {
+  return (FDataTaker && !isReadOnly() && FDataTaker(source, false)) ||
+         QPlainTextEdit::canInsertFromMimeData(source);
 }
 
 void THushleafEditor::keyPressEvent(QKeyEvent *event) {

@@ -12,6 +12,8 @@
 #include <QColor>
 #include <QPlainTextEdit>
 
+#include <functional>
+
 class TSynCustomHighlighter;
 class THighlighterBridge;
 class TEditorGutter;
@@ -60,6 +62,11 @@ public:
   static const QColor ModifiedLineColor; // 252, 233, 0
   static const QColor SavedLineColor;    // green
 
+  // Pasted or dropped data that is not typed in as text (files, an image) goes to taker first:
+  // with take false it says whether it would take the data, with take true it takes it.
+  using TDataTaker = std::function<bool(const QMimeData *data, bool take)>;
+  void SetDataTaker(TDataTaker taker) { FDataTaker = std::move(taker); }
+
   // Gutter geometry; public for the gutter widget and tests.
   int GutterWidth() const;
   int LineNumberWidth() const;
@@ -70,6 +77,7 @@ signals:
 
 protected:
   void keyPressEvent(QKeyEvent *event) override;
+  bool canInsertFromMimeData(const QMimeData *source) const override;
   void inputMethodEvent(QInputMethodEvent *event) override;
   void insertFromMimeData(const QMimeData *source) override;
   void resizeEvent(QResizeEvent *event) override;
@@ -99,4 +107,5 @@ private:
   int FPendingAt = 0;
   int FPendingEnd = 0;
   QTimer *FPartTimer = nullptr;
+  TDataTaker FDataTaker;
 };

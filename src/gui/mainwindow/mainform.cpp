@@ -6,6 +6,7 @@
 #include "core/notebook/udatamodel.h"
 #include "core/notebook/unotebookdocument.h"
 #include "core/settings/usettings.h"
+#include "gui/attachments/uattachmentpanel.h"
 #include "gui/editor/uhushleafeditor.h"
 #include "gui/i18n/umessagesqt.h"
 #include "gui/i18n/uqttranslations.h"
@@ -161,6 +162,9 @@ TMainForm::TMainForm(IDialogSeam *seam, const QStringList &arguments, QWidget *p
   SetUpActions();
   SetUpMenus();
   SetUpPreview();
+  // The shown entry's attachments under the editor; their changes are steps of the one timeline.
+  new TAttachmentPanel({this, FSeam, *FNotebook, *FEditorBinding, *timeline, ui->FEditor,
+                        ui->FTreeView, ui->MenuNode, FPreview});
   SetUpKeys();
   ApplyCaptions();
   SetUpAccessibility();

@@ -13,7 +13,8 @@
 // - TRecoveryScheduler (urecoveryscheduler.h): the encrypted copy of unsaved changes;
 // - TIdleWatch (gui/platform/uidlewatch.h) and TScreenLockWatch: when to lock by itself;
 // - TRecentFilesMenu (urecentfilesmenu.h), TWindowPlacement (uwindowplacement.h),
-//   TMarkdownPreview (gui/preview), TLockWidget (ulockwidget.h).
+//   TMarkdownPreview (gui/preview), TLockWidget (ulockwidget.h);
+// - TAttachmentPanel (gui/attachments): the shown entry's attachments and their commands.
 // The document (TNotebookDocument) decides what a command does to the notebook and its file.
 //
 // Sources by concern: mainform.cpp (start-up, wiring, tree and selection), mainform_commands.cpp

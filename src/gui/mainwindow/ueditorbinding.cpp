@@ -23,12 +23,15 @@ TEditorBinding::~TEditorBinding() = default;
 
 void TEditorBinding::Show(TEntryTreeNode *entry) {
   Commit();
-  // Reset also when filling fails.
-  const QScopedValueRollback filling(FFilling, true);
-  FEntry = entry;
-  FDirty = false;
-  FEditor->SetTextClearingMarkers(entry ? QString::fromStdString(entry->Content) : QString());
-  FEditor->setEnabled(entry != nullptr);
+  {
+    // Reset also when filling fails.
+    const QScopedValueRollback filling(FFilling, true);
+    FEntry = entry;
+    FDirty = false;
+    FEditor->SetTextClearingMarkers(entry ? QString::fromStdString(entry->Content) : QString());
+    FEditor->setEnabled(entry != nullptr);
+  }
+  emit Shown(entry);
 }
 
 void TEditorBinding::TextChanged() {

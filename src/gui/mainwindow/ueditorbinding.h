@@ -31,6 +31,8 @@ public:
 signals:
   // The user changed the body.
   void Edited();
+  // Show put entry (null: none) into the editor.
+  void Shown(TEntryTreeNode *entry);
 
 private:
   void TextChanged();
