@@ -284,7 +284,7 @@ std::string TEntryTitleIndex::TargetFor(const TEntryTreeNode &entry, std::size_t
 
 // ---- TLinkIndex ----
 
-TLinkIndex::TLinkIndex(const TDataModel &model) : FModel(model) {}
+TLinkIndex::TLinkIndex(std::function<const TEntryTreeNode &()> root) : FRoot(std::move(root)) {}
 
 TLinkIndex::~TLinkIndex() = default;
 
@@ -300,7 +300,7 @@ void TLinkIndex::TreeChanged() {
 
 const TEntryTitleIndex &TLinkIndex::Titles() {
   if (!FTitles)
-    FTitles = std::make_unique<TEntryTitleIndex>(*FModel.Root());
+    FTitles = std::make_unique<TEntryTitleIndex>(FRoot());
   return *FTitles;
 }
 
@@ -314,7 +314,7 @@ const std::vector<TEntryLink> &TLinkIndex::LinksOf(const TEntryTreeNode &entry) 
 std::vector<TEntryTreeNode *> TLinkIndex::Backlinks(const TEntryTreeNode &target) {
   std::vector<TEntryTreeNode *> sources;
   const TEntryTitleIndex &titles = Titles();
-  WalkTree(*FModel.Root(), [&](TEntryTreeNode *entry) {
+  WalkTree(FRoot(), [&](TEntryTreeNode *entry) {
     if (entry != &target)
       for (const TEntryLink &link : LinksOf(*entry))
         if (titles.Resolve(link) == &target) {
@@ -329,7 +329,7 @@ std::vector<TEntryTreeNode *> TLinkIndex::Backlinks(const TEntryTreeNode &target
 std::vector<TEntryTreeNode *> TLinkIndex::BacklinksInto(const TEntryTreeNode &subtree) {
   std::vector<TEntryTreeNode *> sources;
   const TEntryTitleIndex &titles = Titles();
-  WalkTree(*FModel.Root(), [&](TEntryTreeNode *entry) {
+  WalkTree(FRoot(), [&](TEntryTreeNode *entry) {
     if (entry == &subtree)
       return false;
     for (const TEntryLink &link : LinksOf(*entry))

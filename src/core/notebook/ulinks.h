@@ -76,7 +76,8 @@ private:
 // titles are indexed on first need and kept until TreeChanged. Nothing is read while nobody asks.
 class TLinkIndex {
 public:
-  explicit TLinkIndex(const TDataModel &model);
+  // root: the tree's root as it is now (a window's notebook may be replaced by another).
+  explicit TLinkIndex(std::function<const TEntryTreeNode &()> root);
   ~TLinkIndex();
 
   void BodyChanged(const TEntryTreeNode *entry);
@@ -94,7 +95,7 @@ public:
 private:
   const std::vector<TEntryLink> &LinksOf(const TEntryTreeNode &entry);
 
-  const TDataModel &FModel;
+  std::function<const TEntryTreeNode &()> FRoot;
   std::unique_ptr<TEntryTitleIndex> FTitles;
   std::unordered_map<const TEntryTreeNode *, std::vector<TEntryLink>> FLinks;
 };

@@ -45,6 +45,16 @@ TMarkdownPreview::TMarkdownPreview(QWidget *parent)
   FCodeFont = FixedPitchFont();
 }
 
+void TMarkdownPreview::SetMarkdownFilter(std::function<QString(const QString &)> filter) {
+  FFilter = std::move(filter);
+  Refilter();
+}
+
+void TMarkdownPreview::Refilter() {
+  FMarkdown.clear(); // a text shown as before would be left alone
+  UpdateNow();
+}
+
 void TMarkdownPreview::Follow(THushleafEditor *editor) {
   FEditor = editor;
   connect(editor, &QPlainTextEdit::textChanged, this, &TMarkdownPreview::Schedule);
@@ -74,7 +84,8 @@ void TMarkdownPreview::ShowMarkdown(const QString &markdown) {
     return;
   FMarkdown = markdown;
   const int position = verticalScrollBar()->value();
-  document()->setMarkdown(markdown, QTextDocument::MarkdownDialectGitHub);
+  document()->setMarkdown(FFilter ? FFilter(markdown) : markdown,
+                          QTextDocument::MarkdownDialectGitHub);
   DressRenderedMarkdown(*document(), RenderedMarkdownStyleFor(palette(), FCodeFont));
   verticalScrollBar()->setValue(position);
 }
@@ -93,6 +104,10 @@ void TMarkdownPreview::leaveEvent(QEvent *event) {
 void TMarkdownPreview::AnchorClicked(const QUrl &url) {
   if (url.isRelative() && url.path().isEmpty() && url.hasFragment()) {
     scrollToAnchor(url.fragment());
+    return;
+  }
+  if (url.scheme() == QLatin1String(EntryLinkScheme)) {
+    emit EntryLinkClicked(QUrl::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
     return;
   }
   emit LinkClicked(url);

@@ -150,7 +150,7 @@ TEST(MarkdownHighlighter, ReportsTheAttributeOfEachKind) {
       {"# h", syn.HeaderAttri()},    {"**b**", syn.BoldAttri()},    {"*i*", syn.ItalicAttri()},
       {"`c`", syn.CodeAttri()},      {"```", syn.CodeFenceAttri()}, {"> q", syn.BlockquoteAttri()},
       {"- ", syn.ListMarkerAttri()}, {"text", syn.TextAttri()},     {" ", syn.SpaceAttri()},
-      {"", syn.TextAttri()},         {"<ab:c>", syn.LinkAttri()},  {"[[a]]", syn.EntryLinkAttri()},
+      {"", syn.TextAttri()},         {"<ab:c>", syn.LinkAttri()},   {"[[a]]", syn.EntryLinkAttri()},
   };
   for (const auto &c : cases) {
     syn.ResetRange(); // "```" opens a fence

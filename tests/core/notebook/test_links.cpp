@@ -179,7 +179,7 @@ TEST(EntryLinks, BacklinksFollowChanges) {
   TEntryTreeNode *root = model.Root();
   TEntryTreeNode *a = root->GetChild(0), *b = root->GetChild(1), *c = root->GetChild(2),
                  *d = root->GetChild(3), *e = d->GetChild(0);
-  TLinkIndex index(model);
+  TLinkIndex index([&]() -> const TEntryTreeNode & { return *model.Root(); });
   using TList = std::vector<TEntryTreeNode *>;
   EXPECT_EQ(index.Backlinks(*c), (TList{a, b})); // not C's link to itself
   EXPECT_EQ(index.Backlinks(*a), (TList{c, e}));
