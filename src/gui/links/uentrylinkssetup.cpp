@@ -9,6 +9,7 @@
 #include "gui/links/uentrylinks.h"
 #include "gui/links/ulinkcompleter.h"
 #include "gui/mainwindow/uentrytreeview.h"
+#include "gui/mainwindow/uopennotebook.h"
 #include "gui/mainwindow/utreecommands.h"
 #include "gui/preview/umarkdownpreview.h"
 
@@ -71,6 +72,11 @@ void SetUpBacklinks(const TEntryLinksParts &parts, TEntryLinks *links) {
     }
   });
   parts.ViewMenu->addAction(action);
+  // Greyed while the window is locked, as every command but Exit.
+  QObject::connect(&parts.Notebook, &TOpenNotebook::locked, action,
+                   [action] { action->setEnabled(false); });
+  QObject::connect(&parts.Notebook, &TOpenNotebook::unlocked, action,
+                   [action] { action->setEnabled(true); });
 }
 
 } // namespace

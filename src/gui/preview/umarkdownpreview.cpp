@@ -40,8 +40,12 @@ TMarkdownPreview::TMarkdownPreview(QWidget *parent)
   setOpenExternalLinks(false);
   setUndoRedoEnabled(false);
   connect(this, &QTextBrowser::anchorClicked, this, &TMarkdownPreview::AnchorClicked);
-  connect(this, qOverload<const QUrl &>(&QTextBrowser::highlighted), this,
-          [this](const QUrl &url) { emit LinkHovered(url.toString()); });
+  connect(this, qOverload<const QUrl &>(&QTextBrowser::highlighted), this, [this](const QUrl &url) {
+    // A link to an entry is shown as it was written.
+    emit LinkHovered(url.scheme() == QLatin1String(EntryLinkScheme)
+                         ? QUrl::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1())
+                         : url.toString());
+  });
   FCodeFont = FixedPitchFont();
 }
 

@@ -179,6 +179,12 @@ TEST_F(MainFormLinks, LinksAreFollowedFromEditorPreviewAndBacklinks) {
   QApplication::processEvents();
   EXPECT_EQ(Form->CurrentEntry(), B1);
   EXPECT_TRUE(Seam.OpenedUrls().empty());
+  // A rename leaves nothing selected; the entry picked next shows in the preview, links and all.
+  Seam.QueueText("B one");
+  Action("ActionRename")->trigger();
+  QApplication::processEvents();
+  Pick(C);
+  EXPECT_EQ(preview->Markdown().toStdString(), "[[B one]]");
 
   // Hidden from the View menu.
   Action("ActionBacklinks")->trigger();
