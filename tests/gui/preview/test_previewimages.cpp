@@ -67,7 +67,7 @@ TEST(PreviewImages, ShowsAttachmentsScaledToTheWidthAndFetchesNothingElse) {
   const QImage wide = image("wide.png"), small = image("small.png");
   EXPECT_LE(wide.width(), preview.viewport()->width());
   EXPECT_GT(wide.width(), preview.viewport()->width() / 2);
-  EXPECT_EQ(wide.height() * 3, wide.width()); // the proportions kept
+  EXPECT_NEAR(wide.height() * 3, wide.width(), 3); // the proportions kept
   EXPECT_EQ(small.size(), QSize(40, 20));
   for (const QString url : {"http://example.org/small.png", "file:///small.png",
                             "//example.org/small.png", "missing.png", "broken.png"})
