@@ -129,21 +129,30 @@ int CommandResolve(const TCliArgs &args, TCliIO &io) {
     TLockedNotebook notebook(fileName, password, waitMs);
     TDataModel &model = notebook.Model();
     CheckEntryDepth(*model.Root());
+    bool changed = false;
     for (TReadCopy &copy : copies) {
       TMergeResult result =
           MergeConflictCopy(*model.Root(), *copy.Model->Root(), KMergeTheirsTitle);
-      model.Clear();
+      TEntryTreeNode merged("");
       for (auto &entry : result.Entries)
-        model.Root()->AddChild(std::move(entry));
+        merged.AddChild(std::move(entry));
+      const bool same = SameEntryTrees(*model.Root(), merged);
+      changed = changed || !same;
       conflicts += static_cast<int>(result.Conflicts.size());
-      io.Out << "merged " << Printable(copy.Path) << "\n";
+      io.Out << "merged " << Printable(copy.Path) << (same ? " (nothing new in it)" : "") << "\n";
       for (const TMergeConflict &conflict : result.Conflicts)
         if (conflict.Theirs)
           io.Out << "  \"" << Printable(EntryPath(*conflict.Entry))
                  << "\" differs; the copy's is \"" << Printable(EntryPath(*conflict.Theirs))
                  << "\"\n";
+      model.Clear();
+      while (merged.ChildCount() > 0)
+        model.Root()->AddChild(merged.RemoveChild(merged.GetChild(0)));
     }
-    notebook.Save(io.Err);
+    // A notebook the copies added nothing to stays the file it is: rewriting it would only give
+    // the sync program a new version to pass on.
+    if (changed)
+      notebook.Save(io.Err);
   }
   // Only once the merged notebook is saved do the copies leave the folder.
   const std::string backups = DefaultBackupFolder();

@@ -83,6 +83,18 @@ TEST_F(CliResolve, EveryCopyIsMergedListedAndKeptWithTheBackups) {
   EXPECT_THAT(again.Out, HasSubstr("no conflict copies"));
 }
 
+TEST_F(CliResolve, ACopyWithNothingNewLeavesTheNotebookFileAsItWas) {
+  SaveTree("A=1; B=2", Notebook);
+  SaveTree("A=1; B=2", Syncthing);
+  const std::string before = ReadWholeFile(Notebook);
+  const TCliRun run = Resolve();
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_THAT(run.Out, HasSubstr("merged " + Syncthing + " (nothing new in it)\n"));
+  EXPECT_EQ(ReadWholeFile(Notebook), before);
+  EXPECT_FALSE(fs::exists(Syncthing));
+  EXPECT_EQ(KeptTrees("secret"), (std::vector<std::string>{"A=1; B=2"}));
+}
+
 TEST_F(CliResolve, ACopyUnderAnotherPasswordIsMergedWithItsOwnPassword) {
   SaveTree("A=1", Notebook);
   SaveTree("A=1; B=under another password", Syncthing, "other");

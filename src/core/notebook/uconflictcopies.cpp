@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <string_view>
 #include <sys/stat.h>
+#include <utility>
 
 namespace {
 
@@ -133,4 +134,23 @@ TMergeResult MergeConflictCopy(const TEntryTreeNode &ours, const TEntryTreeNode 
   TDataModel none;
   none.Clear();
   return MergeEntryTrees(*none.Root(), ours, theirs, theirsTitle);
+}
+
+bool SameEntryTrees(const TEntryTreeNode &a, const TEntryTreeNode &b) {
+  // Without recursion: a deep notebook must not run out of stack.
+  std::vector<std::pair<const TEntryTreeNode *, const TEntryTreeNode *>> pending = {{&a, &b}};
+  while (!pending.empty()) {
+    const auto [x, y] = pending.back();
+    pending.pop_back();
+    if (x->ChildCount() != y->ChildCount())
+      return false;
+    for (int i = 0; i < x->ChildCount(); ++i) {
+      const TEntryTreeNode *childX = x->GetChild(i);
+      const TEntryTreeNode *childY = y->GetChild(i);
+      if (childX->Title != childY->Title || childX->Content != childY->Content)
+        return false;
+      pending.emplace_back(childX, childY);
+    }
+  }
+  return true;
 }

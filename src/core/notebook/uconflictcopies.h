@@ -31,3 +31,8 @@ std::vector<std::string> FindConflictCopies(const std::string &notebookPath);
 // beside it, titled from theirsTitle. Nothing is lost; an entry deleted on one side comes back.
 TMergeResult MergeConflictCopy(const TEntryTreeNode &ours, const TEntryTreeNode &theirs,
                                const std::string &theirsTitle);
+
+// Whether the trees below the two roots hold the same titles and bodies in the same order. A copy
+// that merges into the notebook without a change brought nothing: the notebook need not be written
+// again (two machines that merged the same copy would otherwise keep making new conflicts).
+bool SameEntryTrees(const TEntryTreeNode &a, const TEntryTreeNode &b);

@@ -168,6 +168,14 @@ void TConflictCopyMerger::MergeCopies() {
   }
   // A password question lets time pass: the notebook must still be what was merged.
   if (!merged.empty() && !document.Modified() && document.CheckFile() == TDiskState::Unchanged) {
+    if (SameEntryTrees(*document.Model().Root(), *result->Root())) {
+      // Nothing new in them: the file stays as it is, and no sync program gets a new version.
+      told.prepend(TranslatePluralQ("status.conflictcopy.nothingnew",
+                                    static_cast<long long>(merged.size())));
+      MoveToBackups(merged, told);
+      FWindow.Tell(told.join(u' '));
+      return;
+    }
     FWindow.ShowMerged(FNotebook.ReplaceModel(std::move(result)));
     if (FWindow.Save()) {
       told.prepend(

@@ -149,4 +149,23 @@ TEST(ConflictCopies, MergeWithoutACommonVersionKeepsEveryTextOfBothSides) {
   }
 }
 
+TEST(ConflictCopies, SameEntryTreesComparesTitlesBodiesOrderAndNesting) {
+  struct TCase {
+    const char *A, *B;
+    bool Same;
+  } cases[] = {
+      {"A=1{X=x}; B", "A=1{X=x}; B", true},
+      {"", "", true},
+      {"A=1", "A=2", false},
+      {"A=1", "Z=1", false},
+      {"A; B", "B; A", false},
+      {"A{X}", "A; X", false},
+      {"A{X=x}", "A{X=y}", false},
+      {"A", "A; B", false},
+  };
+  for (const TCase &c : cases)
+    EXPECT_EQ(SameEntryTrees(*TreeFromText(c.A), *TreeFromText(c.B)), c.Same)
+        << c.A << " / " << c.B;
+}
+
 } // namespace

@@ -98,6 +98,18 @@ TEST_F(MainFormConflictCopies, OpeningMergesEveryCopySavesAndKeepsTheCopiesWithT
   EXPECT_EQ(before.Root()->ChildCount(), 2);
 }
 
+TEST_F(MainFormConflictCopies, ACopyWithNothingNewIsKeptWithoutWritingTheNotebook) {
+  Write(Notebook, {{"A", "a"}, {"B", "b"}});
+  Write(Syncthing, {{"A", "a"}, {"B", "b"}});
+  const std::string before = ReadWholeFile(Notebook);
+  Open();
+  QTRY_VERIFY(!fs::exists(Syncthing));
+  EXPECT_EQ(ReadWholeFile(Notebook), before);
+  EXPECT_FALSE(Form->Modified());
+  EXPECT_EQ(Kept().size(), 1u);
+  EXPECT_TRUE(Status().contains("held nothing new")) << Status().toStdString();
+}
+
 TEST_F(MainFormConflictCopies, ACopyUnderAnotherPasswordAsksAndOneThatCannotBeReadStays) {
   Write(Notebook, {{"A", "a"}});
   Write(Dropbox, {{"A", "a"}, {"D", "from dropbox"}}, "other");
