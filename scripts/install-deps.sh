@@ -17,6 +17,7 @@ packages=(
   qt6-translations-l10n
   clang-format
   git # hushleaf-cli merge is tested as git's merge driver
+  syncthing # hushleaf-cli resolve is tested on the conflict copy two real daemons make
   acl # setfacl: saves are tested to keep a file's ACL
 )
 # Extra tool sets, asked for by the make targets that need them.

@@ -87,6 +87,8 @@ const std::vector<TCliCommand> &CliCommands() {
        CommandVerify},
       {"merge", "merge two changed versions of a notebook (a git merge driver)",
        WithWaitOption(WithPasswordOptions({})), CommandMerge},
+      {"resolve", "merge the conflict copies of sync programs into a notebook",
+       WithWaitOption(WithPasswordOptions({}, {"", "copy-"})), CommandResolve},
       {"add", "add an entry", WithWaitOption(WithPasswordOptions({{"body-file", TCliValue::File}})),
        CommandAdd},
       {"edit", "replace the body of an entry",

@@ -34,6 +34,7 @@ int CommandVerify(const TCliArgs &args, TCliIO &io);
 int CommandEncrypt(const TCliArgs &args, TCliIO &io);
 int CommandDecrypt(const TCliArgs &args, TCliIO &io);
 int CommandMerge(const TCliArgs &args, TCliIO &io);
+int CommandResolve(const TCliArgs &args, TCliIO &io);
 int CommandAdd(const TCliArgs &args, TCliIO &io);
 int CommandEdit(const TCliArgs &args, TCliIO &io);
 int CommandRename(const TCliArgs &args, TCliIO &io);

@@ -332,6 +332,33 @@ std::vector<TBackupInfo> ListBackups(const std::string &folder, const std::strin
   return result;
 }
 
+std::string MoveConflictCopyToBackups(const std::string &folder, const std::string &notebookPath,
+                                      const std::string &copyPath, int64_t now) {
+  MakePrivateFolder(folder);
+  const std::string key = NotebookCopyKey(notebookPath);
+  std::string target;
+  for (;; ++now) {
+    target = folder + "/" + key + ".conflict." + Stamp(now) + Extension;
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) != 0)
+      break;
+  }
+  if (::rename(copyPath.c_str(), target.c_str()) == 0) {
+    // A sync program may have made it readable by others; here it is the notebook's, as private.
+    ::chmod(target.c_str(), 0600);
+    return target;
+  }
+  if (errno != EXDEV)
+    throw EFileError(errno, TFileOperation::Write, copyPath);
+  WritePrivateFile(target, ReadWholeFile(copyPath));
+  if (::unlink(copyPath.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(target.c_str()); // the copy stays where it was, once
+    throw EFileError(error, TFileOperation::Write, copyPath);
+  }
+  return target;
+}
+
 namespace {
 
 constexpr std::size_t InstanceLength = 16;

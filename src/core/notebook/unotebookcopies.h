@@ -85,6 +85,14 @@ void PruneBackups(const std::string &folder, const std::string &notebookPath, in
 // The backups of notebookPath in folder, newest first; none when the folder does not exist.
 std::vector<TBackupInfo> ListBackups(const std::string &folder, const std::string &notebookPath);
 
+// Moves the conflict copy at copyPath (uconflictcopies.h) into folder as
+// "KEY.conflict.STAMP.hushleaf" for the notebook at notebookPath: it sorts beside the backups, but
+// is none of them, so pruning never removes it. Across file systems the copy is written there
+// first and only then removed where it was. Returns the new path; raises EFileError and leaves the
+// copy where it was when it cannot be kept.
+std::string MoveConflictCopyToBackups(const std::string &folder, const std::string &notebookPath,
+                                      const std::string &copyPath, int64_t now);
+
 // Each running window keeps recovery copies of its own, so that a save in one never removes what
 // another still needs: a copy's name holds its window's instance, 16 hex digits drawn at random.
 std::string NewRecoveryInstance();

@@ -12,6 +12,7 @@
 #include "gui/i18n/uqttranslations.h"
 #include "gui/icons/uimagelist.h"
 #include "gui/links/uentrylinkssetup.h"
+#include "gui/mainwindow/uconflictcopymerger.h"
 #include "gui/mainwindow/ueditorbinding.h"
 #include "gui/mainwindow/uentrytreemodel.h"
 #include "gui/mainwindow/uentrytreeview.h"
@@ -145,6 +146,22 @@ TMainForm::TMainForm(IDialogSeam *seam, const QStringList &arguments, QWidget *p
           [this] { FFileWatch->Watch(FileName()); });
   // A change to the file while locked was left for now.
   connect(FNotebook.get(), &TOpenNotebook::unlocked, FFileWatch, &TFileWatch::CheckLater);
+  // The conflict copies sync programs leave beside the file: merged in after the file watch's own
+  // check (connected after it), so a changed file is reloaded first.
+  auto *copies = new TConflictCopyMerger(
+      *FNotebook,
+      {[this] { return IsLocked() || FLoading || QApplication::activeModalWidget(); },
+       [this](const QString &path, const std::function<void(TSecret)> &attempt) {
+         return WithPassword(path, attempt);
+       },
+       [this](std::unique_ptr<TDataModel> old) {
+         ShowReplacedModel(std::move(old));
+         SelectFirstEntry(false);
+       },
+       [this] { return SaveDocumentTo(FileName()); },
+       [this](const QString &text) { statusBar()->showMessage(text); }},
+      this);
+  connect(FFileWatch, &TFileWatch::Changed, copies, &TConflictCopyMerger::CheckSoon);
   FRecovery = new TRecoveryScheduler(*FNotebook, this);
   connect(FRecovery, &TRecoveryScheduler::WriteFailed, this, [this](const QString &reason) {
     statusBar()->showMessage(TranslateFmtQ("status.recovery.failed", reason));

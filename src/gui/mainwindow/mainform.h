@@ -10,6 +10,7 @@
 // - TUndoTimeline (uundotimeline.h): one undo history of node commands, typing (recorded by
 //   TTextStepRecorder, utextsteps.h) and a restored backup; Undo and Redo;
 // - TFileWatch (ufilewatch.h): the notebook file changed by another program;
+// - TConflictCopyMerger (uconflictcopymerger.h): the conflict copies of sync programs beside it;
 // - TRecoveryScheduler (urecoveryscheduler.h): the encrypted copy of unsaved changes;
 // - TIdleWatch (gui/platform/uidlewatch.h) and TScreenLockWatch: when to lock by itself;
 // - TRecentFilesMenu (urecentfilesmenu.h), TWindowPlacement (uwindowplacement.h),
