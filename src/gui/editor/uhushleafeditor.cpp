@@ -12,6 +12,8 @@
 #include <QTextBlock>
 #include <QTimer>
 
+#include <algorithm>
+
 // The gutter only reserves space; the editor paints it, since it knows the blocks' geometry.
 class TEditorGutter : public QWidget {
 public:
@@ -137,6 +139,7 @@ void THushleafEditor::SetTextClearingMarkers(const QString &text) {
     FPendingText = lines;
     FPendingAt = cut;
     FPendingEnd = size;
+    FFinalLineCount = static_cast<int>(QStringView(lines).left(size).count(u'\n')) + 1;
     setPlainText(lines.left(cut));
   } else {
     setPlainText(size < lines.size() ? lines.left(size) : lines);
@@ -191,7 +194,7 @@ void THushleafEditor::DropPendingText() {
     return;
   FPartTimer->stop();
   WipeText(FPendingText);
-  FPendingAt = FPendingEnd = 0;
+  FPendingAt = FPendingEnd = FFinalLineCount = 0;
   document()->setUndoRedoEnabled(true);
 }
 
@@ -263,7 +266,7 @@ void THushleafEditor::SetTabWidth(int width) {
 
 int THushleafEditor::LineNumberWidth() const {
   int digits = 1;
-  for (int count = std::max(1, blockCount()); count >= 10; count /= 10)
+  for (int count = std::max({1, blockCount(), FFinalLineCount}); count >= 10; count /= 10)
     ++digits;
   digits = std::max(2, digits);
   return 2 * NumberPadding + digits * fontMetrics().horizontalAdvance(u'9');

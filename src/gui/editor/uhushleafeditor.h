@@ -106,6 +106,9 @@ private:
   QString FPendingText;   // a long text; its characters FPendingAt .. FPendingEnd wait
   int FPendingAt = 0;
   int FPendingEnd = 0;
+  // The lines of the whole text while parts of it wait: the gutter is as wide as it will be at
+  // the end from the start, since each change of its width lays out everything appended so far.
+  int FFinalLineCount = 0;
   QTimer *FPartTimer = nullptr;
   TDataTaker FDataTaker;
 };

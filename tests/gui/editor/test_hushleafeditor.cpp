@@ -153,7 +153,8 @@ TEST_F(EditorTest, SetsAndReadsTheTextAsLines) {
 
 // A long text arrives in parts from the event loop; in the end the editor holds exactly the text,
 // as freshly set: no edit was heard, no line is marked, nothing to undo. Whoever reads it or types
-// before the end gets all of it.
+// before the end gets all of it. The gutter has its final width from the first part on (a change
+// of width would lay out again all that was appended).
 TEST_F(EditorTest, LongTextArrivesInPartsAndEndsAsOneFreshText) {
   QString text;
   for (int i = 0; text.size() < 3 * THushleafEditor::PartChars; ++i)
@@ -167,9 +168,14 @@ TEST_F(EditorTest, LongTextArrivesInPartsAndEndsAsOneFreshText) {
   FEditor.SetTextClearingMarkers(text);
   ASSERT_TRUE(FEditor.Loading());
   EXPECT_LT(FEditor.toPlainText().size(), THushleafEditor::PartChars + 1);
+  ASSERT_LT(FEditor.blockCount(), 1000) << "the first part must have fewer digits than the whole";
+  const int gutterWidth = FEditor.GutterWidth();
   edits = 0;
-  while (FEditor.Loading())
+  while (FEditor.Loading()) {
     QCoreApplication::processEvents();
+    EXPECT_EQ(FEditor.GutterWidth(), gutterWidth);
+  }
+  ASSERT_GE(FEditor.blockCount(), 1000);
   EXPECT_EQ(completed, 1);
   EXPECT_EQ(edits, 0);
   EXPECT_EQ(FEditor.LinesText(), lines);
@@ -193,6 +199,7 @@ TEST_F(EditorTest, LongTextArrivesInPartsAndEndsAsOneFreshText) {
   EXPECT_FALSE(FEditor.Loading());
   QCoreApplication::processEvents();
   EXPECT_EQ(FEditor.LinesText(), QStringLiteral("short\n"));
+  EXPECT_LT(FEditor.GutterWidth(), gutterWidth);
   EXPECT_TRUE(FEditor.document()->isUndoRedoEnabled());
 }
 
