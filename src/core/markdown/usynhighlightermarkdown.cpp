@@ -505,6 +505,11 @@ TSynHighlighterAttributes *TSynMarkdownSyn::GetTokenAttribute() const {
   return FTextAttri;
 }
 
+bool TSynMarkdownSyn::TokenHoldsProse() const {
+  return FTokenKind != tkCode && FTokenKind != tkCodeFence && FTokenKind != tkCodeBlock &&
+         FTokenKind != tkLink;
+}
+
 TSynIdentChars TSynMarkdownSyn::GetIdentChars() const {
   TSynIdentChars chars;
   for (int c = 33; c <= 255; ++c)
