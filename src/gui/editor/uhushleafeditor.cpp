@@ -347,10 +347,11 @@ void THushleafEditor::changeEvent(QEvent *event) {
   if (event->type() == QEvent::EnabledChange || event->type() == QEvent::PaletteChange)
     FGutter->update();
   // A dark desktop style (or a switch back to a light one): colours that read on the new ground.
-  if (event->type() == QEvent::PaletteChange && Highlighter())
-    Highlighter()->SetDarkGround(HasDarkGround());
+  // The underline first: the highlighter's change colours the text again at once.
   if (event->type() == QEvent::PaletteChange && FSpelling)
     FSpelling->SetDarkGround(HasDarkGround());
+  if (event->type() == QEvent::PaletteChange && Highlighter())
+    Highlighter()->SetDarkGround(HasDarkGround());
 }
 
 bool THushleafEditor::HasDarkGround() const {

@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QMenu>
+#include <QPalette>
 #include <QSet>
 #include <QTest>
 #include <QTextBlock>
@@ -26,6 +27,7 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -145,6 +147,24 @@ TEST_F(Spelling, TheUnderlineReadsOnLightAndDarkGrounds) {
     const double a = luminance(ground), b = luminance(line);
     EXPECT_GE((std::max(a, b) + 0.05) / (std::min(a, b) + 0.05), 3.0) << dark;
   }
+}
+
+TEST_F(Spelling, TheUnderlineFollowsTheEditorsGround) {
+  auto checker = ListChecker({}, (FHome.Path() / "words.txt").string());
+  FEditor.SetSpellChecker(checker.get());
+  Show("wrds");
+  const auto colour = [this] {
+    const QTextBlock block = FEditor.document()->begin();
+    for (const QTextLayout::FormatRange &range : block.layout()->formats())
+      if (TSpellUnderliner::IsMisspelt(range.format))
+        return range.format.underlineColor();
+    return QColor();
+  };
+  EXPECT_EQ(colour(), TSpellUnderliner::UnderlineColor(false));
+  QPalette dark = FEditor.palette();
+  dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+  FEditor.setPalette(dark);
+  EXPECT_EQ(colour(), TSpellUnderliner::UnderlineColor(true));
 }
 
 // Real dictionaries, as the install step puts them on the machine.
