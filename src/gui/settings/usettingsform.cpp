@@ -35,9 +35,9 @@ TSettingsForm::TSettingsForm(QWidget *owner)
   FUi->ButtonCancel->setText(TranslateQ("button.cancel"));
   connect(FUi->ButtonOK, &QPushButton::clicked, this, &QDialog::accept);
   connect(FUi->ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
-  // Spell checking below the rest; the buttons move down to make room.
+  // Spell checking below the other fields, where the buttons were; they move down to make room.
   FSpelling = new TSpellLanguageChoice(this);
-  FSpelling->setGeometry(12, 206, 336, FSpelling->sizeHint().height());
+  FSpelling->setGeometry(12, FUi->ButtonOK->y() - 10, width() - 24, FSpelling->sizeHint().height());
   const int room = FSpelling->geometry().bottom() + 12 - FUi->ButtonOK->y();
   FUi->ButtonOK->move(FUi->ButtonOK->x(), FUi->ButtonOK->y() + room);
   FUi->ButtonCancel->move(FUi->ButtonCancel->x(), FUi->ButtonCancel->y() + room);
