@@ -31,8 +31,9 @@ void TEditorBinding::Show(TEntryTreeNode *entry) {
   FDirty = false;
   // The words remembered of the body shown so far go with it.
   FSpelling->Forget();
-  FEditor->SetTextClearingMarkers(entry ? QString::fromStdString(entry->Content) : QString());
+  // Enabled first: whoever follows the text (the preview) reads a disabled editor as no entry.
   FEditor->setEnabled(entry != nullptr);
+  FEditor->SetTextClearingMarkers(entry ? QString::fromStdString(entry->Content) : QString());
 }
 
 void TEditorBinding::TextChanged() {
