@@ -8,6 +8,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6svg6 libgl-dev libx11-dev
   libpugixml-dev libutf8proc-dev libzxcvbn-dev nlohmann-json3-dev libattr1-dev
   libsecret-1-dev # the key of an untitled notebook's recovery copy, in the Secret Service
+  libhunspell-dev # spell checking
+  hunspell-en-us hunspell-de-de # its dictionaries, which the program reads at run time
   libgtest-dev libgmock-dev
   libbenchmark-dev libssl-dev
   xvfb xauth x11-utils xdotool

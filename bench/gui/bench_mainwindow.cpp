@@ -7,6 +7,8 @@
 //                        one command, and the median runs over the four.
 //   keystroke_5mib       one character typed at the end of a 5 MiB entry until the window is idle
 //                        again, beside the same in a 1 KiB entry.
+//   keystroke_spellcheck_5mib  the same key in the 5 MiB entry with spell checking on, beside
+//                        the same with it off.
 //   open_window_50mb     File > Open of the 50 MB notebook until the tree and the first entry are
 //                        shown and the window is idle, beside the core's load of the same file.
 //   close_save_50mb      closing the window with that notebook modified (the close check saves it
@@ -25,6 +27,7 @@
 #include "gui/editor/uhushleafeditor.h"
 #include "gui/mainwindow/mainform.h"
 #include "gui/search/usearchform.h"
+#include "gui/spelling/uspellservice.h"
 #include "markdown/markdowngen.h"
 #include "support/benchmain.h"
 
@@ -227,8 +230,14 @@ TBenchOp NodeCommands(const std::string &fileName) {
 
 // ---- Typing ----
 
-TBenchOp Keystroke(const char *title) {
+// spelling: whether the editor checks spelling as it does by default (English here), or not.
+TBenchOp Keystroke(const char *title, bool spelling = true) {
   auto window = std::make_shared<TWindow>(TypingFile);
+  TSpellService::Instance().WaitReady();
+  if (!spelling)
+    window->Editor()->SetSpellChecker(nullptr);
+  else if (!window->Editor()->SpellChecker())
+    throw std::runtime_error("spell checking is not on (is hunspell-en-us installed?)");
   window->Form->SelectEntry(FindTitled(window->Form->Model()->Root(), title), true);
   window->Editor()->moveCursor(QTextCursor::End);
   WaitIdle();
@@ -498,6 +507,9 @@ int main(int argc, char **argv) {
   AddRatio(
       "keystroke_5mib", [] { return Keystroke(BigTitle); }, [] { return Keystroke(SmallTitle); },
       {.Rounds = 25});
+  AddRatio(
+      "keystroke_spellcheck_5mib", [] { return Keystroke(BigTitle, true); },
+      [] { return Keystroke(BigTitle, false); }, {.Rounds = 25});
   AddRatio("open_window_50mb", OpenWindow, CoreLoad, {.Rounds = 7, .MinBatchSeconds = 0});
   AddRatio("close_save_50mb", CloseSave, CoreSave, {.Rounds = 7, .MinBatchSeconds = 0});
   AddRatio(

@@ -32,6 +32,7 @@ check '[[ "$depends" == *libqt6widgets6* ]]' "Depends names the Qt widgets libra
 check '[[ "$depends" == *libc6* ]]' "Depends names libc6 (got: $depends)"
 check '[[ "$depends" == *libzxcvbn0* ]]' "Depends names the password strength library (got: $depends)"
 check '[[ "$depends" == *qt6-translations-l10n* ]]' "Depends names Qt's translations (got: $depends)"
+check '[[ "$depends" == *hunspell-en-us* && "$depends" == *hunspell-de-de* && "$depends" == *libhunspell* ]]' "Depends names Hunspell and its dictionaries (got: $depends)"
 
 # Debian's checker: no error, no warning, nothing at all by default. As root it says so on
 # standard error; the findings are on standard output.

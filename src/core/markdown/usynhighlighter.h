@@ -79,6 +79,9 @@ public:
   // Never null while GetEol() is false.
   virtual TSynHighlighterAttributes *GetTokenAttribute() const = 0;
 
+  // Whether the current token is prose, which spell checking looks at (not code or an address).
+  virtual bool TokenHoldsProse() const { return true; }
+
   // State carried from one line to the next; line-based highlighters keep the default (none).
   virtual int GetRange() const { return 0; }
   virtual void SetRange(int range) { (void)range; }

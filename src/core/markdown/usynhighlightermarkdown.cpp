@@ -574,6 +574,13 @@ TSynHighlighterAttributes *TSynMarkdownSyn::GetTokenAttribute() const {
   return FTextAttri;
 }
 
+// An entry link stays prose: its shown text ("[[Title|shown text]]") is checked, and spell
+// checking leaves out its target itself.
+bool TSynMarkdownSyn::TokenHoldsProse() const {
+  return FTokenKind != tkCode && FTokenKind != tkCodeFence && FTokenKind != tkCodeBlock &&
+         FTokenKind != tkLink;
+}
+
 TSynIdentChars TSynMarkdownSyn::GetIdentChars() const {
   TSynIdentChars chars;
   for (int c = 33; c <= 255; ++c)

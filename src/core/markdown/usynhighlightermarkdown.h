@@ -43,6 +43,8 @@ public:
   void GetTokenEx(const char *&tokenStart, int &tokenLength) const override;
   std::string GetToken() const override;
   TSynHighlighterAttributes *GetTokenAttribute() const override;
+  // Code (inline, fenced, indented, the fences themselves) and links are not prose.
+  bool TokenHoldsProse() const override;
 
   // The state the next line starts in, read after a line: the length of the opening fence's run
   // (0 outside a fenced block; a closing fence needs at least as many of the same character), and

@@ -4,8 +4,13 @@
 #include "gui/editor/usynhighlighterbridge.h"
 #include "gui/platform/uscrollbarbands.h"
 #include "gui/platform/uwipetext.h"
+#include "gui/spelling/uspellchecker.h"
+#include "gui/spelling/uspellmenu.h"
+#include "gui/spelling/uspellunderliner.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -115,6 +120,8 @@ THushleafEditor::THushleafEditor(QWidget *parent) : QPlainTextEdit(parent) {
 
 THushleafEditor::~THushleafEditor() {
   WipeText(FPendingText);
+  // The bridge holds the underliner, which goes with the members, before the children go.
+  delete FBridge;
 }
 
 QFont THushleafEditor::EditorFont() {
@@ -245,6 +252,7 @@ void THushleafEditor::SetHighlighter(TSynCustomHighlighter *highlighter) {
   } else {
     FBridge = new THighlighterBridge(highlighter, document());
     FBridge->setParent(this);
+    FBridge->SetSpellUnderliner(FSpelling.get());
     // The blocks on screen: from the first visible one, as many as lines fit (a block has one
     // line at least).
     FBridge->SetVisibleBlocks([this] {
@@ -253,6 +261,42 @@ void THushleafEditor::SetHighlighter(TSynCustomHighlighter *highlighter) {
       return std::make_pair(std::max(0, first), std::max(0, first) + lines);
     });
   }
+}
+
+void THushleafEditor::SetSpellChecker(TSpellChecker *checker) {
+  if (FSpelling && &FSpelling->Checker() == checker)
+    return;
+  if (FSpelling)
+    disconnect(&FSpelling->Checker(), nullptr, this, nullptr);
+  // The bridge lets go of the old underliner before it goes.
+  std::unique_ptr<TSpellUnderliner> old = std::move(FSpelling);
+  if (checker) {
+    FSpelling = std::make_unique<TSpellUnderliner>(*checker);
+    FSpelling->SetDarkGround(HasDarkGround());
+    connect(checker, &TSpellChecker::Changed, this, [this] {
+      if (FBridge)
+        FBridge->Rehighlight();
+    });
+    connect(checker, &QObject::destroyed, this, [this] { SetSpellChecker(nullptr); });
+  }
+  if (FBridge)
+    FBridge->SetSpellUnderliner(FSpelling.get());
+}
+
+TSpellChecker *THushleafEditor::SpellChecker() const {
+  return FSpelling ? &FSpelling->Checker() : nullptr;
+}
+
+QMenu *THushleafEditor::CreateContextMenu(const QPoint &pos) {
+  QMenu *menu = createStandardContextMenu(pos);
+  if (FSpelling)
+    AddSpellingActions(menu, this, cursorForPosition(pos), FSpelling->Checker());
+  return menu;
+}
+
+void THushleafEditor::contextMenuEvent(QContextMenuEvent *event) {
+  std::unique_ptr<QMenu> menu(CreateContextMenu(event->pos()));
+  menu->exec(event->globalPos());
 }
 
 TSynCustomHighlighter *THushleafEditor::Highlighter() const {
@@ -306,6 +350,9 @@ void THushleafEditor::changeEvent(QEvent *event) {
   if (event->type() == QEvent::EnabledChange || event->type() == QEvent::PaletteChange)
     FGutter->update();
   // A dark desktop style (or a switch back to a light one): colours that read on the new ground.
+  // The underline first: the highlighter's change colours the text again at once.
+  if (event->type() == QEvent::PaletteChange && FSpelling)
+    FSpelling->SetDarkGround(HasDarkGround());
   if (event->type() == QEvent::PaletteChange && Highlighter())
     Highlighter()->SetDarkGround(HasDarkGround());
 }

@@ -13,10 +13,14 @@
 #include <QPlainTextEdit>
 
 #include <functional>
+#include <memory>
 
 class TSynCustomHighlighter;
 class THighlighterBridge;
 class TEditorGutter;
+class TSpellChecker;
+class TSpellUnderliner;
+class QMenu;
 class QTimer;
 
 class THushleafEditor : public QPlainTextEdit {
@@ -49,6 +53,14 @@ public:
   // for dark grounds.
   bool HasDarkGround() const;
   TSynCustomHighlighter *Highlighter() const;
+  // Underlines misspelt words with this checker (not owned; null: no spell checking), and offers
+  // its suggestions in the context menu.
+  void SetSpellChecker(TSpellChecker *checker);
+  TSpellChecker *SpellChecker() const;
+  // The context menu for a point in the viewport, as a right click there shows it (the caller owns
+  // it).
+  QMenu *CreateContextMenu(const QPoint &pos);
+
   enum class TLineChange { None, Modified, Saved };
   // Change state of a line (0-based block number).
   TLineChange LineChange(int line) const;
@@ -82,6 +94,7 @@ protected:
   void insertFromMimeData(const QMimeData *source) override;
   void resizeEvent(QResizeEvent *event) override;
   void changeEvent(QEvent *event) override;
+  void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
   friend class TEditorGutter;
@@ -100,6 +113,7 @@ private:
 
   TEditorGutter *FGutter = nullptr;
   THighlighterBridge *FBridge = nullptr;
+  std::unique_ptr<TSpellUnderliner> FSpelling;
   int FTabWidth = 8;
   int FBaseRevision = 0;  // document revision when the text was set
   int FSavedRevision = 0; // document revision at the last MarkSaved

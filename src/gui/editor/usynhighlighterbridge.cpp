@@ -54,6 +54,12 @@ void THighlighterBridge::SetHighlighter(TSynCustomHighlighter *highlighter) {
   }
 }
 
+void THighlighterBridge::SetSpellUnderliner(TSpellUnderliner *underliner) {
+  FSpelling = underliner;
+  if (FHighlighter)
+    Rehighlight();
+}
+
 void THighlighterBridge::SetVisibleBlocks(std::function<std::pair<int, int>()> visibleBlocks) {
   FVisibleBlocks = std::move(visibleBlocks);
 }
@@ -140,7 +146,8 @@ bool THighlighterBridge::ColourBlock(QTextBlock &block, int number, int previous
       FHighlighter->ResetRange();
     else
       FHighlighter->SetRange(previous);
-    FLineBytes = block.text().toUtf8();
+    const QString text = block.text();
+    FLineBytes = text.toUtf8();
     FHighlighter->SetLine(std::string_view(FLineBytes.constData(), FLineBytes.size()), number);
     // Tokens come left to right, so the byte-to-character mapping walks the line once.
     const char *line = FLineBytes.constData();
@@ -150,7 +157,9 @@ bool THighlighterBridge::ColourBlock(QTextBlock &block, int number, int previous
       int length = 0;
       FHighlighter->GetTokenEx(start, length);
       const TSynHighlighterAttributes *attribute = FHighlighter->GetTokenAttribute();
-      if (attribute && !attribute->IsPlain() && length > 0) {
+      const bool painted = attribute && !attribute->IsPlain();
+      const bool skipped = FSpelling && !FHighlighter->TokenHoldsProse();
+      if ((painted || skipped) && length > 0) {
         const int pos = FHighlighter->GetTokenPos();
         if (pos >= mappedBytes) {
           mappedChars += Utf16Length(line + mappedBytes, pos - mappedBytes);
@@ -160,19 +169,26 @@ bool THighlighterBridge::ColourBlock(QTextBlock &block, int number, int previous
           mappedBytes = pos;
         }
         const int chars = Utf16Length(start, length);
-        const QTextCharFormat &format = CachedFormat(attribute);
-        // Neighbours in the same format make one range.
-        if (!ranges.isEmpty() && ranges.last().start + ranges.last().length == mappedChars &&
-            ranges.last().format == format)
-          ranges.last().length += chars;
-        else
-          ranges.append({mappedChars, chars, format});
+        if (skipped)
+          FNotProse.append({mappedChars, chars});
+        if (painted) {
+          const QTextCharFormat &format = CachedFormat(attribute);
+          // Neighbours in the same format make one range.
+          if (!ranges.isEmpty() && ranges.last().start + ranges.last().length == mappedChars &&
+              ranges.last().format == format)
+            ranges.last().length += chars;
+          else
+            ranges.append({mappedChars, chars, format});
+        }
         mappedChars += chars;
         mappedBytes += length;
       }
       FHighlighter->Next();
     }
     state = FHighlighter->GetRange();
+    if (FSpelling)
+      FSpelling->AddUnderlines(text, FNotProse, ranges);
+    FNotProse.clear();
   }
   block.setUserState(state);
   QTextLayout *layout = block.layout();

@@ -13,6 +13,7 @@
 // text changes (the modified flag, change markers, undo) hears of it.
 
 #include "core/markdown/usynhighlighter.h"
+#include "gui/spelling/uspellunderliner.h"
 
 #include <QHash>
 #include <QObject>
@@ -41,6 +42,10 @@ public:
   TSynCustomHighlighter *Highlighter() const { return FHighlighter; }
   // Replaces the highlighter (null: no colouring) and colours the document again.
   void SetHighlighter(TSynCustomHighlighter *highlighter);
+  // Underlines misspelt words in the pieces the highlighter calls prose (not owned; null: none)
+  // and colours the document again.
+  void SetSpellUnderliner(TSpellUnderliner *underliner);
+  TSpellUnderliner *SpellUnderliner() const { return FSpelling; }
   // The block numbers on screen (first, last), which a slice colours first; the editor says.
   void SetVisibleBlocks(std::function<std::pair<int, int>()> visibleBlocks);
   // Colours what is on screen soon, after it scrolled.
@@ -82,6 +87,8 @@ private:
   // The blocks last coloured ahead of FDirty because they were on screen.
   std::pair<int, int> FProvisional{-1, -1};
   QTimer FSlice;
+  TSpellUnderliner *FSpelling = nullptr;
+  QList<TTextSpan> FNotProse;                                         // reused for every block
   QByteArray FLineBytes;                                              // reused for every block
   QHash<const TSynHighlighterAttributes *, QTextCharFormat> FFormats; // emptied on any change
 };

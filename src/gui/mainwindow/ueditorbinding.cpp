@@ -5,6 +5,7 @@
 #include "gui/editor/ufindbar.h"
 #include "gui/editor/uhushleafeditor.h"
 #include "gui/mainwindow/uopennotebook.h"
+#include "gui/spelling/ueditorspelling.h"
 
 #include <QScopedValueRollback>
 
@@ -17,6 +18,7 @@ TEditorBinding::TEditorBinding(THushleafEditor *editor, TOpenNotebook &notebook,
   connect(FEditor, &QPlainTextEdit::textChanged, this, &TEditorBinding::TextChanged);
   // Find and replace in the shown body; the editor owns the bar.
   new TFindBar(FEditor);
+  FSpelling = new TEditorSpelling(FEditor);
 }
 
 TEditorBinding::~TEditorBinding() = default;
@@ -28,6 +30,8 @@ void TEditorBinding::Show(TEntryTreeNode *entry) {
     const QScopedValueRollback filling(FFilling, true);
     FEntry = entry;
     FDirty = false;
+    // The words remembered of the body shown so far go with it.
+    FSpelling->Forget();
     // Enabled first: whoever follows the text (the preview) reads a disabled editor as no entry.
     FEditor->setEnabled(entry != nullptr);
     FEditor->SetTextClearingMarkers(entry ? QString::fromStdString(entry->Content) : QString());

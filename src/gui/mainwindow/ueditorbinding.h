@@ -1,7 +1,7 @@
 #pragma once
-// TEditorBinding: the editor shows one entry's body, coloured as Markdown, with a find bar
-// (ufindbar.h) over it. It fills the editor and keeps the typed body until someone reads the
-// model: the notebook runs Commit before any read (see "Edits not yet in the model" in
+// TEditorBinding: the editor shows one entry's body, coloured as Markdown and spell checked, with a
+// find bar (ufindbar.h) over it. It fills the editor and keeps the typed body until someone reads
+// the model: the notebook runs Commit before any read (see "Edits not yet in the model" in
 // unotebookdocument.h), so a reader needs nothing but the model. Undo and Redo go to the
 // window's undo timeline, which keeps the steps of every entry (utextsteps.h).
 
@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class TEditorSpelling;
 class TEntryTreeNode;
 class THushleafEditor;
 class TOpenNotebook;
@@ -40,6 +41,7 @@ private:
   THushleafEditor *FEditor;
   TOpenNotebook &FNotebook;
   std::unique_ptr<TSynMarkdownSyn> FHighlighter;
+  TEditorSpelling *FSpelling; // owned by the editor
   TEntryTreeNode *FEntry = nullptr;
   bool FDirty = false;   // edited since it was copied in
   bool FFilling = false; // filling the editor is never an edit

@@ -4,6 +4,7 @@
 #include "gui/dialogs/udialogseam.h"
 #include "gui/i18n/umessagesqt.h"
 #include "gui/platform/ulabelfit.h"
+#include "gui/spelling/uspelllanguagechoice.h"
 #include "ui_usettingsform.h"
 
 #include <QGuiApplication>
@@ -34,6 +35,15 @@ TSettingsForm::TSettingsForm(QWidget *owner)
   FUi->ButtonCancel->setText(TranslateQ("button.cancel"));
   connect(FUi->ButtonOK, &QPushButton::clicked, this, &QDialog::accept);
   connect(FUi->ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+  // Spell checking below the other fields, where the buttons were; they move down to make room.
+  FSpelling = new TSpellLanguageChoice(this);
+  FSpelling->setGeometry(12, FUi->ButtonOK->y() - 10, width() - 24, FSpelling->sizeHint().height());
+  const int room = FSpelling->geometry().bottom() + 12 - FUi->ButtonOK->y();
+  FUi->ButtonOK->move(FUi->ButtonOK->x(), FUi->ButtonOK->y() + room);
+  FUi->ButtonCancel->move(FUi->ButtonCancel->x(), FUi->ButtonCancel->y() + room);
+  setFixedSize(width(), height() + room);
+  setTabOrder(FUi->SpinBackups, FSpelling);
+  setTabOrder(FSpelling, FUi->ButtonOK);
   FitLabelsToTexts(this);
 }
 
@@ -49,6 +59,7 @@ void ShowSettingsDialog(QWidget *owner, IDialogSeam *seam) {
   form.FUi->SpinLockMinutes->setValue(oldMinutes);
   const int oldBackups = GetBackupCount();
   form.FUi->SpinBackups->setValue(oldBackups);
+  form.FSpelling->Load();
 
   if (QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
     QRect frame = form.frameGeometry();
@@ -66,6 +77,7 @@ void ShowSettingsDialog(QWidget *owner, IDialogSeam *seam) {
     SetLockIdleMinutes(form.FUi->SpinLockMinutes->value());
   if (form.FUi->SpinBackups->value() != oldBackups)
     SetBackupCount(form.FUi->SpinBackups->value());
+  form.FSpelling->Store();
   const int index = form.FUi->ComboLanguage->currentIndex();
   SetLanguage(index == 1 ? "en" : index == 2 ? "de" : "system");
   if (GetLanguage() == old)

@@ -72,7 +72,7 @@ TEST_F(SettingsForm, EveryLabelEndsWithAColonAndHasItsOwnMnemonic) {
       EXPECT_FALSE(mnemonics.contains(key));
       mnemonics << key;
     }
-    EXPECT_EQ(mnemonics.size(), 4);
+    EXPECT_EQ(mnemonics.size(), 5);
   }
   LoadLanguage("en");
 }
