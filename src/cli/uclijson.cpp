@@ -12,7 +12,7 @@
 
 namespace {
 
-using TJson = nlohmann::ordered_json; // members in the order written: title, content, children
+using TJson = nlohmann::ordered_json; // members in the order written: title, content, children, id
 
 // Recursive: the commands check the depth (at most KMaxEntryDepth) before they write.
 TJson EntryJson(const TEntryTreeNode &entry) {
@@ -20,9 +20,12 @@ TJson EntryJson(const TEntryTreeNode &entry) {
   for (int i = 0; i < entry.ChildCount(); ++i)
     children.push_back(EntryJson(*entry.GetChild(i)));
   // JSON text must be UTF-8: ill-formed bytes become U+FFFD, as everywhere else.
-  return TJson{{"title", ValidUtf8(entry.Title)},
+  TJson object{{"title", ValidUtf8(entry.Title)},
                {"content", ValidUtf8(entry.Content)},
                {"children", std::move(children)}};
+  if (HasEntryId(entry.Id)) // the root has none
+    object["id"] = EntryIdToHex(entry.Id);
+  return object;
 }
 
 [[noreturn]] void Shape(const std::string &what) {
@@ -34,7 +37,8 @@ constexpr std::size_t KMaxDepth = 2 * KMaxEntryDepth + 1;
 
 // Builds the tree while the parser reads, so nothing but the tree is kept, and refuses what does
 // not fit it: a key given twice in one object, a member of the wrong type, an entry without a
-// title. Members other than title, content and children are read (and must be JSON) but unused.
+// title. Members other than title, content, children and id are read (and must be JSON) but
+// unused.
 class TNotebookSax : public nlohmann::json_sax<TJson> {
 public:
   explicit TNotebookSax(TEntryTreeNode &root) : FRoot(root) {}
@@ -56,6 +60,8 @@ public:
         top.HasTitle = true;
       } else if (FKey == "content") {
         top.Node->Content = std::move(value);
+      } else if (FKey == "id" && top.Node != &FRoot) {
+        top.Node->Id = EntryIdFromHex(value); // not an identifier: the entry gets a new one
       } else if (FKey == "children") {
         WrongType("children", "an array");
       }
@@ -182,4 +188,5 @@ std::string TreeToJson(const TEntryTreeNode &root) {
 void JsonToTree(const std::string &text, TEntryTreeNode &root) {
   TNotebookSax sax(root);
   TJson::sax_parse(text, &sax);
+  GiveMissingEntryIds(root);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The notebook as JSON: the invisible root on top, every entry an object
-// {"title": ..., "content": ..., "children": [...]} in tree order, UTF-8. Written and read by
-// nlohmann-json; the reader is strict about the shape.
+// {"title": ..., "content": ..., "children": [...], "id": "32 hex digits"} in tree order, UTF-8.
+// Written and read by nlohmann-json; the reader is strict about the shape. An entry read without a
+// valid "id" (JSON written before identities, or by hand) gets a new identifier.
 
 #include "core/notebook/uentrytreenode.h"
 

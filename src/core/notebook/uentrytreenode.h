@@ -1,5 +1,7 @@
 #pragma once
-// One entry of a notebook: a title, a body and its ordered children, which it owns.
+// One entry of a notebook: a title, a body, its identity and its ordered children, which it owns.
+
+#include "core/notebook/uentryid.h"
 
 #include <climits>
 #include <cstddef>
@@ -28,6 +30,7 @@ public:
 
   std::string Title;
   std::string Content;
+  TEntryId Id{}; // none until given (uentryid.h)
 
   // The entry whose child list holds this one; nullptr for the root and for a detached entry.
   TEntryTreeNode *Parent() const { return FParent; }
