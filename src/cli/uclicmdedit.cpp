@@ -7,6 +7,7 @@
 #include "cli/uclipath.h"
 #include "core/i18n/umessages.h"
 #include "core/notebook/udatamodel.h"
+#include "core/notebook/ulinks.h"
 
 #include <optional>
 #include <ostream>
@@ -107,13 +108,19 @@ int CommandEdit(const TCliArgs &args, TCliIO &io) {
 
 int CommandRename(const TCliArgs &args, TCliIO &io) {
   const char *usage = "hushleaf-cli rename NOTEBOOK PATH NEWTITLE [PASSWORD OPTION]";
-  if (PrintHelp(args, io, usage,
-                "Gives the entry at PATH the title NEWTITLE, taken as it is (no escapes).\n"))
+  if (PrintHelp(
+          args, io, usage,
+          "Gives the entry at PATH the title NEWTITLE, taken as it is (no escapes). Links\n"
+          "to it in every body ([[Title]]) are rewritten to lead to it under its new title.\n"))
     return CliExitOk;
   args.ExpectPositionals(3, 3, usage);
   return EditUnderLock(args, io, [&](TDataModel &model, const TEditInput &) {
-    model.RenameNode(&ResolveEntryPath(*model.Root(), args.Positionals()[1]),
-                     args.Positionals()[2]);
+    TEntryTreeNode &entry = ResolveEntryPath(*model.Root(), args.Positionals()[1]);
+    const std::string &title = args.Positionals()[2];
+    ChangeKeepingLinks(model, entry, &title, [&] {
+      model.RenameNode(&entry, title);
+      return true;
+    });
   });
 }
 
@@ -121,7 +128,8 @@ int CommandMv(const TCliArgs &args, TCliIO &io) {
   const char *usage = "hushleaf-cli mv NOTEBOOK PATH PARENTPATH [PASSWORD OPTION]";
   if (PrintHelp(args, io, usage,
                 "Moves the entry at PATH, with everything below it, to the end of the children of\n"
-                "the entry at PARENTPATH; an empty PARENTPATH (\"\") is the top level.\n"))
+                "the entry at PARENTPATH; an empty PARENTPATH (\"\") is the top level. Links to\n"
+                "it and below it in every body are rewritten to lead there at the new place.\n"))
     return CliExitOk;
   args.ExpectPositionals(3, 3, usage);
   return EditUnderLock(args, io, [&](TDataModel &model, const TEditInput &) {
@@ -129,7 +137,8 @@ int CommandMv(const TCliArgs &args, TCliIO &io) {
     TEntryTreeNode &parent = args.Positionals()[2].empty()
                                  ? *model.Root()
                                  : ResolveEntryPath(*model.Root(), args.Positionals()[2]);
-    if (!model.MoveNode(&entry, &parent, TDataModel::MoveToEnd))
+    if (!ChangeKeepingLinks(model, entry, nullptr,
+                            [&] { return model.MoveNode(&entry, &parent, TDataModel::MoveToEnd); }))
       ThrowUsage(TranslateFmt("cli.error.movebelowitself", {args.Positionals()[1]}));
   });
 }

@@ -4,6 +4,7 @@
 #include "cli/uclijson.h"
 #include "cli/uclinotebook.h"
 #include "core/io/ufileio.h"
+#include "core/notebook/ulinks.h"
 #include "core/text/uutf8.h"
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <ostream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -111,15 +113,101 @@ std::string Prefix(int position, int count) {
   return std::string(width - std::min(width, number.size()), '0') + number;
 }
 
-void ExportChildren(int dirFd, const TEntryTreeNode &parent, bool force, const std::string &shown) {
+// An entry's file name without ".md", which is also its children's folder name.
+std::string EntryStem(const TEntryTreeNode &parent, int index) {
+  const std::string safe = SafeFileTitle(parent.GetChild(index)->Title);
+  return Prefix(index + 1, parent.ChildCount()) + (safe.empty() ? "" : "-" + safe);
+}
+
+// Links between entries become relative links between their files: [[Title|shown]] in a/b.md
+// leading to c.md becomes [shown](../c.md). A broken link stays as it was written.
+class TExportLinks {
+public:
+  explicit TExportLinks(const TEntryTreeNode &root) : FTitles(root) {
+    std::vector<std::pair<const TEntryTreeNode *, std::vector<std::string>>> stack{{&root, {}}};
+    while (!stack.empty()) {
+      auto [node, stems] = std::move(stack.back());
+      stack.pop_back();
+      for (int i = 0; i < node->ChildCount(); ++i) {
+        std::vector<std::string> child = stems;
+        child.push_back(EntryStem(*node, i));
+        if (node->GetChild(i)->ChildCount() > 0)
+          stack.emplace_back(node->GetChild(i), child);
+        FStems.emplace(node->GetChild(i), std::move(child));
+      }
+    }
+  }
+
+  std::string Body(const TEntryTreeNode &entry) const {
+    const std::vector<TEntryLink> links = FindEntryLinks(entry.Content);
+    if (links.empty())
+      return entry.Content;
+    std::string out;
+    std::size_t copied = 0;
+    for (const TEntryLink &link : links) {
+      const TEntryTreeNode *target = FTitles.Resolve(link);
+      if (!target)
+        continue;
+      out.append(entry.Content, copied, link.Begin - copied);
+      out += "[" + MarkdownText(link.Label()) + "](" +
+             UrlPath(RelativeFile(FStems.at(&entry), FStems.at(target))) + ")";
+      copied = link.End;
+    }
+    return out.append(entry.Content, copied, std::string::npos);
+  }
+
+private:
+  // The path from the folder of the file `from` to the file `to`.
+  static std::string RelativeFile(const std::vector<std::string> &from,
+                                  const std::vector<std::string> &to) {
+    std::size_t common = 0;
+    while (common + 1 < from.size() && common + 1 < to.size() && from[common] == to[common])
+      ++common;
+    std::string path;
+    for (std::size_t i = common; i + 1 < from.size(); ++i)
+      path += "../";
+    for (std::size_t i = common; i < to.size(); ++i)
+      path += to[i] + (i + 1 < to.size() ? "/" : ".md");
+    return path;
+  }
+  // Blanks and anything else a link's address may not hold, as %XX.
+  static std::string UrlPath(const std::string &path) {
+    static const char *const KHex = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : path) {
+      const unsigned char u = static_cast<unsigned char>(c);
+      if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+          std::strchr("-._~/", c))
+        out += c;
+      else
+        out += {'%', KHex[u >> 4], KHex[u & 15]};
+    }
+    return out;
+  }
+  static std::string MarkdownText(const std::string &text) {
+    std::string out;
+    for (const char c : text) {
+      if (c == '\\' || c == '[' || c == ']')
+        out += '\\';
+      out += c;
+    }
+    return out;
+  }
+
+  TEntryTitleIndex FTitles;
+  std::unordered_map<const TEntryTreeNode *, std::vector<std::string>> FStems;
+};
+
+void ExportChildren(int dirFd, const TEntryTreeNode &parent, const TExportLinks &links, bool force,
+                    const std::string &shown) {
   for (int i = 0; i < parent.ChildCount(); ++i) {
     const TEntryTreeNode &child = *parent.GetChild(i);
-    const std::string safe = SafeFileTitle(child.Title);
-    const std::string stem = Prefix(i + 1, parent.ChildCount()) + (safe.empty() ? "" : "-" + safe);
-    WriteFileAt(dirFd, stem + ".md", MarkdownFileText(child), force, shown + "/" + stem + ".md");
+    const std::string stem = EntryStem(parent, i);
+    WriteFileAt(dirFd, stem + ".md", MarkdownFileText(child.Title, links.Body(child)), force,
+                shown + "/" + stem + ".md");
     if (child.ChildCount() > 0) {
       TFileDescriptor folder(MakeFolderAt(dirFd, stem, force, shown + "/" + stem));
-      ExportChildren(folder.Get(), child, force, shown + "/" + stem);
+      ExportChildren(folder.Get(), child, links, force, shown + "/" + stem);
     }
   }
 }
@@ -256,7 +344,11 @@ std::string SafeFileTitle(const std::string &title) {
 }
 
 std::string MarkdownFileText(const TEntryTreeNode &entry) {
-  return "# " + EncodeHeading(entry.Title) + "\n\n" + entry.Content;
+  return MarkdownFileText(entry.Title, entry.Content);
+}
+
+std::string MarkdownFileText(const std::string &title, const std::string &body) {
+  return "# " + EncodeHeading(title) + "\n\n" + body;
 }
 
 bool ParseMarkdownFile(const std::string &text, std::string &title, std::string &body) {
@@ -295,7 +387,7 @@ void ExportMarkdown(const TEntryTreeNode &root, const std::string &dir, bool for
   TFileDescriptor folder(fd);
   if (!force && !FolderNames(fd, dir).empty())
     throw ECliError(CliExitUsage, dir + " is not empty; give --force to export into it anyway");
-  ExportChildren(fd, root, force, dir);
+  ExportChildren(fd, root, TExportLinks(root), force, dir);
 }
 
 void ImportMarkdown(const std::string &dir, TEntryTreeNode &root, std::ostream &warnings) {

@@ -11,6 +11,7 @@
 #include <iosfwd>
 #include <string>
 
+// Links between entries ([[Title]]) become relative Markdown links between their files.
 // Writes every entry below root into dir, creating dir when it is missing. A non-empty dir is
 // refused unless force; even then nothing is written through a symbolic link or outside dir.
 void ExportMarkdown(const TEntryTreeNode &root, const std::string &dir, bool force);
@@ -23,6 +24,7 @@ void ImportMarkdown(const std::string &dir, TEntryTreeNode &root, std::ostream &
 // One entry's file text, and the way back; ParseMarkdownFile returns false when the text does not
 // begin with a title heading (title is then untouched and body is the whole text).
 std::string MarkdownFileText(const TEntryTreeNode &entry);
+std::string MarkdownFileText(const std::string &title, const std::string &body);
 bool ParseMarkdownFile(const std::string &text, std::string &title, std::string &body);
 
 // The title part of a file name: no path separators, control or reserved characters, no trailing

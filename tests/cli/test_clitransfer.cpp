@@ -2,6 +2,7 @@
 // its folder.
 #include "clitestsupport.h"
 
+#include "core/notebook/udatamodel.h"
 #include "support/tempdir.h"
 
 #include <gmock/gmock.h>
@@ -80,6 +81,35 @@ TEST_F(CliTransfer, MarkdownFilesAreNumberedSafeAndStayInsideTheFolder) {
   struct stat info {};
   ASSERT_EQ(stat((folder + "/005.md").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 077, 0u); // plaintext is for the owner only
+}
+
+// Links between entries become relative links between the exported files, across branches and
+// through names that had to be made safe; a broken link stays as written.
+TEST_F(CliTransfer, MarkdownExportTurnsEntryLinksIntoRelativeLinks) {
+  TDataModel model;
+  model.Clear();
+  TEntryTreeNode *plans = model.AddNode(model.AddNode(nullptr, "Work"), "Plans");
+  model.AddNode(plans, "2027 & beyond")->Content =
+      "see [[/Home/Grüße, 日本|home]], [[a\\/b?]] and [[Missing]]\n`[[a\\/b?]]`\n";
+  model.AddNode(model.AddNode(nullptr, "Home"), "Grüße, 日本")->Content =
+      "back to [[Plans/2027 & beyond]]";
+  model.AddNode(nullptr, "a/b?")->Content = "[[Work|the \\[work\\]]]";
+  SaveModel(model, Notebook, "secret");
+  const std::string folder = Out.File("md");
+  ASSERT_EQ(Run({"export", Notebook, "--markdown", folder}).Status, 0);
+  const struct {
+    const char *File, *Text;
+  } files[] = {
+      {"001-Work/001-Plans/001-2027 & beyond.md",
+       "# 2027 & beyond\n\nsee "
+       "[home](../../002-Home/001-Gr%C3%BC%C3%9Fe%2C%20%E6%97%A5%E6%9C%AC.md), "
+       "[a/b?](../../003-a_b_.md) and [[Missing]]\n`[[a\\/b?]]`\n"},
+      {"002-Home/001-Grüße, 日本.md", "# Grüße, 日本\n\nback to [2027 & "
+                                      "beyond](../001-Work/001-Plans/001-2027%20%26%20beyond.md)"},
+      {"003-a_b_.md", "# a/b?\n\n[the \\[work\\]](001-Work.md)"},
+  };
+  for (const auto &file : files)
+    EXPECT_EQ(ReadWholeFile(folder + "/" + file.File), file.Text) << file.File;
 }
 
 TEST_F(CliTransfer, JsonExportThenImportGivesBackTheSameTree) {

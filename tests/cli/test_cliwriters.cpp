@@ -334,6 +334,35 @@ TEST_F(CliWriters, EditCommandsChangeOneEntryEach) {
             1); // the wrong password
 }
 
+// rename and mv rewrite the links to the entry they change, as the window does.
+TEST_F(CliWriters, RenameAndMvKeepLinksLeadingToTheirEntry) {
+  TDataModel model;
+  model.Clear();
+  model.AddNode(model.AddNode(nullptr, "Work"), "Plans");
+  model.AddNode(nullptr, "Home")->Content =
+      "[[Plans]] [[Work/Plans|the plans]] [[/Work]] `[[Plans]]`";
+  SaveModel(model, Notebook, "secret");
+  const struct {
+    std::vector<std::string> Args;
+    std::string Home;
+  } steps[] = {
+      {{"rename", Notebook, "Work/Plans", "Plans/2027"},
+       "[[Plans\\/2027]] [[Work/Plans\\/2027|the plans]] [[/Work]] `[[Plans]]`"},
+      {{"mv", Notebook, "Work/Plans\\/2027", ""},
+       "[[Plans\\/2027]] [[Plans\\/2027|the plans]] [[/Work]] `[[Plans]]`"},
+      {{"rename", Notebook, "Work", "Job"},
+       "[[Plans\\/2027]] [[Plans\\/2027|the plans]] [[/Job]] `[[Plans]]`"},
+  };
+  for (const auto &step : steps) {
+    std::vector<std::string> args = step.Args;
+    args.insert(args.end(), {"--password-file", Password});
+    const TCliRun run = RunInProcess(args);
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(RunInProcess({"cat", Notebook, "Home", "--password-file", Password}).Out, step.Home)
+        << testing::PrintToString(step.Args);
+  }
+}
+
 // A notebook with a second name: the edit warns, naming the count, before it splits them.
 TEST_F(CliWriters, SplittingAHardLinkIsWarnedAbout) {
   const std::string other = Dir.File("other-name.hushleaf");

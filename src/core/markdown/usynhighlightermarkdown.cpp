@@ -26,6 +26,9 @@ constexpr TSynColor Silver{0xb4, 0xb4, 0xb4};
 constexpr TSynColor CodeGrey{0x3a, 0x3a, 0x3a};
 constexpr TSynColor PaleGreen{0x8f, 0xd1, 0x8f};
 constexpr TSynColor LinkBlue{0x7f, 0xbf, 0xff};
+// A link to no entry.
+constexpr TSynColor BrokenRed{0xc4, 0x1a, 0x1a};
+constexpr TSynColor BrokenPink{0xff, 0x96, 0x8c};
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
@@ -119,6 +122,24 @@ int InlineLinkEnd(const std::string &line, int pos) {
   return -1;
 }
 
+// [[target]] or [[target|shown]] on one line, not after "!" (an image) or a backslash; a
+// backslash inside takes the next byte as it is, and a "[" inside ends the search.
+int EntryLinkEnd(const std::string &line, int pos) {
+  const int length = static_cast<int>(line.size());
+  if (pos + 1 >= length || line[pos + 1] != '[' ||
+      (pos > 0 && (line[pos - 1] == '!' || line[pos - 1] == '\\')))
+    return -1;
+  for (int i = pos + 2; i < length; ++i) {
+    if (line[i] == '\\')
+      ++i;
+    else if (line[i] == '[')
+      return -1;
+    else if (line[i] == ']')
+      return i + 1 < length && line[i + 1] == ']' && i > pos + 2 ? i + 2 : -1;
+  }
+  return -1;
+}
+
 // <scheme:address> as CommonMark has it: a scheme of 2 to 32 letters, digits, "+", "." or "-"
 // that starts with a letter, then no blank, control character or "<" up to the ">".
 int AutolinkEnd(const std::string &line, int pos) {
@@ -174,6 +195,8 @@ int BareUrlEnd(const std::string &line, int pos) {
 int LinkEnd(const std::string &line, int pos) {
   switch (line[pos]) {
   case '[':
+    if (const int end = EntryLinkEnd(line, pos); end >= 0)
+      return end;
     return InlineLinkEnd(line, pos);
   case '<':
     return AutolinkEnd(line, pos);
@@ -208,6 +231,8 @@ TSynMarkdownSyn::TSynMarkdownSyn() {
   FSpaceAttri = AddAttribute("Space", "Space");
   FCodeBlockAttri = AddAttribute("CodeBlock", "CodeBlock");
   FLinkAttri = AddAttribute("Link", "Link");
+  FEntryLinkAttri = AddAttribute("EntryLink", "EntryLink");
+  FBrokenLinkAttri = AddAttribute("BrokenLink", "BrokenLink");
 
   FHeaderAttri->SetStyle(fsBold);
   FBoldAttri->SetStyle(fsBold);
@@ -215,6 +240,8 @@ TSynMarkdownSyn::TSynMarkdownSyn() {
   FBlockquoteAttri->SetStyle(fsItalic);
   FListMarkerAttri->SetStyle(fsBold);
   FLinkAttri->SetStyle(fsUnderline);
+  FEntryLinkAttri->SetStyle(fsUnderline);
+  FBrokenLinkAttri->SetStyle(fsUnderline);
   FDarkGround = true; // so that the light set below is taken
   SetDarkGround(false);
 
@@ -238,6 +265,8 @@ void TSynMarkdownSyn::SetDarkGround(bool dark) {
   FCodeBlockAttri->SetForeground(dark ? Salmon : Maroon);
   FCodeBlockAttri->SetBackground(codeGround);
   FLinkAttri->SetForeground(dark ? LinkBlue : Blue);
+  FEntryLinkAttri->SetForeground(dark ? LinkBlue : Blue);
+  FBrokenLinkAttri->SetForeground(dark ? BrokenPink : BrokenRed);
   EndUpdate();
 }
 
@@ -279,6 +308,12 @@ void TSynMarkdownSyn::Next() {
     ScanInlineCode();
     break;
   case '[':
+    if (const int end = EntryLinkEnd(FLine, FRun); end >= 0) {
+      FTokenKind = tkEntryLink;
+      FRun = end;
+      break;
+    }
+    [[fallthrough]];
   case '<':
   case 'h':
     if (const int end = LinkEnd(FLine, FRun); end >= 0) {
@@ -498,6 +533,11 @@ TSynHighlighterAttributes *TSynMarkdownSyn::GetTokenAttribute() const {
     return FCodeBlockAttri;
   case tkLink:
     return FLinkAttri;
+  case tkEntryLink:
+    if (FEntryLinkCheck &&
+        !FEntryLinkCheck(std::string_view(FLine).substr(FTokenPos, FRun - FTokenPos)))
+      return FBrokenLinkAttri;
+    return FEntryLinkAttri;
   case tkText:
   case tkEol:
     break;

@@ -7,6 +7,7 @@
 
 #include "core/markdown/usynhighlighter.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,7 @@ enum TMarkdownTokenKind : int {
   tkCodeBlock = 10, // a line between two fences, or of an indented code block
   tkLink = 11,      // [text](url), [text][ref], a definition "[ref]: url", <scheme:...>, or a bare
                     // http:// or https:// address
+  tkEntryLink = 12, // [[Title]], a link to another entry (core/notebook/ulinks.h)
 };
 
 class TSynMarkdownSyn : public TSynCustomHighlighter {
@@ -73,6 +75,13 @@ public:
   TSynHighlighterAttributes *SpaceAttri() const { return FSpaceAttri; }
   TSynHighlighterAttributes *CodeBlockAttri() const { return FCodeBlockAttri; }
   TSynHighlighterAttributes *LinkAttri() const { return FLinkAttri; }
+  TSynHighlighterAttributes *EntryLinkAttri() const { return FEntryLinkAttri; }
+  TSynHighlighterAttributes *BrokenLinkAttri() const { return FBrokenLinkAttri; }
+  // Tells whether an entry link ("[[...]]" as written) leads to an entry; one that does not is
+  // painted as broken. Without one every entry link is painted as leading somewhere.
+  void SetEntryLinkCheck(std::function<bool(std::string_view link)> check) {
+    FEntryLinkCheck = std::move(check);
+  }
 
   int LineNumber() const { return FLineNumber; }
 
@@ -89,7 +98,8 @@ private:
 
   TSynHighlighterAttributes *FHeaderAttri, *FBoldAttri, *FItalicAttri, *FCodeAttri,
       *FCodeFenceAttri, *FBlockquoteAttri, *FListMarkerAttri, *FTextAttri, *FSpaceAttri,
-      *FCodeBlockAttri, *FLinkAttri;
+      *FCodeBlockAttri, *FLinkAttri, *FEntryLinkAttri, *FBrokenLinkAttri;
+  std::function<bool(std::string_view)> FEntryLinkCheck;
 
   std::string FLine; // own copy; its capacity is reused from line to line
   int FLineNumber = 0;

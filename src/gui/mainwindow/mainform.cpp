@@ -10,6 +10,7 @@
 #include "gui/i18n/umessagesqt.h"
 #include "gui/i18n/uqttranslations.h"
 #include "gui/icons/uimagelist.h"
+#include "gui/links/uentrylinkssetup.h"
 #include "gui/mainwindow/ueditorbinding.h"
 #include "gui/mainwindow/uentrytreemodel.h"
 #include "gui/mainwindow/uentrytreeview.h"
@@ -28,6 +29,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QScopedValueRollback>
 #include <QSessionManager>
 #include <QStatusBar>
@@ -161,6 +163,11 @@ TMainForm::TMainForm(IDialogSeam *seam, const QStringList &arguments, QWidget *p
   SetUpActions();
   SetUpMenus();
   SetUpPreview();
+  // Links between entries: following them, completing them, backlinks, keeping them on renames.
+  SetUpEntryLinks({this, *FNotebook, *FEditorBinding, ui->FEditor, ui->FTreeView, ui->FSplitter,
+                   *FCommands, FPreview, findChild<QMenu *>(QStringLiteral("MenuView")),
+                   [this] { return FCurrentEntry; },
+                   [this](TEntryTreeNode *entry) { SelectEntry(entry, true); }});
   SetUpKeys();
   ApplyCaptions();
   SetUpAccessibility();

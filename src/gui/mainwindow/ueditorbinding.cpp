@@ -27,8 +27,9 @@ void TEditorBinding::Show(TEntryTreeNode *entry) {
   const QScopedValueRollback filling(FFilling, true);
   FEntry = entry;
   FDirty = false;
-  FEditor->SetTextClearingMarkers(entry ? QString::fromStdString(entry->Content) : QString());
+  // Enabled first: whoever follows the text (the preview) reads a disabled editor as no entry.
   FEditor->setEnabled(entry != nullptr);
+  FEditor->SetTextClearingMarkers(entry ? QString::fromStdString(entry->Content) : QString());
 }
 
 void TEditorBinding::TextChanged() {

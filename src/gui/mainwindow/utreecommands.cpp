@@ -3,6 +3,7 @@
 #include "core/notebook/udatamodel.h"
 #include "gui/dialogs/udialogseam.h"
 #include "gui/i18n/umessagesqt.h"
+#include "gui/links/uentrylinks.h"
 #include "gui/mainwindow/unodecommands.h"
 #include "gui/mainwindow/uopennotebook.h"
 #include "gui/mainwindow/uundotimeline.h"
@@ -79,7 +80,8 @@ void TTreeCommands::Rename() {
   if (!AskNewTitle("nodetitle.edit.title", QString::fromStdString(current->Title), title))
     return;
   // The renamed entry is not selected again: the editor stays empty until the user picks one.
-  Push(new TRenameEntryCommand(FTarget, current, std::move(title)));
+  const std::string newTitle = title;
+  Push(KeepingLinks(current, &newTitle, new TRenameEntryCommand(FTarget, current, title)));
 }
 
 void TTreeCommands::Delete() {
@@ -87,8 +89,9 @@ void TTreeCommands::Delete() {
   if (!current)
     return;
   // Yes throws the entry away: Enter and Escape keep it.
-  if (FSeam->MessageBox(FWindow, TMsgKind::Confirmation, QString(),
-                        TranslateQ("dialog.deletenode.message"), TMsgButtons::YesNo,
+  const QString question =
+      FLinks ? FLinks->DeleteQuestion(*current) : TranslateQ("dialog.deletenode.message");
+  if (FSeam->MessageBox(FWindow, TMsgKind::Confirmation, QString(), question, TMsgButtons::YesNo,
                         TMsgDefault::No) != TMsgAnswer::Yes)
     return;
   Push(new TDeleteEntryCommand(FTarget, current));
@@ -99,7 +102,7 @@ void TTreeCommands::MoveUp() {
   TEntryTreeNode *parent = entry ? entry->Parent() : nullptr;
   const int index = parent ? parent->IndexOfChild(entry) - 1 : -1;
   if (parent && FNotebook.Document().Model().CanMoveNode(entry, parent, index))
-    Push(new TMoveEntryCommand(FTarget, entry, parent, index));
+    Push(KeepingLinks(entry, nullptr, new TMoveEntryCommand(FTarget, entry, parent, index)));
 }
 
 void TTreeCommands::MoveDown() {
@@ -107,7 +110,7 @@ void TTreeCommands::MoveDown() {
   TEntryTreeNode *parent = entry ? entry->Parent() : nullptr;
   const int index = parent ? parent->IndexOfChild(entry) + 1 : -1;
   if (parent && FNotebook.Document().Model().CanMoveNode(entry, parent, index))
-    Push(new TMoveEntryCommand(FTarget, entry, parent, index));
+    Push(KeepingLinks(entry, nullptr, new TMoveEntryCommand(FTarget, entry, parent, index)));
 }
 
 void TTreeCommands::DropOnto(TEntryTreeNode *target) {
@@ -120,9 +123,14 @@ void TTreeCommands::DropOnto(TEntryTreeNode *target) {
   if (RefuseTooDeep(EntryLevel(*target) + 1 + SubtreeHeight(*moved, KMaxEntryDepth)))
     return;
   const int index = target->ChildCount() - (moved->Parent() == target ? 1 : 0);
-  Push(new TMoveEntryCommand(FTarget, moved, target, index));
+  Push(KeepingLinks(moved, nullptr, new TMoveEntryCommand(FTarget, moved, target, index)));
 }
 
-void TTreeCommands::Push(TNodeCommand *command) {
+QUndoCommand *TTreeCommands::KeepingLinks(TEntryTreeNode *entry, const std::string *newTitle,
+                                          TNodeCommand *command) {
+  return FLinks ? FLinks->KeepingLinks(*entry, newTitle, command) : command;
+}
+
+void TTreeCommands::Push(QUndoCommand *command) {
   FTimeline.Push(command);
 }

@@ -12,6 +12,8 @@
 class IDialogSeam;
 class INodeCommandTarget;
 class QWidget;
+class QUndoCommand;
+class TEntryLinks;
 class TEntryTreeNode;
 class TNodeCommand;
 class TOpenNotebook;
@@ -38,13 +40,19 @@ public:
   void DropOnto(TEntryTreeNode *target);
   // The window's one undo history, of node commands and every other change.
   TUndoTimeline &Timeline() const { return FTimeline; }
+  // Links between entries (gui/links): a rename or move rewrites the links to the entry in the
+  // same step, and Delete names the entries that link to what it deletes.
+  void SetLinks(TEntryLinks *links) { FLinks = links; }
 
 private:
   // The title the user confirmed, taken exactly as typed; false on Cancel or an empty title.
   bool AskNewTitle(const char *captionKey, const QString &defaultTitle, std::string &title);
   // A node command may not put entries deeper than KMaxEntryDepth; says so when it would.
   bool RefuseTooDeep(int deepestLevel);
-  void Push(TNodeCommand *command);
+  void Push(QUndoCommand *command);
+  // command, a rename to *newTitle or (without one) a move of entry, with the links kept.
+  QUndoCommand *KeepingLinks(TEntryTreeNode *entry, const std::string *newTitle,
+                             TNodeCommand *command);
 
   QWidget *FWindow;
   IDialogSeam *FSeam;
@@ -52,4 +60,5 @@ private:
   INodeCommandTarget &FTarget;
   std::function<TEntryTreeNode *()> FCurrent;
   TUndoTimeline &FTimeline;
+  TEntryLinks *FLinks = nullptr;
 };

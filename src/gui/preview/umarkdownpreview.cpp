@@ -40,9 +40,23 @@ TMarkdownPreview::TMarkdownPreview(QWidget *parent)
   setOpenExternalLinks(false);
   setUndoRedoEnabled(false);
   connect(this, &QTextBrowser::anchorClicked, this, &TMarkdownPreview::AnchorClicked);
-  connect(this, qOverload<const QUrl &>(&QTextBrowser::highlighted), this,
-          [this](const QUrl &url) { emit LinkHovered(url.toString()); });
+  connect(this, qOverload<const QUrl &>(&QTextBrowser::highlighted), this, [this](const QUrl &url) {
+    // A link to an entry is shown as it was written.
+    emit LinkHovered(url.scheme() == QLatin1String(EntryLinkScheme)
+                         ? QUrl::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1())
+                         : url.toString());
+  });
   FCodeFont = FixedPitchFont();
+}
+
+void TMarkdownPreview::SetMarkdownFilter(std::function<QString(const QString &)> filter) {
+  FFilter = std::move(filter);
+  Refilter();
+}
+
+void TMarkdownPreview::Refilter() {
+  FMarkdown.clear(); // a text shown as before would be left alone
+  UpdateNow();
 }
 
 void TMarkdownPreview::Follow(THushleafEditor *editor) {
@@ -74,7 +88,8 @@ void TMarkdownPreview::ShowMarkdown(const QString &markdown) {
     return;
   FMarkdown = markdown;
   const int position = verticalScrollBar()->value();
-  document()->setMarkdown(markdown, QTextDocument::MarkdownDialectGitHub);
+  document()->setMarkdown(FFilter ? FFilter(markdown) : markdown,
+                          QTextDocument::MarkdownDialectGitHub);
   DressRenderedMarkdown(*document(), RenderedMarkdownStyleFor(palette(), FCodeFont));
   verticalScrollBar()->setValue(position);
 }
@@ -93,6 +108,10 @@ void TMarkdownPreview::leaveEvent(QEvent *event) {
 void TMarkdownPreview::AnchorClicked(const QUrl &url) {
   if (url.isRelative() && url.path().isEmpty() && url.hasFragment()) {
     scrollToAnchor(url.fragment());
+    return;
+  }
+  if (url.scheme() == QLatin1String(EntryLinkScheme)) {
+    emit EntryLinkClicked(QUrl::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
     return;
   }
   emit LinkClicked(url);

@@ -2,7 +2,9 @@
 // TMarkdownPreview: an entry's Markdown shown as formatted text (Qt's own CommonMark and GitHub
 // reading), read-only. It never fetches anything: images and other resources stay unloaded,
 // wherever they point. A clicked link is handed on (LinkClicked); links inside the entry
-// ("#heading") scroll the preview; a link under the pointer is announced (LinkHovered). The
+// ("#heading") scroll the preview; links to other entries, which a filter (SetMarkdownFilter)
+// writes with the preview's own scheme, are handed on as they were written (EntryLinkClicked);
+// a link under the pointer is announced (LinkHovered). The
 // rendered text is dressed as urenderedmarkdownstyle.h says.
 //
 // It follows an editor (Follow): at once for an ordinary text, after a short pause for a large
@@ -12,6 +14,8 @@
 #include <QTextBrowser>
 #include <QUrl>
 
+#include <functional>
+
 class QTimer;
 class THushleafEditor;
 
@@ -19,6 +23,13 @@ class TMarkdownPreview : public QTextBrowser {
   Q_OBJECT
 public:
   explicit TMarkdownPreview(QWidget *parent = nullptr);
+
+  // The scheme of links to entries: "hushleaf-entry:" and the link as written, percent-encoded.
+  static constexpr const char *EntryLinkScheme = "hushleaf-entry";
+  // Changes each text before it is shown (null: none).
+  void SetMarkdownFilter(std::function<QString(const QString &)> filter);
+  // Shows the text again through the filter, whose outcome may have changed.
+  void Refilter();
 
   // Shows markdown, keeping the scroll position as far as the new text allows.
   void ShowMarkdown(const QString &markdown);
@@ -33,6 +44,7 @@ public:
 
 signals:
   void LinkClicked(const QUrl &url);
+  void EntryLinkClicked(const QString &written);
   // The pointer went onto a link (its address) or off it (empty).
   void LinkHovered(const QString &address);
 
@@ -45,6 +57,7 @@ private:
   void AnchorClicked(const QUrl &url);
 
   QString FMarkdown;
+  std::function<QString(const QString &)> FFilter;
   THushleafEditor *FEditor = nullptr;
   QFont FCodeFont;
   QTimer *FTimer;

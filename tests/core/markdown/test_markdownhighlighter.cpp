@@ -112,6 +112,11 @@ INSTANTIATE_TEST_SUITE_P(
         TLineCase{"go to https://x.org/a_b.", {{tkText, 6}, {tkLink, 17}, {tkText, 1}}},
         TLineCase{"(see http://x.org/(a)).", {{tkText, 5}, {tkLink, 16}, {tkText, 2}}},
         TLineCase{"https://x.org", {{tkLink, 13}}},
+        // Links to entries; an image "![[...]]" and what only looks like a link stay text.
+        TLineCase{"see [[Plans|the plans]] and ![[pic.png]]",
+                  {{tkText, 4}, {tkEntryLink, 19}, {tkSpace, 1}, {tkText, 16}}},
+        TLineCase{"x [[Work\\/Plans]]", {{tkText, 2}, {tkEntryLink, 15}}},
+        TLineCase{"[[]] [[a [b]]", {{tkText, 13}}},
         TLineCase{"`a`https://x.org", {{tkCode, 3}, {tkLink, 13}}},
         // What only looks like a link stays text, and emphasis still takes its whole span.
         TLineCase{"[a] (b) [c]d <x y> a < b", {{tkText, 24}}},
@@ -145,7 +150,7 @@ TEST(MarkdownHighlighter, ReportsTheAttributeOfEachKind) {
       {"# h", syn.HeaderAttri()},    {"**b**", syn.BoldAttri()},    {"*i*", syn.ItalicAttri()},
       {"`c`", syn.CodeAttri()},      {"```", syn.CodeFenceAttri()}, {"> q", syn.BlockquoteAttri()},
       {"- ", syn.ListMarkerAttri()}, {"text", syn.TextAttri()},     {" ", syn.SpaceAttri()},
-      {"", syn.TextAttri()},         {"<ab:c>", syn.LinkAttri()},
+      {"", syn.TextAttri()},         {"<ab:c>", syn.LinkAttri()},   {"[[a]]", syn.EntryLinkAttri()},
   };
   for (const auto &c : cases) {
     syn.ResetRange(); // "```" opens a fence
@@ -156,6 +161,15 @@ TEST(MarkdownHighlighter, ReportsTheAttributeOfEachKind) {
   syn.SetLine("code", 3);
   EXPECT_EQ(syn.GetTokenAttribute(), syn.CodeBlockAttri());
   EXPECT_EQ(syn.LineNumber(), 3);
+
+  // A link to no entry looks broken, once someone can tell.
+  syn.ResetRange();
+  syn.SetEntryLinkCheck([](std::string_view link) { return link == "[[yes|shown]]"; });
+  for (const auto &[line, attribute] :
+       {std::pair{"[[yes|shown]]", syn.EntryLinkAttri()}, {"[[no]]", syn.BrokenLinkAttri()}}) {
+    syn.SetLine(line, 0);
+    EXPECT_EQ(syn.GetTokenAttribute(), attribute) << line;
+  }
 }
 
 TEST(MarkdownHighlighter, HasItsAttributesInOrder) {
@@ -178,6 +192,8 @@ TEST(MarkdownHighlighter, HasItsAttributesInOrder) {
       {"Space", {}, {}, 0},
       {"CodeBlock", TSynColor{128, 0, 0}, lightGrey, 0},
       {"Link", TSynColor{0, 0, 255}, {}, fsUnderline},
+      {"EntryLink", TSynColor{0, 0, 255}, {}, fsUnderline},
+      {"BrokenLink", TSynColor{0xc4, 0x1a, 0x1a}, {}, fsUnderline},
   };
   ASSERT_EQ(syn.AttrCount(), static_cast<int>(std::size(expected)));
   for (int i = 0; i < syn.AttrCount(); ++i) {
@@ -251,7 +267,7 @@ TEST(MarkdownHighlighter, DarkGroundsGetAMatchingSetOfReadableColours) {
          {TSynColor{0x23, 0x26, 0x29}, TSynColor{0x24, 0x24, 0x24}, TSynColor{0x2d, 0x2d, 0x30}})
       EXPECT_GE(Contrast(*d->Foreground(), ground), 4.5);
   }
-  EXPECT_EQ(coloured, 7);
+  EXPECT_EQ(coloured, 9);
   dark.SetDarkGround(false);
   for (int i = 0; i < dark.AttrCount(); ++i) {
     EXPECT_EQ(dark.Attribute(i)->Foreground(), light.Attribute(i)->Foreground());

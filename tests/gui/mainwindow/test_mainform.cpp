@@ -55,7 +55,12 @@ TEST_F(MainFormStart, LayoutHasTheToolBarTreeSplitterAndEditor) {
   auto *splitter = Form->findChild<QSplitter *>("FSplitter");
   EXPECT_EQ(splitter->handleWidth(), 5);
   EXPECT_EQ(splitter->sizes().first(), 320);
-  EXPECT_EQ(splitter->widget(0), Tree());
+  // The first pane holds the tree with the backlinks list under it.
+  auto *pane = qobject_cast<QSplitter *>(splitter->widget(0));
+  ASSERT_NE(pane, nullptr);
+  EXPECT_EQ(pane->objectName(), "FTreePane");
+  EXPECT_EQ(pane->widget(0), Tree());
+  EXPECT_EQ(pane->widget(1)->objectName(), "FBacklinksPanel");
   EXPECT_EQ(splitter->widget(1), Editor());
   // The client area below the menu bar holds the tool bar and the central part (the window is
   // 1100 wide and 850 high below the menu bar, or smaller on a screen it would not fit).
