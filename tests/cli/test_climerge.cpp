@@ -223,7 +223,7 @@ TEST_F(CliMergeGit, TheDriverLineMergesTwoBranches) {
 // The notebook changed with the program's own commands, as a person would: a rename and a move on
 // one branch, edits of the same entry's body on the other (another line) and on this one.
 TEST_F(CliMergeGit, ARenameOnOneBranchAndAnEditOnTheOtherGiveOneEntry) {
-  SaveTree("Work@1; Plans@2=line 1|line 2|line 3|", Notes);
+  SaveTree("Work@1; Plans@2=line 1^line 2^line 3^", Notes);
   ASSERT_EQ(Git("git add -A && git commit -qm base && git checkout -qb other"), 0);
   ASSERT_EQ(Git("hushleaf-cli rename notes.hushleaf Plans Goals --password-file ~/.hushleaf-pass"
                 " && hushleaf-cli mv notes.hushleaf Goals Work --password-file ~/.hushleaf-pass"
@@ -239,7 +239,7 @@ TEST_F(CliMergeGit, ARenameOnOneBranchAndAnEditOnTheOtherGiveOneEntry) {
       << Log();
 
   EXPECT_EQ(Git("git merge -q --no-edit other"), 0) << Log();
-  EXPECT_EQ(LoadTree(Notes), "Work{Goals=line one|line 2|line three|}");
+  EXPECT_EQ(LoadTree(Notes), "Work{Goals=line one^line 2^line three^}");
 }
 
 } // namespace

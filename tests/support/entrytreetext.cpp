@@ -44,7 +44,7 @@ std::unique_ptr<TEntryTreeNode> TreeFromText(const std::string &text) {
       auto entry = std::make_unique<TEntryTreeNode>(Trimmed(title));
       TakeId(entry->Title, *entry);
       entry->Content = Trimmed(body);
-      std::replace(entry->Content.begin(), entry->Content.end(), '|', '\n');
+      std::replace(entry->Content.begin(), entry->Content.end(), '^', '\n');
       last = entry.get();
       parents.back()->AddChild(std::move(entry));
     }
@@ -96,7 +96,7 @@ std::string TreeToText(const TEntryTreeNode &root) {
     text += child->Title;
     if (!child->Content.empty()) {
       std::string body = child->Content;
-      std::replace(body.begin(), body.end(), '\n', '|');
+      std::replace(body.begin(), body.end(), '\n', '^');
       text += "=" + body;
     }
     if (child->ChildCount() > 0) {

@@ -3,7 +3,7 @@
 //   "Work=milk{Plans}; Home=first; Home=second"
 // Each entry is its title, then "=" and its body when the body is not empty, then its children in
 // braces; siblings are separated by ";". Blanks around titles and bodies are dropped, so titles and
-// bodies in this form hold none of "=;{}" and do not begin or end with a blank. A "|" in a body
+// bodies in this form hold none of "=;{}" and do not begin or end with a blank. A "^" in a body
 // stands for a line feed. A title may end in "@N" (N a number): the entry then has the identifier
 // TestEntryId(N); entries without it have none. TreeToText writes no identifiers.
 
