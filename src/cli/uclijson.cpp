@@ -14,7 +14,7 @@
 
 namespace {
 
-using TJson = nlohmann::ordered_json; // members in the order written: title, content, children
+using TJson = nlohmann::ordered_json; // members in the order written: title, content, children, id
 
 // Recursive: the commands check the depth (at most KMaxEntryDepth) before they write.
 TJson EntryJson(const TEntryTreeNode &entry) {
@@ -33,6 +33,8 @@ TJson EntryJson(const TEntryTreeNode &entry) {
                              {"data", Base64Encode(attachment.Data)}});
     object["attachments"] = std::move(attachments);
   }
+  if (HasEntryId(entry.Id)) // the root has none
+    object["id"] = EntryIdToHex(entry.Id);
   return object;
 }
 
@@ -62,7 +64,8 @@ constexpr std::size_t KMaxDepth = 2 * KMaxEntryDepth + 1;
 
 // Builds the tree while the parser reads, so nothing but the tree is kept, and refuses what does
 // not fit it: a key given twice in one object, a member of the wrong type, an entry without a
-// title. Members other than title, content and children are read (and must be JSON) but unused.
+// title. Members other than title, content, children and id are read (and must be JSON) but
+// unused.
 class TNotebookSax : public nlohmann::json_sax<TJson> {
 public:
   explicit TNotebookSax(TEntryTreeNode &root) : FRoot(root) {}
@@ -96,6 +99,8 @@ public:
         top.HasTitle = true;
       } else if (FKey == "content") {
         top.Node->Content = std::move(value);
+      } else if (FKey == "id" && top.Node != &FRoot) {
+        top.Node->Id = EntryIdFromHex(value); // not an identifier: the entry gets a new one
       } else if (FKey == "children" || FKey == "attachments") {
         WrongType(FKey, "an array");
       }
@@ -269,4 +274,5 @@ std::string TreeToJson(const TEntryTreeNode &root) {
 void JsonToTree(const std::string &text, TEntryTreeNode &root) {
   TNotebookSax sax(root);
   TJson::sax_parse(text, &sax);
+  GiveMissingEntryIds(root);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The notebook as JSON: the invisible root on top, every entry an object
-// {"title": ..., "content": ..., "children": [...]} in tree order, UTF-8, with
-// "attachments": [{"name": ..., "type": ..., "data": Base64}, ...] after them on an entry that has
-// attachments. Written and read by nlohmann-json; the reader is strict about the shape.
+// {"title": ..., "content": ..., "children": [...], "id": "32 hex digits"} in tree order, UTF-8,
+// with "attachments": [{"name": ..., "type": ..., "data": Base64}, ...] on an entry that has
+// attachments. Written and read by nlohmann-json; the reader is strict about the shape. An entry
+// read without a valid "id" (JSON written before identities, or by hand) gets a new identifier.
 
 #include "core/notebook/uentrytreenode.h"
 

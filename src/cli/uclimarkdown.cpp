@@ -454,4 +454,5 @@ void ImportMarkdown(const std::string &dir, TEntryTreeNode &root, std::ostream &
     FileError(dir, errno);
   TFileDescriptor folder(fd);
   ImportFolder(fd, dir, root, warnings, 0);
+  GiveMissingEntryIds(root);
 }

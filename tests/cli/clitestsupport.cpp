@@ -116,7 +116,16 @@ std::string TreeText(const TEntryTreeNode &root) {
   std::string text;
   for (int i = 0; i < root.ChildCount(); ++i)
     text += TreeToJson(*root.GetChild(i));
-  return text;
+  // Each "id" member is an object's last: it goes with the comma before it.
+  const std::string key = "\"id\": \"";
+  std::string kept;
+  std::size_t from = 0;
+  for (std::size_t at; (at = text.find(key, from)) != std::string::npos;) {
+    kept.append(text, from, text.rfind(',', at) - from);
+    from = text.find('"', at + key.size()) + 1;
+  }
+  kept.append(text, from, std::string::npos);
+  return kept;
 }
 
 std::string PasswordFile(const std::string &folder, const std::string &name,

@@ -33,7 +33,8 @@ std::unique_ptr<TDataModel> SmallModel();
 void SaveModel(TDataModel &model, const std::string &fileName, const std::string &password);
 std::unique_ptr<TDataModel> LoadModel(const std::string &fileName, const std::string &password);
 
-// The tree below the root as text (the root's own title and body are not stored by notebooks).
+// The tree below the root as text (the root's own title and body are not stored by notebooks):
+// titles, bodies and order, without the identifiers.
 std::string TreeText(const TEntryTreeNode &root);
 
 // A file holding password and a line feed, readable by its owner alone.

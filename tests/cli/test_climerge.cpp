@@ -60,6 +60,10 @@ protected:
 
 TEST_F(CliMerge, CasesOfTheMergeTableGiveTheSameTreesThroughTheCommand) {
   const std::set<std::string> chosen = {
+      "RenamedByTheirsEditedByOursIsOneEntry",
+      "LinesChangedApartOnBothSidesMerge",
+      "LinesChangedApartMergeAlsoWithoutIdentifiers",
+      "MovedByTheirsEditedByOursIsOneEntry",
       "EditEditKeepsOursInPlaceAndTheirsMarkedAfterIt",
       "AddAddWithDifferentBodiesKeepsBoth",
       "DeletedByTheirsUnchangedByOursIsDeleted",
@@ -168,41 +172,74 @@ TEST_F(CliMerge, HelpShowsTheGitDriverLine) {
   EXPECT_THAT(RunInProcess({"--help"}).Out, HasSubstr("  merge "));
 }
 
-// git, with the driver configured exactly as the help and the README show it, merges two branches
-// that changed one notebook; the built hushleaf-cli comes first on the PATH.
-TEST(CliMergeGit, TheDriverLineMergesTwoBranches) {
-  if (system("git --version >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "git is not installed";
-  TTempDir home;
-  PasswordFile(home.Path(), ".hushleaf-pass", "secret");
-  const std::string repo = home.File("repo"), notes = repo + "/notes.hushleaf";
-  std::filesystem::create_directory(repo);
-  const std::string programDir = std::filesystem::path(HUSHLEAF_CLI_PROGRAM).parent_path().string();
-  // The environment of every git call: its own HOME, no system configuration, our program first.
-  const std::string env = "cd '" + repo + "' && export HOME='" + home.Path().string() +
-                          "' GIT_CONFIG_NOSYSTEM=1 PATH='" + programDir +
-                          "':\"$PATH\" GIT_AUTHOR_NAME=t GIT_AUTHOR_EMAIL=t@example.org "
-                          "GIT_COMMITTER_NAME=t GIT_COMMITTER_EMAIL=t@example.org && ";
-  const auto git = [&](const std::string &commands) {
-    return system(("(" + env + commands + ") >>'" + home.File("log") + "' 2>&1").c_str());
-  };
-  ASSERT_EQ(git("git init -q -b main . && echo '*.hushleaf merge=hushleaf' > .gitattributes && "
-                "git config merge.hushleaf.name 'Hushleaf notebooks' && "
-                "git config merge.hushleaf.driver "
-                "'hushleaf-cli merge --password-file ~/.hushleaf-pass %O %A %B'"),
-            0)
-      << ReadWholeFile(home.File("log"));
-  SaveTree("Work=1{Plans=p}; Home=h; Old=o", notes);
-  ASSERT_EQ(git("git add -A && git commit -qm base && git checkout -qb other"), 0);
-  SaveTree("Work=1{Plans=p; Ideas=i}; Home=theirs; Old=o", notes);
-  ASSERT_EQ(git("git commit -qam theirs && git checkout -q main"), 0);
-  SaveTree("Work=ours{Plans=p}; Home=h", notes);
-  ASSERT_EQ(git("git commit -qam ours"), 0);
+// A git repository in a fresh HOME with the merge driver configured exactly as the help and the
+// README show it; the built hushleaf-cli comes first on the PATH.
+class CliMergeGit : public testing::Test {
+protected:
+  void SetUp() override {
+    if (system("git --version >/dev/null 2>&1") != 0)
+      GTEST_SKIP() << "git is not installed";
+    PasswordFile(Home.Path(), ".hushleaf-pass", "secret");
+    std::filesystem::create_directory(Repo);
+    ASSERT_EQ(Git("git init -q -b main . && echo '*.hushleaf merge=hushleaf' > .gitattributes && "
+                  "git config merge.hushleaf.name 'Hushleaf notebooks' && "
+                  "git config merge.hushleaf.driver "
+                  "'hushleaf-cli merge --password-file ~/.hushleaf-pass %O %A %B'"),
+              0)
+        << Log();
+  }
 
-  EXPECT_EQ(git("git merge -q --no-edit other"), 0) << ReadWholeFile(home.File("log"));
-  EXPECT_EQ(LoadTree(notes), "Work=ours{Plans=p; Ideas=i}; Home=theirs");
-  EXPECT_EQ(git("git diff --quiet HEAD && git log --format=%P -1 | grep -q ' '"), 0)
+  int Git(const std::string &commands) {
+    const std::string programDir =
+        std::filesystem::path(HUSHLEAF_CLI_PROGRAM).parent_path().string();
+    // The environment of every call: its own HOME, no system configuration, our program first.
+    const std::string env = "cd '" + Repo + "' && export HOME='" + Home.Path().string() +
+                            "' GIT_CONFIG_NOSYSTEM=1 PATH='" + programDir +
+                            "':\"$PATH\" GIT_AUTHOR_NAME=t GIT_AUTHOR_EMAIL=t@example.org "
+                            "GIT_COMMITTER_NAME=t GIT_COMMITTER_EMAIL=t@example.org && ";
+    return system(("(" + env + commands + ") >>'" + Home.File("log") + "' 2>&1").c_str());
+  }
+
+  std::string Log() { return ReadWholeFile(Home.File("log")); }
+
+  TTempDir Home;
+  const std::string Repo = Home.File("repo"), Notes = Repo + "/notes.hushleaf";
+};
+
+TEST_F(CliMergeGit, TheDriverLineMergesTwoBranches) {
+  SaveTree("Work=1{Plans=p}; Home=h; Old=o", Notes);
+  ASSERT_EQ(Git("git add -A && git commit -qm base && git checkout -qb other"), 0);
+  SaveTree("Work=1{Plans=p; Ideas=i}; Home=theirs; Old=o", Notes);
+  ASSERT_EQ(Git("git commit -qam theirs && git checkout -q main"), 0);
+  SaveTree("Work=ours{Plans=p}; Home=h", Notes);
+  ASSERT_EQ(Git("git commit -qam ours"), 0);
+
+  EXPECT_EQ(Git("git merge -q --no-edit other"), 0) << Log();
+  EXPECT_EQ(LoadTree(Notes), "Work=ours{Plans=p; Ideas=i}; Home=theirs");
+  EXPECT_EQ(Git("git diff --quiet HEAD && git log --format=%P -1 | grep -q ' '"), 0)
       << "the merge is committed";
+}
+
+// The notebook changed with the program's own commands, as a person would: a rename and a move on
+// one branch, edits of the same entry's body on the other (another line) and on this one.
+TEST_F(CliMergeGit, ARenameOnOneBranchAndAnEditOnTheOtherGiveOneEntry) {
+  SaveTree("Work@1; Plans@2=line 1^line 2^line 3^", Notes);
+  ASSERT_EQ(Git("git add -A && git commit -qm base && git checkout -qb other"), 0);
+  ASSERT_EQ(Git("hushleaf-cli rename notes.hushleaf Plans Goals --password-file ~/.hushleaf-pass"
+                " && hushleaf-cli mv notes.hushleaf Goals Work --password-file ~/.hushleaf-pass"
+                " && printf 'line 1|line 2|line three|' | tr '|' '\\n' | hushleaf-cli edit "
+                "notes.hushleaf Work/Goals --body-file - --password-file ~/.hushleaf-pass"
+                " && git commit -qam theirs && git checkout -q main"),
+            0)
+      << Log();
+  ASSERT_EQ(Git("printf 'line one|line 2|line 3|' | tr '|' '\\n' | hushleaf-cli edit "
+                "notes.hushleaf Plans --body-file - --password-file ~/.hushleaf-pass"
+                " && git commit -qam ours"),
+            0)
+      << Log();
+
+  EXPECT_EQ(Git("git merge -q --no-edit other"), 0) << Log();
+  EXPECT_EQ(LoadTree(Notes), "Work{Goals=line one^line 2^line three^}");
 }
 
 } // namespace

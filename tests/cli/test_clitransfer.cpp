@@ -124,6 +124,8 @@ TEST_F(CliTransfer, JsonExportThenImportGivesBackTheSameTree) {
   ASSERT_EQ(Run({"import", "--json", json, "--output", copy}).Status, 0);
   EXPECT_EQ(TreeText(*LoadModel(copy, "secret")->Root()),
             TreeText(*LoadModel(Notebook, "secret")->Root()));
+  EXPECT_THAT(text, HasSubstr("\"id\": \""));
+  EXPECT_EQ(Run({"export", copy, "--json", "-"}).Out, text); // the identifiers came along
   const std::string fromStdin = Dir.File("stdin.hushleaf");
   const TCliRun piped = Run({"import", "--json", "-", "--output", fromStdin}, text);
   ASSERT_EQ(piped.Status, 0) << piped.Err;

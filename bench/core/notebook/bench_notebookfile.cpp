@@ -1,10 +1,12 @@
 // Loading and saving the large notebook, each beside a reference pipeline of well-known libraries
-// (OpenSSL for PBKDF2, Base64 and AES-256-GCM; pugixml for the XML) on the same data, and the peak
-// memory of a load as a multiple of the file size. Load and save run once more with every freed
-// block wiped, as in the program (the wiping allocator front is linked, switched on only there).
+// (OpenSSL for PBKDF2, Base64 and AES-256-GCM; pugixml for the XML) on the same data, the peak
+// memory of a load as a multiple of the file size, and a merge of two versions beside a load. Load
+// and save run once more with every freed block wiped, as in the program (the wiping allocator
+// front is linked, switched on only there).
 #include "core/crypto/usecret.h"
 #include "core/notebook/notebookgen.h"
 #include "core/notebook/unotebookfile.h"
+#include "core/notebook/unotebookmerge.h"
 #include "core/notebook/unotebookxml.h"
 #include "core/security/usecurity.h"
 #include "support/benchmain.h"
@@ -175,6 +177,59 @@ TBenchOp SaveReference() {
   return {[] { ReferenceSave(Folder + "/reference.hushleaf", XmlText); }, {}};
 }
 
+// One side of a merge: every step-th entry from offset on (in tree order, so spread over the tree)
+// gets a new first line (ours) or a new last line (theirs); with places, one in ten of those is
+// renamed and one in ten moved to the end of the top level.
+void ChangeSide(TDataModel &model, int offset, int step, bool ours, bool places) {
+  std::vector<TEntryTreeNode *> entries, pending{model.Root()};
+  while (!pending.empty()) {
+    TEntryTreeNode *entry = pending.back();
+    pending.pop_back();
+    if (entry != model.Root())
+      entries.push_back(entry);
+    for (int i = entry->ChildCount() - 1; i >= 0; --i)
+      pending.push_back(entry->GetChild(i));
+  }
+  int changed = 0;
+  for (std::size_t i = static_cast<std::size_t>(offset); i < entries.size();
+       i += static_cast<std::size_t>(step)) {
+    TEntryTreeNode *entry = entries[i];
+    std::string &body = entry->Content;
+    if (ours)
+      body.replace(0, body.find('\n'), "A first line changed here");
+    else
+      body.replace(body.rfind('\n') + 1, std::string::npos, "A last line changed there");
+    if (!places)
+      continue;
+    if (++changed % 10 == 3)
+      entry->Title += " (renamed)";
+    else if (changed % 10 == 7 && entry->ChildCount() == 0)
+      model.MoveNode(entry, nullptr, TDataModel::MoveToEnd);
+  }
+}
+
+// Two versions of the large notebook that grew apart from it, each side having changed half a
+// percent of the entries (one in a thousand on both sides, in other lines), merged with the trees
+// already read: what a merge adds to the loads of its notebooks.
+TBenchOp MergeOurs() {
+  auto base = std::make_shared<TDataModel>(), ours = std::make_shared<TDataModel>(),
+       theirs = std::make_shared<TDataModel>();
+  for (TDataModel *model : {base.get(), ours.get(), theirs.get()})
+    GenerateLargeNotebook(*model);
+  ChangeSide(*ours, 0, 200, true, true);
+  ChangeSide(*theirs, 100, 200, false, true);
+  ChangeSide(*theirs, 0, 1000, false, false); // entries ours changed too
+
+  return {[base, ours, theirs] {
+            TMergeResult merged = MergeEntryTrees(*base->Root(), *ours->Root(), *theirs->Root(),
+                                                  "{0} (changed elsewhere)");
+            if (!merged.Conflicts.empty())
+              throw std::runtime_error("the benchmark's merge has conflicts");
+            benchmark::DoNotOptimize(merged.Entries.data());
+          },
+          {}};
+}
+
 // Reading a deep notebook without titles must cost about what reading a flat one of the same size
 // does, although each entry of the deep one takes its title from the innermost.
 TBenchOp LoadUntitled(bool deep) {
@@ -238,6 +293,7 @@ int main(int argc, char **argv) {
   // What wiping freed memory costs the program: the same work with it on over with it off.
   AddRatio("notebook_load_50mb_wiping_freed", LoadOursWiping, LoadOurs, {.Rounds = 15});
   AddRatio("notebook_save_50mb_wiping_freed", SaveOursWiping, SaveOurs, {.Rounds = 31});
+  AddRatio("merge_50mb", MergeOurs, LoadOurs, {.Rounds = 9});
   AddRatio(
       "notebook_load_deep_untitled", [] { return LoadUntitled(true); },
       [] { return LoadUntitled(false); });

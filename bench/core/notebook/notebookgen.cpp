@@ -72,10 +72,20 @@ std::string Words(TRandom &random, std::size_t bytes, bool withQuery) {
   return text;
 }
 
+// Identifiers as files the program writes carry them, the same on every run (from their own
+// sequence, so the texts stay what they were).
+void GiveBenchId(TRandom &ids, TEntryTreeNode &entry) {
+  for (std::size_t half = 0; half < 2; ++half) {
+    const uint64_t bits = ids.Next();
+    for (std::size_t i = 0; i < 8; ++i)
+      entry.Id[8 * half + i] = static_cast<uint8_t>(bits >> (8 * i));
+  }
+}
+
 } // namespace
 
 void GenerateLargeNotebook(TDataModel &model, int entries) {
-  TRandom random(0x48757368u);
+  TRandom random(0x48757368u), ids(0x49647321u);
   model.Clear();
   std::vector<TEntryTreeNode *> recent;
   TEntryTreeNode *deep = nullptr;
@@ -92,6 +102,7 @@ void GenerateLargeNotebook(TDataModel &model, int entries) {
     const std::string title = Words(random, 8 + random.Below(30), false);
     TEntryTreeNode *entry =
         (parent ? parent : model.Root())->AddChild(std::make_unique<TEntryTreeNode>(title));
+    GiveBenchId(ids, *entry);
     // 500 to 9,500 bytes, 5,000 on average: 50 MB over the notebook.
     entry->Content = Words(random, 500 + random.Below(9000), random.Below(50) == 0);
     if (i >= branchFrom && depth <= 300)
@@ -103,7 +114,7 @@ void GenerateLargeNotebook(TDataModel &model, int entries) {
 }
 
 void GenerateKeptNotebook(TDataModel &model, int entries) {
-  TRandom random(0x4B657074u);
+  TRandom random(0x4B657074u), ids(0x49647322u);
   model.Clear();
   std::vector<TEntryTreeNode *> recent;
   constexpr int LongBodies = 30;
@@ -118,6 +129,7 @@ void GenerateKeptNotebook(TDataModel &model, int entries) {
     const std::string title = Words(random, 8 + random.Below(30), false);
     TEntryTreeNode *entry =
         (parent ? parent : model.Root())->AddChild(std::make_unique<TEntryTreeNode>(title));
+    GiveBenchId(ids, *entry);
     const bool longOne = withLong && i % longEvery == longEvery / 2;
     // 50 to 650 bytes, or 1 to 2 MB, the long ones evenly spread over that.
     const std::size_t longBytes = 1000000 + std::size_t(i / longEvery) * 1000000 / LongBodies;

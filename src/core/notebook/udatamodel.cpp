@@ -18,11 +18,14 @@ void TDataModel::CreateRootNode() {
 void TDataModel::AddDefaultNode() {
   auto entry = std::make_unique<TEntryTreeNode>(Translate("tree.defaultnode"));
   entry->Content = Translate("tree.defaultcontent");
+  entry->Id = NewEntryId();
   FRoot->AddChild(std::move(entry));
 }
 
 TEntryTreeNode *TDataModel::AddNode(TEntryTreeNode *parent, const std::string &title) {
-  return (parent ? parent : FRoot.get())->AddChild(std::make_unique<TEntryTreeNode>(title));
+  auto entry = std::make_unique<TEntryTreeNode>(title);
+  entry->Id = NewEntryId();
+  return (parent ? parent : FRoot.get())->AddChild(std::move(entry));
 }
 
 void TDataModel::DeleteNode(TEntryTreeNode *node) {

@@ -1,8 +1,9 @@
 #pragma once
-// One entry of a notebook: a title, a body, its attachments and its ordered children, which it
-// owns.
+// One entry of a notebook: a title, a body, its identity, its attachments and its ordered
+// children, which it owns.
 
 #include "core/notebook/uattachment.h"
+#include "core/notebook/uentryid.h"
 
 #include <climits>
 #include <cstddef>
@@ -33,6 +34,7 @@ public:
   std::string Content;
   // Files kept with the entry, in the order the user added them (uattachment.h).
   std::vector<TAttachment> Attachments;
+  TEntryId Id{}; // none until given (uentryid.h)
 
   // The entry whose child list holds this one; nullptr for the root and for a detached entry.
   TEntryTreeNode *Parent() const { return FParent; }

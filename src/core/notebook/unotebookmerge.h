@@ -3,32 +3,41 @@
 // we have them now (ours) and as the file has them now (theirs) become one new tree that keeps the
 // changes of both sides and never drops a text.
 //
-// Matching. An entry is known by its path of titles and, among siblings with the same title, by its
-// position: the k-th child titled "X" of a matched parent matches the k-th child titled "X" of that
-// parent on the other sides. Only the title and the body belong to an entry; a changed title or a
-// changed place makes it another entry (a rename or a move is a deletion plus an addition).
+// Matching. An entry is known by its identifier (uentryid.h), wherever each side keeps it: a
+// rename, a move or a reorder on one side and an edit on the other are one entry with both changes.
+// An entry that has no partner by identifier on another side (files written without identifiers get
+// new ones on every read) pairs by its path of titles: below entries that are paired, the k-th
+// unpaired child titled "X" on one side pairs with the k-th unpaired child titled "X" on the other;
+// pairs with the common version are made first. Entries that pair only by title treat a changed
+// title or a changed place as another entry (a deletion plus an addition).
 //
 // Rules, entry by entry:
 // - added on one side: kept, with everything below it.
 // - added on both sides at the same place: one entry when the bodies are equal; otherwise ours in
 //   place and theirs as the sibling right after it, titled from the caller's pattern (BothAdded).
 //   Their children merge below ours either way, entry by entry by the same rules.
-// - on both sides: the body changed on one side only is taken from that side; bodies changed alike
-//   on both sides are taken once; bodies changed differently keep ours in place and theirs as the
-//   marked sibling right after it (BothChanged). The marked sibling holds their body only: the
-//   children merge below our entry.
+// - on both sides: a title or body changed on one side only is taken from that side; changed alike
+//   on both sides, it is taken once. Bodies changed on both sides merge line by line against the
+//   common version (ulinemerge.h); when both changed the same lines, or the title was changed
+//   differently, or there is no common version, ours stays in place and theirs is the marked
+//   sibling right after it (BothChanged, BothAdded), titled from their title and holding their
+//   body only: the children merge below our entry.
+// - place: a move on one side is taken; when both sides moved the entry, ours wins, and so it does
+//   when the two sides' moves would put two entries each below the other.
 // - deleted on both sides: deleted.
-// - deleted on one side: deleted with its subtree, except every entry that the other side added or
-//   whose body it changed, which is kept together with the chain of its parents (as the other side
-//   has them), so no text is lost (OursDeleted, TheirsDeleted: reported once, at the topmost entry
-//   whose deletion was not carried out). A subtree the other side left alone goes.
-// - renames and moves: the old place counts as deleted, the new one as added. When the other side
-//   left the entry alone it appears once, where the moving side put it; when the other side changed
-//   it, both are kept: the changed one at the old place (reported as a deletion conflict) and the
-//   moved one at the new place.
-// - equal titles: deleting or reordering one of several siblings with the same title shifts the
-//   positions of the later ones, so they pair with different entries of the other side. Nothing is
-//   lost, but an old body may stay beside the new one, or show up twice (once marked).
+// - deleted on one side: deleted with its subtree, except every entry that the other side added,
+//   renamed, moved or whose body it changed, which is kept together with the chain of its parents
+//   (as the other side has them), so no text is lost (OursDeleted, TheirsDeleted: reported once, at
+//   the topmost entry whose deletion was not carried out). A subtree the other side left alone
+//   goes.
+// - renames and moves of entries paired by title only: the old place counts as deleted, the new one
+//   as added. When the other side left the entry alone it appears once, where the moving side put
+//   it; when the other side changed it, both are kept: the changed one at the old place (reported
+//   as a deletion conflict) and the moved one at the new place.
+// - equal titles (entries paired by title only): deleting or reordering one of several siblings
+//   with the same title shifts the positions of the later ones, so they pair with different entries
+//   of the other side. Nothing is lost, but an old body may stay beside the new one, or show up
+//   twice (once marked).
 //
 // Order of siblings: the order of ours, unless theirs changed the order of the entries it kept
 // from base and ours did not, in which case theirs' order is taken. The entries only the other
@@ -38,7 +47,11 @@
 // reordered, ours wins: order carries no text.
 //
 // The merge walks the trees without recursion, so a notebook 100,000 levels deep merges as well as
-// a flat one. The input trees are only read; the result shares nothing with them.
+// a flat one. The input trees are only read; the result shares nothing with them. Its entries keep
+// their identifiers (ours' where the sides' differ); the marked copies get new ones.
+//
+// The common version is the caller's: the version the window loaded, or BASE of `merge`. Two files
+// without a common one merge against an empty base (every entry counts as added on both sides).
 
 #include "core/notebook/uentrytreenode.h"
 

@@ -5,6 +5,7 @@
 #include "core/crypto/uloaderror.h"
 #include "core/io/ufileio.h"
 #include "core/io/ulargeheap.h"
+#include "core/notebook/uentryid.h"
 #include "core/security/uwipe.h"
 #include "core/text/uutf8.h"
 
@@ -270,7 +271,14 @@ std::size_t AttachmentsEstimate(const TEntryTreeNode &entry) {
 void AppendEntryHead(std::string &out, const TEntryTreeNode &entry, std::size_t depth) {
   const std::size_t indent = 4 + 2 * depth;
   AppendIndent(out, indent);
-  out += "<entry>\n";
+  if (HasEntryId(entry.Id)) {
+    // An attribute: the format's reading rules look only at elements, so any reader skips it.
+    out += "<entry id=\"";
+    out += EntryIdToHex(entry.Id);
+    out += "\">\n";
+  } else {
+    out += "<entry>\n";
+  }
   AppendIndent(out, indent + 2);
   out += "<title>";
   AppendEscaped(out, entry.Title);
@@ -533,6 +541,7 @@ std::vector<std::unique_ptr<TEntryTreeNode>> NotebookFromXml(std::string xml) {
       if (std::strcmp(name, "entry") == 0 && node.parent() == open.back().Element) {
         // A child entry of an entry being read (entries elsewhere are only searched for text).
         auto entry = std::make_unique<TEntryTreeNode>(std::string());
+        entry->Id = EntryIdFromHex(node.attribute("id").value());
         TEntryTreeNode *added = entry.get();
         if (TEntryTreeNode *parent = open.back().Entry)
           parent->AddChild(std::move(entry));
@@ -564,5 +573,7 @@ std::vector<std::unique_ptr<TEntryTreeNode>> NotebookFromXml(std::string xml) {
     leave(node);
     node = node.next_sibling();
   }
+  // Entries of files written without identifiers get theirs now.
+  GiveMissingEntryIds(result);
   return result;
 }

@@ -6,7 +6,9 @@
 TAddEntryCommand::TAddEntryCommand(INodeCommandTarget &target, TEntryTreeNode *parent, int index,
                                    std::string title, TEntryTreeNode *previous)
     : TNodeCommand(target), FParent(parent), FIndex(index), FPrevious(previous),
-      FHeld(std::make_unique<TEntryTreeNode>(std::move(title))) {}
+      FHeld(std::make_unique<TEntryTreeNode>(std::move(title))) {
+  FHeld->Id = NewEntryId();
+}
 
 TAddEntryCommand::~TAddEntryCommand() = default;
 

@@ -4,6 +4,7 @@
 #include "support/entrytreetext.h"
 #include "support/mergecases.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -101,7 +102,7 @@ TEST(MergeConflicts, PointAtTheEntriesThatShowThem) {
       const TEntryTreeNode *parent = conflict.Entry->Parent();
       ASSERT_EQ(conflict.Theirs->Parent(), parent);
       EXPECT_EQ(parent->IndexOfChild(conflict.Theirs), parent->IndexOfChild(conflict.Entry) + 1);
-      EXPECT_EQ(conflict.Theirs->Title, conflict.Entry->Title + " (changed elsewhere)");
+      EXPECT_THAT(conflict.Theirs->Title, testing::EndsWith(" (changed elsewhere)"));
       EXPECT_EQ(conflict.Theirs->ChildCount(), 0);
     }
   }
@@ -231,6 +232,35 @@ TEST(MergeResult, SharesNoEntryWithTheInputs) {
        {merged.Root->GetChild(0), merged.Root->GetChild(0)->GetChild(0),
         merged.Root->GetChild(0)->GetChild(1)})
     EXPECT_EQ(inputs.count(node), 0u);
+}
+
+TEST(MergeIdentities, EntriesKeepTheirIdentifiersAndMarkedCopiesGetNewOnes) {
+  const auto base = TreeFromText("A@1=1; B@2=x"), ours = TreeFromText("A@1=2; Z@2=x"),
+             theirs = TreeFromText("A@1=3; B@2=y");
+  const TMerged merged = Merge(*base, *ours, *theirs);
+  ASSERT_EQ(TreeToText(*merged.Root), "A=2; A (changed elsewhere)=3; Z=y");
+  EXPECT_EQ(merged.Root->GetChild(0)->Id, TestEntryId(1));
+  EXPECT_EQ(merged.Root->GetChild(2)->Id, TestEntryId(2));
+  const TEntryId copy = merged.Root->GetChild(1)->Id;
+  EXPECT_TRUE(HasEntryId(copy));
+  EXPECT_NE(copy, TestEntryId(1));
+  EXPECT_NE(copy, TestEntryId(2));
+}
+
+TEST(MergeIdentities, MovesThatPutTwoEntriesBelowEachOtherKeepOurs) {
+  const struct {
+    const char *Ours, *Theirs, *Expected;
+  } cases[] = {
+      {"A@1{B@2}", "B@2{A@1}", "A{B}"},
+      {"B@2{A@1}", "A@1{B@2}", "B{A}"},
+      {"A@1{B@2{C@3}}", "C@3{A@1}; B@2", "A{B{C}}"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Ours);
+    const TMerged merged =
+        Merge(*TreeFromText("A@1; B@2; C@3"), *TreeFromText(c.Ours), *TreeFromText(c.Theirs));
+    EXPECT_EQ(TreeToText(*merged.Root), c.Expected);
+  }
 }
 
 TEST(MergeResult, TheirTitleComesFromTheCallersPattern) {

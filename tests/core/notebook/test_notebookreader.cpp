@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -163,7 +164,12 @@ private:
       out += "<" + name + "/>";
       return;
     }
-    out += "<" + name + (name == "content" && Chance(50) ? " type=\"text\">" : ">");
+    std::string attributes;
+    if (name == "content" && Chance(50))
+      attributes = " type=\"text\"";
+    else if (name == "entry" && Chance(50))
+      attributes = Chance(80) ? " id=\"0123456789abcdef0123456789ABCDEF\"" : " id=\"x&amp;y\"";
+    out += "<" + name + attributes + ">";
     if (depth < 9)
       Content(out, depth);
     else if (Chance(70))
@@ -186,6 +192,46 @@ TEST(NotebookReader, AgreesWithTheSubtreeSearchOnRandomDocuments) {
   // The documents must exercise the reader: many entries, many with text found deeper down.
   EXPECT_GT(entries, 10000u);
   EXPECT_GT(FoundDeeper, 2000u) << entries;
+}
+
+// Identifiers are attributes, which the reading rules never look at: a reader that follows them
+// reads the same tree from a notebook written with identifiers as from one written without.
+TEST(NotebookReader, IdentifiersLeaveTheTreeOfTheReadingRulesAlone) {
+  TDataModel model;
+  model.Clear();
+  TEntryTreeNode *work = model.AddNode(nullptr, "Work");
+  work->Content = "line one\nline <two> & \"three\"";
+  model.AddNode(work, "Plans")->Content = "a";
+  model.AddNode(nullptr, "Home");
+  const std::string withIds = NotebookToXml(*model.Root());
+  ASSERT_NE(withIds.find("<entry id=\"" + EntryIdToHex(work->Id) + "\">"), std::string::npos);
+  std::string without = withIds;
+  for (std::size_t at; (at = without.find("<entry id=\"")) != std::string::npos;)
+    without.replace(at, 45, "<entry>");
+  ASSERT_EQ(without.find(" id="), std::string::npos);
+  EXPECT_EQ(ReferenceRead(withIds), ReferenceRead(without));
+  EXPECT_EQ(Flatten(NotebookFromXml(withIds)), ReferenceRead(without));
+}
+
+TEST(NotebookReader, KeepsIdentifiersAndGivesNewOnesWhereNoneIsUsable) {
+  const std::string a = "0123456789abcdef0123456789abcdef", b = "fedcba9876543210fedcba9876543210";
+  const TEntries entries =
+      NotebookFromXml("<xml><entry><entry id=\"" + a + "\"><title>a</title><entry id=\"" + b +
+                      "\"><title>b</title></entry></entry><entry><title>none</title></entry>"
+                      "<entry id=\"" +
+                      a +
+                      "\"><title>copy</title></entry><entry id=\"12\"><title>short</title></entry>"
+                      "<entry id=\"" +
+                      std::string(32, 'g') + "\"><title>not hex</title></entry></entry></xml>");
+  ASSERT_EQ(entries.size(), 5u);
+  EXPECT_EQ(EntryIdToHex(entries[0]->Id), a);
+  EXPECT_EQ(EntryIdToHex(entries[0]->GetChild(0)->Id), b);
+  std::set<std::string> ids{a, b};
+  for (std::size_t i = 1; i < entries.size(); ++i) {
+    SCOPED_TRACE(entries[i]->Title);
+    EXPECT_TRUE(HasEntryId(entries[i]->Id));
+    EXPECT_TRUE(ids.insert(EntryIdToHex(entries[i]->Id)).second); // new and unlike any other
+  }
 }
 
 TEST(NotebookReader, HandlesTitlesAndContentsFoundInsideOtherElements) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,22 @@ TEST(NotebookXml, WritesTheDocumentByteForByte) {
                                  "    </entry>\n"
                                  "  </entries>\n"
                                  "</xml>\n");
+}
+
+TEST(NotebookXml, WritesAnEntrysIdentifierAsAnAttributeAndReadsItBack) {
+  TEntryTreeNode root("R");
+  TEntryTreeNode *entry = root.AddChild(std::make_unique<TEntryTreeNode>("t"));
+  for (std::size_t i = 0; i < entry->Id.size(); ++i)
+    entry->Id[i] = static_cast<std::uint8_t>(0x10 * i + 0x0f - i);
+  const std::string xml = NotebookToXml(root);
+  EXPECT_NE(
+      xml.find(
+          "\n      <entry id=\"0f1e2d3c4b5a69788796a5b4c3d2e1f0\">\n        <title>t</title>\n"),
+      std::string::npos)
+      << xml;
+  const TEntries read = NotebookFromXml(xml);
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0]->Id, entry->Id);
 }
 
 TEST(NotebookXml, EscapesText) {

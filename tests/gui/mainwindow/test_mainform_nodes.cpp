@@ -71,8 +71,8 @@ protected:
     EXPECT_EQ(TreeTitles(), titles);
   }
 
-  // The whole notebook as text: one line per entry, indented by its level, with its body, as
-  // every reader of the model gets it.
+  // The whole notebook as text: one line per entry, indented by its level, with its body and its
+  // identifier ("none" where it lacks one), as every reader of the model gets it.
   std::string Snapshot() const {
     Form->Document().Model();
     std::string text;
@@ -83,7 +83,8 @@ protected:
       const auto [entry, level] = pending.back();
       pending.pop_back();
       text += std::string(2 * static_cast<std::size_t>(level), ' ') + entry->Title + " [" +
-              entry->Content + "]\n";
+              entry->Content + "] " +
+              (HasEntryId(entry->Id) ? EntryIdToHex(entry->Id) : std::string("none")) + "\n";
       for (int i = entry->ChildCount() - 1; i >= 0; --i)
         pending.emplace_back(entry->GetChild(i), level + 1);
     }
@@ -361,6 +362,7 @@ TEST_F(MainFormNodes, EveryNodeCommandIsUndoneAndRedone) {
     c.Run();
     const std::string after = Snapshot();
     ASSERT_NE(after, before);
+    EXPECT_EQ(after.find("] none"), std::string::npos) << after; // new entries have identifiers
     ASSERT_TRUE(Form->Modified());
     EXPECT_EQ(ViewState(), RebuildState(SelectedEntry()));
 

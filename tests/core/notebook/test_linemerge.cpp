@@ -1,0 +1,67 @@
+// The line-by-line three-way merge of bodies: a table of cases ("|" stands for a line feed).
+#include "core/notebook/ulinemerge.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+std::string Lines(std::string text) {
+  std::replace(text.begin(), text.end(), '|', '\n');
+  return text;
+}
+
+TEST(LineMerge, TakesChangesToDifferentLinesAndRefusesChangesToTheSame) {
+  const struct {
+    const char *Name, *Base, *Ours, *Theirs;
+    const char *Expected; // nullptr: a conflict
+  } cases[] = {
+      {"first and third line", "a|b|c|", "A|b|c|", "a|b|C|", "A|b|C|"},
+      {"one side only", "a|b|c|", "a|B|c|", "a|b|c|", "a|B|c|"},
+      {"the other side only", "a|b|c|", "a|b|c|", "a|B|c|", "a|B|c|"},
+      {"the same change on both", "a|b|c|", "a|B|c|", "a|B|c|", "a|B|c|"},
+      {"the same line differently", "a|b|c|", "a|X|c|", "a|Y|c|", nullptr},
+      {"neighbouring lines", "a|b|c|", "A|b|c|", "a|B|c|", nullptr},
+      {"insertions at both ends", "a|b|c|", "top|a|b|c|", "a|b|c|end|", "top|a|b|c|end|"},
+      {"insertions at the same place", "a|b|", "a|x|b|", "a|y|b|", nullptr},
+      {"the same insertion at the same place", "a|b|", "a|x|b|", "a|x|b|", "a|x|b|"},
+      {"a deletion and a change elsewhere", "a|b|c|d|", "a|c|d|", "a|b|c|D|", "a|c|D|"},
+      {"a deletion and a change of that line", "a|b|c|", "a|c|", "a|B|c|", nullptr},
+      {"deleted by both", "a|b|c|", "a|c|", "a|c|", "a|c|"},
+      {"a last line without a line feed", "a|b|c", "A|b|c", "a|b|c|", "A|b|c|"},
+      {"a last line changed on both", "a|b", "a|b|", "a|c", nullptr},
+      {"lines that repeat", "x|x|x|x|x|", "y|x|x|x|x|", "x|x|x|x|z|", "y|x|x|x|z|"},
+      {"from empty", "", "a|", "b|", nullptr},
+      {"emptied by one, changed by the other", "a|b|", "", "a|B|", nullptr},
+      {"emptied by one, left by the other", "a|b|", "", "a|b|", ""},
+      {"moved block against a change inside", "a|b|c|d|e|", "c|d|a|b|e|", "a|b|c|D|e|", nullptr},
+      {"many changes far apart", "1|2|3|4|5|6|7|8|9|10|11|12|", "1|B|3|4|5|F|7|8|9|J|11|12|",
+       "1|2|3|D|5|6|7|H|9|10|11|L|", "1|B|3|D|5|F|7|H|9|J|11|L|"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TLineMerge merged = MergeLines(Lines(c.Base), Lines(c.Ours), Lines(c.Theirs));
+    EXPECT_EQ(merged.Clean, c.Expected != nullptr);
+    if (c.Expected) {
+      EXPECT_EQ(merged.Text, Lines(c.Expected));
+    }
+  }
+}
+
+TEST(LineMerge, LongBodiesWithChangesFarApartMerge) {
+  std::string base;
+  for (int i = 0; i < 20000; ++i)
+    base += "line " + std::to_string(i) + "\n";
+  std::string ours = base, theirs = base;
+  ours.replace(ours.find("line 10\n"), 8, "ours 10\n");
+  theirs.replace(theirs.find("line 19990\n"), 11, "theirs 19990\n");
+  std::string expected = ours;
+  expected.replace(expected.find("line 19990\n"), 11, "theirs 19990\n");
+  const TLineMerge merged = MergeLines(base, ours, theirs);
+  EXPECT_TRUE(merged.Clean);
+  EXPECT_EQ(merged.Text, expected);
+}
+
+} // namespace
