@@ -7,6 +7,7 @@
 #include "core/notebook/unotebookdocument.h"
 #include "core/settings/usettings.h"
 #include "gui/editor/uhushleafeditor.h"
+#include "gui/export/uexportcommands.h"
 #include "gui/i18n/umessagesqt.h"
 #include "gui/i18n/uqttranslations.h"
 #include "gui/icons/uimagelist.h"
@@ -168,6 +169,7 @@ TMainForm::TMainForm(IDialogSeam *seam, const QStringList &arguments, QWidget *p
                    *FCommands, FPreview, findChild<QMenu *>(QStringLiteral("MenuView")),
                    [this] { return FCurrentEntry; },
                    [this](TEntryTreeNode *entry) { SelectEntry(entry, true); }});
+  SetUpExport({this, *FNotebook, *FSeam, ui->MenuFile, [this] { return FCurrentEntry; }});
   SetUpKeys();
   ApplyCaptions();
   SetUpAccessibility();
