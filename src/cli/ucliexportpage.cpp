@@ -44,7 +44,7 @@ TPdfFromHtml LoadPdfModule() {
   std::string reasons;
   for (const std::filesystem::path &candidate :
        {program.parent_path() / "hushleaf-pdf.so",
-        program.parent_path().parent_path() / "lib/hushleaf/hushleaf-pdf.so"}) {
+        program.parent_path().parent_path() / "lib/hushleaf/modules/hushleaf-pdf.so"}) {
     if (!std::filesystem::exists(candidate, error))
       continue;
     if (void *module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) {
