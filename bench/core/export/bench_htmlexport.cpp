@@ -1,7 +1,7 @@
 // The HTML export of a notebook of Markdown bodies, as MiB of body text per second. The bodies
 // mix the constructs a note holds (headings, lists, tables, code, links between entries).
 #include "core/export/uhtmlexport.h"
-#include "markdowngen.h"
+#include "markdown/markdowngen.h"
 #include "support/benchmain.h"
 
 #include <benchmark/benchmark.h>

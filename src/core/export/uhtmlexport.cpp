@@ -248,10 +248,14 @@ std::string ExportHtml(const TEntryTreeNode &root, const std::vector<const TEntr
     out += "<div class=\"entry\">\n<h" + std::to_string(level) + " id=\"e" +
            std::to_string(anchors.at(entry)) + "\">" + EscapeHtml(entry->Title) + "</h" +
            std::to_string(level) + ">\n";
-    const std::string markdown = LinksAsMarkdown(entry->Content, titles, anchors);
+    // Most bodies hold no link and are rendered as they are.
+    const bool hasLink = entry->Content.find("[[") != std::string::npos;
+    const std::string linked = hasLink ? LinksAsMarkdown(entry->Content, titles, anchors) : "";
+    const std::string &markdown = hasLink ? linked : entry->Content;
     rendered.clear();
     md_html(markdown.data(), static_cast<MD_SIZE>(markdown.size()), AppendOutput, &rendered,
             MD_DIALECT_GITHUB | MD_FLAG_NOHTML, MD_HTML_FLAG_SKIP_UTF8_BOM);
+    out.reserve(out.size() + rendered.size() + rendered.size() / 8);
     TBodyRewriter(*entry, depth, options.Images).Rewrite(rendered, out);
     out += "</div>\n";
   }
