@@ -7,6 +7,7 @@ packages=(
   cmake ninja-build g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6svg6 libgl-dev libx11-dev
   libpugixml-dev libutf8proc-dev libzxcvbn-dev nlohmann-json3-dev libattr1-dev
+  libmd4c-dev libmd4c-html0-dev # Markdown to HTML for the HTML export
   libsecret-1-dev # the key of an untitled notebook's recovery copy, in the Secret Service
   libhunspell-dev # spell checking
   hunspell-en-us hunspell-de-de # its dictionaries, which the program reads at run time
@@ -20,6 +21,7 @@ packages=(
   clang-format
   git # hushleaf-cli merge is tested as git's merge driver
   syncthing # hushleaf-cli resolve is tested on the conflict copy two real daemons make
+  poppler-utils # pdftotext: the PDF export's pages are read back in the tests
   acl # setfacl: saves are tested to keep a file's ACL
 )
 # Extra tool sets, asked for by the make targets that need them.

@@ -1,5 +1,6 @@
 // Moving notebooks in and out: export to Markdown files or JSON, import from them.
 #include "cli/uclicommands.h"
+#include "cli/ucliexportpage.h"
 #include "cli/uclijson.h"
 #include "cli/uclilockednotebook.h"
 #include "cli/uclimarkdown.h"
@@ -11,7 +12,8 @@
 
 int CommandExport(const TCliArgs &args, TCliIO &io) {
   const char *usage =
-      "hushleaf-cli export NOTEBOOK (--markdown DIR | --json FILE) [--force] [PASSWORD OPTION]";
+      "hushleaf-cli export NOTEBOOK (--markdown DIR | --json FILE | --html FILE [PATH] | "
+      "--pdf FILE [PATH]) [--force] [PASSWORD OPTION]";
   if (args.Help()) {
     io.Out << "usage: " << usage << "\n\n"
            << "Writes the whole notebook in plain text.\n"
@@ -23,16 +25,25 @@ int CommandExport(const TCliArgs &args, TCliIO &io) {
               "  --json FILE     the tree as JSON: {\"title\", \"content\", \"children\"} from "
               "the\n"
               "                  invisible root down; \"-\" writes to standard output\n"
+              "  --html FILE     one HTML page that loads nothing from elsewhere: a table of\n"
+              "                  contents, then every entry's title and its body rendered from\n"
+              "                  Markdown; with PATH only that entry and those below it; \"-\"\n"
+              "                  writes to standard output\n"
+              "  --pdf FILE      the same page as a PDF file, on A4 or Letter paper as the\n"
+              "                  locale has it (LC_MEASUREMENT), with page numbers\n"
               "  --force         export into a folder that is not empty, or replace FILE\n"
               "The exported text is not encrypted: choose where it goes with care.\n\n"
            << KPasswordHelp;
     return CliExitOk;
   }
-  args.ExpectPositionals(1, 1, usage);
   const auto markdown = args.Value("markdown");
-  const auto json = args.Value("json");
-  if (markdown.has_value() == json.has_value())
-    ThrowUsage("give either --markdown DIR or --json FILE; usage: " + std::string(usage));
+  const auto page = args.Value("html");
+  const auto pdf = args.Value("pdf");
+  const auto json = page ? page : pdf ? pdf : args.Value("json");
+  args.ExpectPositionals(1, page || pdf ? 2 : 1, usage);
+  if (markdown.has_value() + args.Has("json") + page.has_value() + pdf.has_value() != 1)
+    ThrowUsage("give one of --markdown DIR, --json FILE, --html FILE or --pdf FILE; usage: " +
+               std::string(usage));
   const bool force = args.Has("force");
   // Refuse before the password is asked when the result could not be written anyway.
   if (json && *json != "-" && !force && PathTaken(*json))
@@ -48,11 +59,15 @@ int CommandExport(const TCliArgs &args, TCliIO &io) {
   CheckEntryDepth(*model->Root());
   if (markdown) {
     ExportMarkdown(*model->Root(), *markdown, force);
-  } else if (*json == "-") {
-    io.Out << TreeToJson(*model->Root());
-  } else {
-    WriteOutputFile(*json, TreeToJson(*model->Root()), force);
+    return CliExitOk;
   }
+  const std::string text = page  ? ExportPageHtml(*model, args)
+                           : pdf ? ExportPagePdf(*model, args)
+                                 : TreeToJson(*model->Root());
+  if (*json == "-")
+    io.Out << text;
+  else
+    WriteOutputFile(*json, text, force);
   return CliExitOk;
 }
 

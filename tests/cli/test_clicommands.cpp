@@ -117,7 +117,7 @@ TEST_F(CliCommands, FileAndUsageErrorsHaveTheirStatus) {
       {{"ls", Notebook, "--password-file", "a", "--password-fd", "0"}, 2, "either"},
       {{"ls", Notebook, "--password-fd", "x"}, 2, "descriptor number"},
       {{"ls", Notebook, "--password-fd", "987"}, 2, "not open"},
-      {{"export", Notebook}, 2, "--markdown DIR or --json FILE"},
+      {{"export", Notebook}, 2, "give one of --markdown DIR, --json FILE"},
       {{"import", "--json", "x"}, 2, "--output"},
   };
   for (const TCase &c : cases) {

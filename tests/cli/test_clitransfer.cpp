@@ -14,6 +14,7 @@
 
 namespace fs = std::filesystem;
 using testing::HasSubstr;
+using testing::Not;
 
 namespace {
 
@@ -131,6 +132,48 @@ TEST_F(CliTransfer, JsonExportThenImportGivesBackTheSameTree) {
   ASSERT_EQ(piped.Status, 0) << piped.Err;
   EXPECT_EQ(TreeText(*LoadModel(fromStdin, "secret")->Root()),
             TreeText(*LoadModel(Notebook, "secret")->Root()));
+}
+
+TEST_F(CliTransfer, HtmlExportWritesTheNotebookOrOneBranchAsOnePage) {
+  SaveModel(*SmallModel(), Notebook, "secret");
+  const std::string page = Out.File("notes.html");
+  const TCliRun whole = Run({"export", "--html", page, Notebook});
+  ASSERT_EQ(whole.Status, 0) << whole.Err;
+  const std::string html = ReadWholeFile(page);
+  EXPECT_THAT(html, HasSubstr("<title>awkward</title>"));
+  EXPECT_THAT(html, HasSubstr("<h2 id=\"e2\">Plans</h2>\n<p>nothing about dairy</p>"));
+  EXPECT_THAT(html, HasSubstr("<h1 id=\"e4\">Home</h1>\n<p>second home</p>"));
+  struct stat info {};
+  ASSERT_EQ(stat(page.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  const TCliRun branch = Run({"export", "--html", "-", Notebook, "Work/Plans"});
+  ASSERT_EQ(branch.Status, 0) << branch.Err;
+  EXPECT_THAT(branch.Out, HasSubstr("<title>Plans</title>"));
+  EXPECT_THAT(branch.Out, HasSubstr("<h1 id=\"e1\">Plans</h1>"));
+  EXPECT_THAT(branch.Out, Not(HasSubstr("Work")));
+
+  // The same page in pages, painted by the module the command loads.
+  const std::string pdf = Out.File("notes.pdf");
+  const TCliRun printed = Run({"export", "--pdf", pdf, Notebook, "Work"});
+  ASSERT_EQ(printed.Status, 0) << printed.Err;
+  EXPECT_EQ(printed.Err, "");
+  EXPECT_EQ(ReadWholeFile(pdf).rfind("%PDF-", 0), 0u);
+
+  const struct {
+    std::vector<std::string> Args;
+    const char *Message;
+  } refused[] = {
+      {{"export", Notebook, "--html", page}, "--force"},
+      {{"export", Notebook, "--html", "-", "--json", "-"}, "give one of"},
+      {{"export", Notebook, "--json", "-", "Work"}, "usage"},
+      {{"export", Notebook, "--html", "-", "Nowhere"}, "Nowhere"},
+  };
+  for (const auto &run : refused) {
+    const TCliRun result = Run(run.Args);
+    EXPECT_EQ(result.Status, 2) << run.Message;
+    EXPECT_THAT(result.Err, HasSubstr(run.Message));
+  }
 }
 
 TEST_F(CliTransfer, NothingIsWrittenOverExistingFilesWithoutForce) {

@@ -8,6 +8,7 @@
 #include "core/settings/usettings.h"
 #include "gui/attachments/uattachmentpanel.h"
 #include "gui/editor/uhushleafeditor.h"
+#include "gui/export/uexportcommands.h"
 #include "gui/i18n/umessagesqt.h"
 #include "gui/i18n/uqttranslations.h"
 #include "gui/icons/uimagelist.h"
@@ -189,6 +190,7 @@ TMainForm::TMainForm(IDialogSeam *seam, const QStringList &arguments, QWidget *p
   // The shown entry's attachments under the editor; their changes are steps of the one timeline.
   new TAttachmentPanel({this, FSeam, *FNotebook, *FEditorBinding, *timeline, ui->FEditor,
                         ui->FTreeView, ui->MenuNode, FPreview});
+  SetUpExport({this, *FNotebook, *FSeam, ui->MenuFile, [this] { return FCurrentEntry; }});
   SetUpKeys();
   ApplyCaptions();
   SetUpAccessibility();

@@ -89,8 +89,9 @@ TEST_F(MainFormCommands, MenusPopupAndToolBarListTheirItemsInOrder) {
                                       "MenuHelp"}));
   EXPECT_EQ(ItemNames(Form->findChild<QMenu *>("MenuFile")),
             (std::vector<std::string>{"MenuFileNew", "MenuFileOpen", "MenuFileSave",
-                                      "MenuFileSaveAs", "MenuFileRestoreBackup", "-",
-                                      "MenuFileLock", "-", "MenuFileRecent", "-", "MenuFileExit"}));
+                                      "MenuFileSaveAs", "MenuFileRestoreBackup", "MenuFileExport",
+                                      "-", "ActionPrintPreview", "ActionPrint", "-", "MenuFileLock",
+                                      "-", "MenuFileRecent", "-", "MenuFileExit"}));
   EXPECT_EQ(ItemNames(Form->findChild<QMenu *>("MenuEdit")),
             (std::vector<std::string>{"MenuEditUndo", "MenuEditRedo", "-", "MenuEditCut",
                                       "MenuEditCopy", "MenuEditPaste"}));

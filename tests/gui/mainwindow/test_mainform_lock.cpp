@@ -73,7 +73,7 @@ protected:
     EXPECT_FALSE(Form->findChild<QSplitter *>("FSplitter")->isVisible());
     EXPECT_TRUE(LockWidget()->isVisible());
     for (const char *name : {"ActionNew", "ActionSave", "ActionSearch", "ActionTextEncryption",
-                             "ActionLock", "ActionAddChild"})
+                             "ActionLock", "ActionAddChild", "ActionPrint", "ActionPrintPreview"})
       EXPECT_FALSE(Action(name)->isEnabled()) << name;
     EXPECT_TRUE(Action("ActionExit")->isEnabled());
   }
