@@ -28,7 +28,7 @@ TPage MakePage(const TDataModel &model, const TCliArgs &args) {
       tops.push_back(root.GetChild(i));
     title = std::filesystem::path(args.Positionals()[0]).stem().string();
   }
-  return {ExportHtml(root, tops, {title, {}}), title};
+  return {ExportHtml(root, tops, {title, AttachmentImages()}), title};
 }
 
 using TPdfFromHtml = bool (*)(const std::string &html, const std::string &title, std::string &pdf,

@@ -1,5 +1,7 @@
 #include "core/export/uhtmlexport.h"
 
+#include "core/crypto/ucryptolayers.h"
+#include "core/notebook/uattachment.h"
 #include "core/notebook/ulinks.h"
 
 #include <md4c-html.h>
@@ -199,6 +201,16 @@ std::string EscapeHtml(std::string_view text) {
     }
   }
   return out;
+}
+
+THtmlImageSource AttachmentImages() {
+  return [](const TEntryTreeNode &entry, std::string_view name) {
+    const TAttachment *attachment = FindAttachment(entry, name);
+    if (!attachment || !IsImageMediaType(attachment->MediaType))
+      return std::string();
+    return "data:" + attachment->MediaType + ";base64," +
+           hushleaf::crypto::Base64Encode(attachment->Data);
+  };
 }
 
 std::string ExportHtml(const TEntryTreeNode &root, const std::vector<const TEntryTreeNode *> &tops,

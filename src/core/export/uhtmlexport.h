@@ -17,6 +17,10 @@
 using THtmlImageSource =
     std::function<std::string(const TEntryTreeNode &entry, std::string_view name)>;
 
+// Images from the entry's own attachments: an attachment of that name whose media type is an image
+// the program shows, as a data: URL.
+THtmlImageSource AttachmentImages();
+
 struct THtmlExportOptions {
   std::string Title; // the page's title
   // Where images come from; unset, every image is left out (its text stays).

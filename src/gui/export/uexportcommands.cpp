@@ -98,7 +98,7 @@ std::optional<TExportCommands::TPage> TExportCommands::ChoosePage() {
     tops.push_back(entry);
     title = entry->Title;
   }
-  return TPage{::ExportHtml(root, tops, {title, {}}), title};
+  return TPage{::ExportHtml(root, tops, {title, AttachmentImages()}), title};
 }
 
 void TExportCommands::WriteChosenFile(const char *titleKey, const char *filterKey,

@@ -127,6 +127,22 @@ TEST(HtmlExport, ImagesComeFromTheImageSourceAsDataUrlsOnly) {
   EXPECT_THAT(LoadingAttributes(html), testing::IsEmpty());
 }
 
+// The window and the CLI take images from the entry's attachments: only its own, only pictures.
+TEST(HtmlExport, AttachmentImagesAreTheEntrysOwnPictures) {
+  TEntryTreeNode root("");
+  TEntryTreeNode *shown =
+      Add(root, "T", "![a](pic.png) ![b](notes.txt) ![c](vector.svg) ![d](x.png)");
+  shown->Attachments.emplace_back("pic.png", "image/png", std::vector<uint8_t>{0xFF, 0x00, 0x41});
+  shown->Attachments.emplace_back("notes.txt", "text/plain", std::vector<uint8_t>{'h', 'i'});
+  shown->Attachments.emplace_back("vector.svg", "image/svg+xml", std::vector<uint8_t>{'<'});
+  Add(root, "Other", "")->Attachments.emplace_back("x.png", "image/png", std::vector<uint8_t>{1});
+  const std::string html = Page(root, AttachmentImages());
+  EXPECT_THAT(html, HasSubstr("<img src=\"data:image/png;base64,/wBB\" alt=\"a\">"));
+  EXPECT_THAT(html, HasSubstr("<img alt=\"b\">"));
+  EXPECT_THAT(html, HasSubstr("<img alt=\"c\">"));
+  EXPECT_THAT(html, HasSubstr("<img alt=\"d\">"));
+}
+
 TEST(HtmlExport, ABranchAThousandDeepIsWritten) {
   TEntryTreeNode root("");
   TEntryTreeNode *entry = &root;
