@@ -208,8 +208,7 @@ THtmlImageSource AttachmentImages() {
     const TAttachment *attachment = FindAttachment(entry, name);
     if (!attachment || !IsImageMediaType(attachment->MediaType))
       return std::string();
-    return "data:" + attachment->MediaType + ";base64," +
-           hushleaf::crypto::Base64Encode(attachment->Data);
+    return "data:" + attachment->MediaType + ";base64," + Base64Encode(attachment->Data);
   };
 }
 
