@@ -137,13 +137,17 @@ void TExportCommands::ExportPdf() {
                   pdf.toStdString());
 }
 
+void TExportCommands::PreparePrinter(QPrinter &printer, const TPage &page) {
+  printer.setPageSize(QPageSize(PaperForLocale(QLocale::system())));
+  printer.setDocName(QString::fromStdString(page.Title));
+}
+
 void TExportCommands::Print() {
   const auto page = ChoosePage();
   if (!page)
     return;
   QPrinter printer(QPrinter::HighResolution);
-  printer.setPageSize(QPageSize(PaperForLocale(QLocale::system())));
-  printer.setDocName(QString::fromStdString(page->Title));
+  PreparePrinter(printer, *page);
   QPrintDialog dialog(&printer, FParts.Window);
   dialog.setWindowTitle(TranslateQ("dialog.print.title"));
   dialog.setAccessibleName(TranslateQ("dialog.print.title"));
@@ -163,8 +167,7 @@ void TExportCommands::PrintPreview() {
   if (!page)
     return;
   QPrinter printer(QPrinter::HighResolution);
-  printer.setPageSize(QPageSize(PaperForLocale(QLocale::system())));
-  printer.setDocName(QString::fromStdString(page->Title));
+  PreparePrinter(printer, *page);
   QPrintPreviewDialog preview(&printer, FParts.Window);
   preview.setObjectName(QStringLiteral("PrintPreview"));
   preview.setWindowTitle(TranslateQ("dialog.printpreview.title"));

@@ -15,6 +15,7 @@ class IDialogSeam;
 class QAction;
 class QMainWindow;
 class QMenu;
+class QPrinter;
 class TEntryTreeNode;
 class TOpenNotebook;
 
@@ -45,6 +46,8 @@ private:
   // The page of the whole notebook or of the selected entry, as the user answers; nothing when
   // they cancel or the window is locked.
   std::optional<TPage> ChoosePage();
+  // The paper of the locale and the page's title as the document's name.
+  static void PreparePrinter(QPrinter &printer, const TPage &page);
   // Asks for the file name and writes data there.
   void WriteChosenFile(const char *titleKey, const char *filterKey, const QString &extension,
                        const std::string &data);
