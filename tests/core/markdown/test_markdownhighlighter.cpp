@@ -118,9 +118,10 @@ INSTANTIATE_TEST_SUITE_P(
         TLineCase{"go to https://x.org/a_b.", {{tkText, 6}, {tkLink, 17}, {tkText, 1}}},
         TLineCase{"(see http://x.org/(a)).", {{tkText, 5}, {tkLink, 16}, {tkText, 2}}},
         TLineCase{"https://x.org", {{tkLink, 13}}},
-        // Links to entries; an image "![[...]]" and what only looks like a link stay text.
+        // Links to entries; an attachment shown in place ("![[...]]") is an image reference,
+        // and what only looks like a link stays text.
         TLineCase{"see [[Plans|the plans]] and ![[pic.png]]",
-                  {{tkText, 4}, {tkEntryLink, 19}, {tkSpace, 1}, {tkText, 16}}},
+                  {{tkText, 4}, {tkEntryLink, 19}, {tkSpace, 1}, {tkText, 4}, {tkLink, 12}}},
         TLineCase{"x [[Work\\/Plans]]", {{tkText, 2}, {tkEntryLink, 15}}},
         TLineCase{"[[]] [[a [b]]", {{tkText, 13}}},
         TLineCase{"`a`https://x.org", {{tkCode, 3}, {tkLink, 13}}},
