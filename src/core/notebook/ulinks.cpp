@@ -296,6 +296,8 @@ void TLinkIndex::TreeChanged() {
   // Entries may have gone, and their addresses may come back for new ones: nothing kept is sure.
   FTitles.reset();
   FLinks.clear();
+  FUnread.clear();
+  FUnreadListed = false;
 }
 
 const TEntryTitleIndex &TLinkIndex::Titles() {
@@ -324,6 +326,26 @@ std::vector<TEntryTreeNode *> TLinkIndex::Backlinks(const TEntryTreeNode &target
     return true;
   });
   return sources;
+}
+
+bool TLinkIndex::ReadAhead(std::size_t maxBytes) {
+  if (!FUnreadListed) {
+    WalkTree(FRoot(), [this](TEntryTreeNode *entry) {
+      FUnread.push_back(entry);
+      return true;
+    });
+    std::reverse(FUnread.begin(), FUnread.end());
+    FUnreadListed = true;
+  }
+  Titles();
+  std::size_t read = 0;
+  while (!FUnread.empty() && read < maxBytes) {
+    const TEntryTreeNode *entry = FUnread.back();
+    FUnread.pop_back();
+    LinksOf(*entry);
+    read += entry->Content.size() + 1;
+  }
+  return FUnread.empty();
 }
 
 std::vector<TEntryTreeNode *> TLinkIndex::BacklinksInto(const TEntryTreeNode &subtree) {

@@ -91,6 +91,10 @@ public:
   // The same for target and every entry below it (what deleting target would break); entries
   // inside that subtree are not counted.
   std::vector<TEntryTreeNode *> BacklinksInto(const TEntryTreeNode &subtree);
+  // Reads the links of bodies not read yet, in tree order, until about maxBytes of them were
+  // read; true once every body has been. The first reading of a large notebook can so be spread
+  // over turns of an event loop; the answers above read whatever is still unread themselves.
+  bool ReadAhead(std::size_t maxBytes);
 
 private:
   const std::vector<TEntryLink> &LinksOf(const TEntryTreeNode &entry);
@@ -98,6 +102,10 @@ private:
   std::function<const TEntryTreeNode &()> FRoot;
   std::unique_ptr<TEntryTitleIndex> FTitles;
   std::unordered_map<const TEntryTreeNode *, std::vector<TEntryLink>> FLinks;
+  // ReadAhead's entries still to read, the next one last; listed at its first call after a
+  // change of the tree.
+  std::vector<const TEntryTreeNode *> FUnread;
+  bool FUnreadListed = false;
 };
 
 // Keeps links leading where they led across a rename or a move of one entry. Made before the

@@ -24,7 +24,10 @@ QString PathText(const TEntryTreeNode &entry) {
 TBacklinksPanel::TBacklinksPanel(TEntryLinks &links, std::function<TEntryTreeNode *()> current,
                                  QWidget *parent)
     : QWidget(parent), FLinks(links), FCurrent(std::move(current)), FCaption(new QLabel(this)),
-      FList(new QListWidget(this)) {
+      FList(new QListWidget(this)), FReading(new QTimer(this)) {
+  FReading->setSingleShot(true);
+  FReading->setInterval(0);
+  connect(FReading, &QTimer::timeout, this, &TBacklinksPanel::Refresh);
   setObjectName(QStringLiteral("FBacklinksPanel"));
   FList->setObjectName(QStringLiteral("FBacklinks"));
   FCaption->setText(TranslateQ("backlinks.caption"));
@@ -59,6 +62,13 @@ void TBacklinksPanel::Refresh() {
   const TEntryTreeNode *entry = FCurrent();
   if (!entry)
     return;
+  // Reading every body at once would hold up the window for a large notebook (after opening
+  // it, after each change of the tree): a few megabytes a turn until all are known.
+  constexpr std::size_t SliceBytes = 4u << 20;
+  if (!FLinks.ReadAhead(SliceBytes)) {
+    FReading->start();
+    return;
+  }
   for (TEntryTreeNode *source : FLinks.Backlinks(*entry)) {
     auto *item = new QListWidgetItem(QString::fromStdString(source->Title), FList);
     item->setToolTip(PathText(*source));

@@ -9,6 +9,7 @@
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
+class QTimer;
 class TEntryLinks;
 class TEntryTreeNode;
 
@@ -35,5 +36,7 @@ private:
   std::function<TEntryTreeNode *()> FCurrent;
   QLabel *FCaption;
   QListWidget *FList;
+  // Brings Refresh back while the links of a large notebook are first read, a slice a turn.
+  QTimer *FReading;
   bool FStale = true;
 };

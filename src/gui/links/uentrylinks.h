@@ -36,6 +36,8 @@ public:
   TEntryTreeNode *Resolve(std::string_view written);
   // The entries linking to entry, in tree order.
   std::vector<TEntryTreeNode *> Backlinks(const TEntryTreeNode &entry);
+  // Reads ahead about maxBytes of bodies whose links are not known yet; true once all are.
+  bool ReadAhead(std::size_t maxBytes) { return FIndex.ReadAhead(maxBytes); }
   // What a link to each entry is written as (the shortest target), sorted, for completion.
   QStringList Targets();
   // The question before deleting entry: the usual one, or one naming the entries linking into it.

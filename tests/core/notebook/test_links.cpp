@@ -200,6 +200,34 @@ TEST(EntryLinks, BacklinksFollowChanges) {
   EXPECT_EQ(index.Backlinks(*a), (TList{b, c, d}));
 }
 
+// The first reading can go in slices of about the size asked for, and the answers after it are
+// those of reading everything at once; a change of the tree starts it over.
+TEST(EntryLinks, ReadAheadGoesInSlicesAndStartsOverAfterATreeChange) {
+  TDataModel model;
+  model.Clear();
+  TEntryTreeNode *target = model.AddNode(nullptr, "T");
+  std::vector<TEntryTreeNode *> linking;
+  for (int i = 0; i < 6; ++i) {
+    TEntryTreeNode *entry = model.AddNode(nullptr, "E" + std::to_string(i));
+    model.SetNodeContent(entry, std::string(200, 'x') + (i % 2 ? " [[T]]" : ""));
+    if (i % 2)
+      linking.push_back(entry);
+  }
+  TLinkIndex index([&]() -> const TEntryTreeNode & { return *model.Root(); });
+  int calls = 1;
+  while (!index.ReadAhead(250))
+    ++calls;
+  EXPECT_GE(calls, 3) << "six bodies of 200 bytes and more, about 250 bytes a call";
+  EXPECT_EQ(index.Backlinks(*target), linking);
+
+  TEntryTreeNode *late = model.AddNode(nullptr, "Late");
+  model.SetNodeContent(late, "[[T]]");
+  index.TreeChanged();
+  EXPECT_TRUE(index.ReadAhead(1u << 20));
+  linking.push_back(late);
+  EXPECT_EQ(index.Backlinks(*target), linking);
+}
+
 TEST(EntryLinks, ChangeKeepingLinksOnlyWhenTheChangeHappens) {
   TDataModel model;
   model.Clear();
