@@ -373,9 +373,11 @@ bool TAttachmentPanel::TakeData(const QMimeData *mime, bool take) {
 bool TAttachmentPanel::eventFilter(QObject *watched, QEvent *event) {
   // Files dragged onto the tree go to the entry they are dropped on; the tree's own moves of
   // entries carry no files and pass on.
-  if (watched == FParts.Tree->viewport() &&
-      (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
-       event->type() == QEvent::Drop)) {
+  // The kind of event first: the tree is asked for its viewport only then, never while it is
+  // being torn down (its own events reach this filter until its viewport goes).
+  if ((event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
+       event->type() == QEvent::Drop) &&
+      watched == FParts.Tree->viewport()) {
     auto *drop = static_cast<QDropEvent *>(event);
     const QStringList files = LocalFiles(drop->mimeData());
     if (files.isEmpty() || FParts.Notebook.Locked())
