@@ -1,10 +1,12 @@
-// Moving notebooks in and out: export to Markdown files or JSON, import from them.
+// Moving notebooks in and out: export to Markdown files or JSON, import from them and from
+// CherryTree documents.
 #include "cli/uclicommands.h"
 #include "cli/ucliexportpage.h"
 #include "cli/uclijson.h"
 #include "cli/uclilockednotebook.h"
 #include "cli/uclimarkdown.h"
 #include "cli/uclinotebook.h"
+#include "core/import/ucherrytreeimport.h"
 #include "core/notebook/udatamodel.h"
 
 #include <filesystem>
@@ -71,9 +73,33 @@ int CommandExport(const TCliArgs &args, TCliIO &io) {
   return CliExitOk;
 }
 
+namespace {
+
+std::string Counted(int count, const char *one, const char *other) {
+  return std::to_string(count) + " " + (count == 1 ? one : other);
+}
+
+// Appends the document's top-level nodes to root; returns the summary line.
+std::string ImportCherryTree(const std::string &file, TEntryTreeNode &root) {
+  TCherryTreeImport imported;
+  try {
+    imported = ImportCherryTreeFile(file);
+  } catch (const ECherryTreeError &error) {
+    throw ECliError(error.Kind() == TCherryTreeFailure::Encrypted ? CliExitUsage : CliExitData,
+                    file + ": " + error.what());
+  }
+  for (auto &entry : imported.Entries)
+    root.AddChild(std::move(entry));
+  return "Imported " + file + ": " + Counted(imported.EntryCount, "entry", "entries") + ", " +
+         Counted(imported.AttachmentCount, "attachment", "attachments") + ", " +
+         Counted(imported.SkippedCount, "element skipped", "elements skipped") + ".\n";
+}
+
+} // namespace
+
 int CommandImport(const TCliArgs &args, TCliIO &io) {
-  const char *usage = "hushleaf-cli import (--markdown DIR | --json FILE) --output NOTEBOOK "
-                      "[--force] [PASSWORD OPTION]";
+  const char *usage = "hushleaf-cli import (--markdown DIR | --json FILE | --cherrytree FILE) "
+                      "--output NOTEBOOK [--force] [PASSWORD OPTION]";
   if (args.Help()) {
     io.Out << "usage: " << usage << "\n\n"
            << "Makes a new notebook from what export wrote, so that export then import gives "
@@ -84,6 +110,12 @@ int CommandImport(const TCliArgs &args, TCliIO &io) {
               "name\n"
               "                  and keeps its whole text as the body\n"
               "  --json FILE     JSON as export writes it; \"-\" reads standard input\n"
+              "  --cherrytree FILE\n"
+              "                  a CherryTree document, XML (.ctd) or SQLite (.ctb), not\n"
+              "                  password-protected: its nodes become entries, rich text\n"
+              "                  Markdown, code nodes fenced code, images attachments, tables\n"
+              "                  Markdown tables; what has no counterpart is left out and\n"
+              "                  counted. Prints what came in.\n"
               "  --output FILE   the notebook to write\n"
               "  --force         replace an existing notebook\n"
               "  --wait SECONDS  how long to wait while another program saves it (30)\n"
@@ -94,9 +126,11 @@ int CommandImport(const TCliArgs &args, TCliIO &io) {
   args.ExpectPositionals(0, 0, usage);
   const auto markdown = args.Value("markdown");
   const auto json = args.Value("json");
+  const auto cherry = args.Value("cherrytree");
   const auto output = args.Value("output");
-  if (markdown.has_value() == json.has_value())
-    ThrowUsage("give either --markdown DIR or --json FILE; usage: " + std::string(usage));
+  if (markdown.has_value() + json.has_value() + cherry.has_value() != 1)
+    ThrowUsage("give one of --markdown DIR, --json FILE or --cherrytree FILE; usage: " +
+               std::string(usage));
   if (!output)
     ThrowUsage("give --output NOTEBOOK; usage: " + std::string(usage));
   if (!args.Has("force") && PathTaken(*output))
@@ -107,8 +141,11 @@ int CommandImport(const TCliArgs &args, TCliIO &io) {
 
   TDataModel model;
   model.Clear(); // no default entry: the tree is what the input holds
+  std::string summary;
   if (markdown) {
     ImportMarkdown(*markdown, *model.Root(), io.Err);
+  } else if (cherry) {
+    summary = ImportCherryTree(*cherry, *model.Root());
   } else {
     JsonToTree(ReadInput(*json, io), *model.Root());
     if (!model.Root()->Content.empty())
@@ -123,5 +160,6 @@ int CommandImport(const TCliArgs &args, TCliIO &io) {
     ThrowUsage(*output + " exists; give --force to replace it");
   WarnAboutHardLinks(lock, *output, io.Err);
   SaveNotebook(model, *output, password);
+  io.Out << summary;
   return CliExitOk;
 }
