@@ -597,6 +597,7 @@ private:
       FOut += '\n';
     FOut += block;
     FAfterBlock = true;
+    FPrevious = TLineKind::Other;
   }
 
   std::string Inline(const TPiece &piece) const {
@@ -644,6 +645,18 @@ private:
     return shown;
   }
 
+  enum class TLineKind { Other, Text, List };
+
+  // Whether line begins as an item of a numbered list ("1. ", "2) ").
+  static bool Numbered(std::string_view line) {
+    std::size_t at = line.find_first_not_of(' ');
+    const std::size_t digits = at;
+    while (at < line.size() && line[at] >= '0' && line[at] <= '9')
+      ++at;
+    return at != digits && at + 1 < line.size() && (line[at] == '.' || line[at] == ')') &&
+           line[at + 1] == ' ';
+  }
+
   void EndLine() {
     // A block stands on its own line: the line break after it ends that line, with a blank line.
     if (FAfterBlock) {
@@ -674,6 +687,17 @@ private:
                              : line.find_first_not_of(" \t"));
     else if (prefix.empty() && (line.starts_with('#') || line.starts_with('>')))
       line.insert(0, 1, '\\');
+    // CherryTree shows every line as a line: consecutive text lines get Markdown's hard break
+    // (two blanks), and text after a list a blank line, so that it does not join the last item.
+    const TLineKind kind = heading                                              ? TLineKind::Other
+                           : !prefix.empty() || Numbered(line)                  ? TLineKind::List
+                           : line.find_first_not_of(" \t") == std::string::npos ? TLineKind::Other
+                                                                                : TLineKind::Text;
+    if (kind == TLineKind::Text && FPrevious == TLineKind::Text)
+      FOut.insert(FOut.size() - 1, "  ");
+    else if (kind == TLineKind::Text && FPrevious == TLineKind::List)
+      FOut += '\n';
+    FPrevious = kind;
     FOut += prefix + line + '\n';
     FLine.clear();
   }
@@ -684,6 +708,7 @@ private:
   std::vector<TPiece> FLine;
   std::string FOut;
   bool FAfterBlock = false;
+  TLineKind FPrevious = TLineKind::Other;
   int FImages = 0;
 };
 

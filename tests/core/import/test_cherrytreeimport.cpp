@@ -46,8 +46,9 @@ Plain, **bold**, *italic*, *underlined* and `mono_space`.
    - nested item
 1. one
 2. two
-See [the site](<https://example.org/page>) and [[Child A]].
-Picture: ![](image-1.png)
+
+See [the site](<https://example.org/page>) and [[Child A]].  
+Picture: ![](image-1.png)  
 Table:
 
 | Fruit | Count |
@@ -207,6 +208,9 @@ TEST(CherryTreeImport, RichTextBecomesMarkdown) {
       {"<rich_text family=\"monospace\">a`b</rich_text>", "``a`b``\n"},
       {"<rich_text scale=\"h3\">Three</rich_text>", "### Three\n"},
       {"<rich_text>☐ todo\n☑ done</rich_text>", "- [ ] todo\n- [x] done\n"},
+      // Every line stays a line: a hard break between text lines, a blank line after a list.
+      {"<rich_text>one\ntwo\n• item\n3) three\nafter\n\nnext</rich_text>",
+       "one  \ntwo\n- item\n3) three\n\nafter\n\nnext\n"},
       // A link to a node by another text; to a node that is not there, the text alone.
       {"<rich_text link=\"node 7\">see this</rich_text><rich_text> </rich_text>"
        "<rich_text link=\"node 99\">lost</rich_text>",
