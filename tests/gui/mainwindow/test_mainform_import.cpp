@@ -6,8 +6,6 @@
 
 #include <gmock/gmock.h>
 
-#include <cstdlib>
-
 using testing::HasSubstr;
 
 namespace {
@@ -15,8 +13,7 @@ namespace {
 class MainFormImport : public TMainFormTest {
 protected:
   static QString Fixture(const char *name) {
-    const char *data = std::getenv("HUSHLEAF_TEST_DATA");
-    return QString::fromUtf8(data ? data : "tests/data") + "/import/cherrytree/" + name;
+    return QStringLiteral(HUSHLEAF_CHERRYTREE_TEST_DATA "/") + QString::fromLatin1(name);
   }
   // Imports file through the menu, answering the file dialog and the message after it.
   void Import(const QString &file) {
