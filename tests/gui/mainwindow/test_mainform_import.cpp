@@ -66,4 +66,23 @@ TEST_F(MainFormImport, EncryptedDocumentIsRefusedWithTheWayOutInGerman) {
             "„sample.ctd“ importiert: 5 Einträge, 1 Anhang, 0 Elemente ausgelassen.");
 }
 
+TEST_F(MainFormImport, AttachmentsPastTheLimitBringInNothing) {
+  SetStoredValues({{"attachment.file.max.megabytes", "1"}});
+  Start();
+  const int before = Root()->ChildCount();
+  // An embedded file just over 1 MiB.
+  const std::string base64((std::size_t{1} << 20) / 3 * 4 + 8, 'A');
+  const std::string file = (Home.Path() / "big.ctd").string();
+  WriteWholeFile(file, "<cherrytree><node name=\"N\" prog_lang=\"custom-colors\">"
+                       "<encoded_png char_offset=\"0\" filename=\"big.bin\">" +
+                           base64 + "</encoded_png></node></cherrytree>");
+  Seam.QueueOpenFile(QString::fromStdString(file));
+  Seam.QueueMessage(TMsgAnswer::OK);
+  Action("ActionImportCherryTree")->trigger();
+  EXPECT_EQ(Root()->ChildCount(), before);
+  EXPECT_EQ(Seam.LastRequest().MsgKind, TMsgKind::Error);
+  EXPECT_THAT(Seam.LastRequest().Text.toStdString(),
+              HasSubstr("\"big.bin\" is larger than the 1 MiB"));
+}
+
 } // namespace
