@@ -360,7 +360,8 @@ bool SharedVersion(const TEntryTreeNode &ours, const TEntryTreeNode &theirs, std
       return;
     // The newer of the two sides' times: a text one side still holds is as new as can be there.
     const std::int64_t time = std::max(found->second.SavedAt, theirTime);
-    if (!best || time > bestTime) {
+    // Of equal times the later in their history is the newer (saved within one second).
+    if (!best || time >= bestTime) {
       best = &found->second;
       bestTime = time;
     }

@@ -240,6 +240,10 @@ TEST(EntryHistory, SharedVersionIsTheNewestTextBothSidesKnow) {
   theirs.History = {{10, "t", "first"}, {20, "t", "second"}, {30, "t", "theirs only"}};
   ASSERT_TRUE(SharedVersion(ours, theirs, title, content));
   EXPECT_EQ(content, "second");
+  // Saved within one second: the later of the history is the newer.
+  ours.History[0].SavedAt = theirs.History[0].SavedAt = 20;
+  ASSERT_TRUE(SharedVersion(ours, theirs, title, content));
+  EXPECT_EQ(content, "second");
   // Their old text is what we still have: ours did not change since.
   theirs.History.push_back({40, "t", "ours now"});
   ASSERT_TRUE(SharedVersion(ours, theirs, title, content));
