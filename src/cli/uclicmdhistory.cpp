@@ -55,8 +55,9 @@ int CommandHistory(const TCliArgs &args, TCliIO &io) {
     const auto [end, error] = std::from_chars(shown->data(), shown->data() + shown->size(), number);
     if (error != std::errc() || end != shown->data() + shown->size() || number < 1 ||
         number > entry.History.size())
-      ThrowUsage(TranslateFmt("cli.error.noversion", {args.Positionals()[1], *shown,
-                                                      std::to_string(entry.History.size())}));
+      ThrowUsage(
+          TranslatePlural("cli.error.noversion", static_cast<long long>(entry.History.size()),
+                          {args.Positionals()[1], *shown, std::to_string(entry.History.size())}));
     io.Out << entry.History[number - 1].Content;
     return CliExitOk;
   }

@@ -62,7 +62,8 @@ TEST_F(CliHistory, EditsAreRecordedAndListedOneALine) {
   for (const char *wrong : {"0", "3", "x"}) {
     const TCliRun refused = Run({"history", Notebook, "Job", "--show", wrong});
     EXPECT_EQ(refused.Status, CliExitUsage) << wrong;
-    EXPECT_THAT(refused.Err, HasSubstr(TranslateFmt("cli.error.noversion", {"Job", wrong, "2"})));
+    EXPECT_THAT(refused.Err,
+                HasSubstr(TranslatePlural("cli.error.noversion", 2, {"Job", wrong, "2"})));
   }
 }
 
