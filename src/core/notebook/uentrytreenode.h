@@ -1,12 +1,14 @@
 #pragma once
-// One entry of a notebook: a title, a body, its identity, its attachments and its ordered
-// children, which it owns.
+// One entry of a notebook: a title, a body, its identity, its attachments, its history and its
+// ordered children, which it owns.
 
 #include "core/notebook/uattachment.h"
+#include "core/notebook/uentryhistory.h"
 #include "core/notebook/uentryid.h"
 
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,7 +36,10 @@ public:
   std::string Content;
   // Files kept with the entry, in the order the user added them (uattachment.h).
   std::vector<TAttachment> Attachments;
-  TEntryId Id{}; // none until given (uentryid.h)
+  TEntryId Id{};                      // none until given (uentryid.h)
+  std::vector<TEntryVersion> History; // earlier versions, oldest first (uentryhistory.h)
+  // When Title and Content were saved as they are (seconds since the epoch, UTC); 0: not known.
+  std::int64_t SavedAt = 0;
 
   // The entry whose child list holds this one; nullptr for the root and for a detached entry.
   TEntryTreeNode *Parent() const { return FParent; }

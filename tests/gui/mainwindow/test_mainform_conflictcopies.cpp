@@ -162,9 +162,11 @@ TEST_F(MainFormConflictCopies, ACopyAppearingBesideUnsavedChangesWaitsForTheSave
   Action("ActionSave")->trigger();
   QTRY_VERIFY(!fs::exists(Syncthing));
   const std::vector<std::string> entries = FileEntries(Notebook);
-  ASSERT_EQ(entries.size(), 3u);
+  // The copy's "A" is the text the save replaced, which is in A's history now: the merge takes
+  // that as the common version, so only the copy's new entry comes in, and nothing sits beside A.
+  ASSERT_EQ(entries.size(), 2u);
   EXPECT_TRUE(entries[0].starts_with("A=typed a")) << entries[0];
-  EXPECT_EQ(entries[2], "S=from the copy");
+  EXPECT_EQ(entries[1], "S=from the copy");
   EXPECT_FALSE(Form->Modified());
   EXPECT_EQ(Kept().size(), 1u);
 }
