@@ -28,6 +28,7 @@
 #include "gui/mainwindow/uwindowplacement.h"
 #include "gui/platform/ucorebridge.h"
 #include "gui/platform/ufontwarmup.h"
+#include "gui/trash/utrashwindow.h"
 
 #include <QApplication>
 #include <QFile>
@@ -191,6 +192,9 @@ TMainForm::TMainForm(IDialogSeam *seam, const QStringList &arguments, QWidget *p
   new TAttachmentPanel({this, FSeam, *FNotebook, *FEditorBinding, *timeline, ui->FEditor,
                         ui->FTreeView, ui->MenuNode, FPreview});
   SetUpExport({this, *FNotebook, *FSeam, ui->MenuFile, [this] { return FCurrentEntry; }});
+  // Entry > Trash…: the deleted entries, restored as steps of the one timeline.
+  SetUpTrash({this, FSeam, *FNotebook, *timeline, *FExpansion, ui->MenuNode,
+              [this] { return FTreeModel->Model(); }});
   SetUpKeys();
   ApplyCaptions();
   SetUpAccessibility();
