@@ -71,8 +71,8 @@ TEST_F(CliTrash, RestoreWhereTheParentIsGoneAndPurge) {
   EXPECT_EQ(TrashList(), "");
 }
 
-TEST_F(CliTrash, TheManualAndCompletionKnowTheCommands) {
-  const std::string help = Run({"--help"}).Out;
+TEST_F(CliTrash, TheOverviewAndRmsHelpNameThem) {
+  const std::string help = RunInProcess({"--help"}).Out;
   for (const char *command : {"trash", "restore", "empty-trash"})
     EXPECT_NE(help.find(command), std::string::npos) << command;
   EXPECT_NE(RunInProcess({"rm", "--help"}).Out.find("--purge"), std::string::npos);
