@@ -6,6 +6,7 @@
 #include "core/i18n/umessages.h"
 #include "core/io/ufileio.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -31,8 +32,12 @@ const char *const KStatusHelp =
 
 void PrintOverview(std::ostream &out) {
   out << "usage: hushleaf-cli COMMAND [ARGUMENTS]\n\n" << KCliPurpose << "\n\nCommands:\n";
+  // The summaries line up two places after the longest name.
+  std::size_t column = 0;
   for (const TCliCommand &command : CliCommands())
-    out << "  " << command.Name << std::string(10 - std::strlen(command.Name), ' ')
+    column = std::max(column, std::strlen(command.Name) + 2);
+  for (const TCliCommand &command : CliCommands())
+    out << "  " << command.Name << std::string(column - std::strlen(command.Name), ' ')
         << command.Summary << "\n";
   out << KStatusHelp;
 }
@@ -104,8 +109,13 @@ const std::vector<TCliCommand> &CliCommands() {
        CommandRename},
       {"mv", "move an entry under another parent", WithWaitOption(WithPasswordOptions({})),
        CommandMv},
-      {"rm", "remove an entry with everything below it", WithWaitOption(WithPasswordOptions({})),
-       CommandRm},
+      {"rm", "move an entry with everything below it to the trash",
+       WithWaitOption(WithPasswordOptions({{"purge"}})), CommandRm},
+      {"trash", "list the entries in a notebook's trash", WithPasswordOptions({}), CommandTrash},
+      {"restore", "put an entry from the trash back", WithWaitOption(WithPasswordOptions({})),
+       CommandRestore},
+      {"empty-trash", "remove the entries in the trash for good",
+       WithWaitOption(WithPasswordOptions({})), CommandEmptyTrash},
       {"attach", "keep a file with an entry",
        WithWaitOption(WithPasswordOptions({{"name", TCliValue::Text}})), CommandAttach},
       {"detach", "remove an attachment from an entry", WithWaitOption(WithPasswordOptions({})),

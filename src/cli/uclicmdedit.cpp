@@ -146,12 +146,19 @@ int CommandMv(const TCliArgs &args, TCliIO &io) {
 }
 
 int CommandRm(const TCliArgs &args, TCliIO &io) {
-  const char *usage = "hushleaf-cli rm NOTEBOOK PATH [PASSWORD OPTION]";
-  if (PrintHelp(args, io, usage, "Removes the entry at PATH with everything below it.\n"))
+  const char *usage = "hushleaf-cli rm NOTEBOOK PATH [--purge] [PASSWORD OPTION]";
+  if (PrintHelp(args, io, usage,
+                "Moves the entry at PATH with everything below it to the notebook's trash, from\n"
+                "where restore brings it back (see trash).\n"
+                "  --purge         remove it for good instead\n"))
     return CliExitOk;
   args.ExpectPositionals(2, 2, usage);
   return EditUnderLock(args, io, [&](TDataModel &model, const TEditInput &) {
-    model.DeleteNode(&ResolveEntryPath(*model.Root(), args.Positionals()[1]));
+    TEntryTreeNode *entry = &ResolveEntryPath(*model.Root(), args.Positionals()[1]);
+    if (args.Has("purge"))
+      model.DeleteNode(entry);
+    else
+      MoveToTrash(model, entry, TrashClockNow());
   });
 }
 

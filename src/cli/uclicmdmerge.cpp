@@ -5,6 +5,7 @@
 #include "cli/uclipath.h"
 #include "core/notebook/udatamodel.h"
 #include "core/notebook/unotebookmerge.h"
+#include "core/notebook/utrashmerge.h"
 
 #include <ostream>
 #include <sys/stat.h>
@@ -105,9 +106,12 @@ int CommandMerge(const TCliArgs &args, TCliIO &io) {
   CheckEntryDepth(*merged.Root());
   TMergeResult result =
       MergeEntryTrees(*base->Root(), *merged.Root(), *theirs->Root(), KMergeTheirsTitle);
+  TTrash oursTrash;
+  std::swap(oursTrash, merged.Trash());
   merged.Clear();
   for (auto &entry : result.Entries)
     merged.Root()->AddChild(std::move(entry));
+  MergeTrash(&base->Trash(), oursTrash, theirs->Trash(), *merged.Root(), merged.Trash());
   ours.Save(io.Err);
   ReportMerge(result, io.Err);
   return CliExitOk;

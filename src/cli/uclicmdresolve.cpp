@@ -10,6 +10,7 @@
 #include "core/notebook/udatamodel.h"
 #include "core/notebook/unotebookcopies.h"
 #include "core/notebook/unotebookfile.h"
+#include "core/notebook/utrashmerge.h"
 
 #include <memory>
 #include <ostream>
@@ -136,7 +137,10 @@ int CommandResolve(const TCliArgs &args, TCliIO &io) {
       TEntryTreeNode merged("");
       for (auto &entry : result.Entries)
         merged.AddChild(std::move(entry));
-      const bool same = SameEntryTrees(*model.Root(), merged);
+      TTrash trash;
+      MergeTrash(nullptr, model.Trash(), copy.Model->Trash(), merged, trash);
+      const bool same =
+          SameEntryTrees(*model.Root(), merged) && trash.Count() == model.Trash().Count();
       changed = changed || !same;
       conflicts += static_cast<int>(result.Conflicts.size());
       io.Out << "merged " << Printable(copy.Path) << (same ? " (nothing new in it)" : "") << "\n";
@@ -148,6 +152,7 @@ int CommandResolve(const TCliArgs &args, TCliIO &io) {
       model.Clear();
       while (merged.ChildCount() > 0)
         model.Root()->AddChild(merged.RemoveChild(merged.GetChild(0)));
+      std::swap(model.Trash(), trash);
     }
     // A notebook the copies added nothing to stays the file it is: rewriting it would only give
     // the sync program a new version to pass on.

@@ -41,6 +41,9 @@ int CommandEdit(const TCliArgs &args, TCliIO &io);
 int CommandRename(const TCliArgs &args, TCliIO &io);
 int CommandMv(const TCliArgs &args, TCliIO &io);
 int CommandRm(const TCliArgs &args, TCliIO &io);
+int CommandTrash(const TCliArgs &args, TCliIO &io);
+int CommandRestore(const TCliArgs &args, TCliIO &io);
+int CommandEmptyTrash(const TCliArgs &args, TCliIO &io);
 int CommandAttach(const TCliArgs &args, TCliIO &io);
 int CommandDetach(const TCliArgs &args, TCliIO &io);
 

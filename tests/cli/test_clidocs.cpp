@@ -67,7 +67,8 @@ TEST(CliDocs, ManualPageNamesEveryCommandAndOption) {
                               ".SH PASSWORDS\n", ".SH SEE ALSO\n"})
     EXPECT_THAT(page, HasSubstr(section));
   for (const TCliCommand &command : CliCommands()) {
-    EXPECT_THAT(page, HasSubstr(".SS " + std::string(command.Name) + "\n"));
+    // A name with a hyphen is written as groff prints it as typed.
+    EXPECT_THAT(page, HasSubstr(".SS " + RoffOption(command.Name) + "\n"));
     for (const TCliOption &option : command.Options)
       EXPECT_THAT(page, HasSubstr("\\fB" + RoffOption("--" + option.Name) + "\\fR"))
           << command.Name;

@@ -86,5 +86,6 @@ bool TDataModel::MoveNode(TEntryTreeNode *entry, TEntryTreeNode *newParent, int 
 }
 
 void TDataModel::Clear() {
+  FTrash.Clear();
   CreateRootNode();
 }

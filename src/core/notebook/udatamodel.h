@@ -5,6 +5,7 @@
 // password, and whoever changes the tree refreshes its own views.
 
 #include "core/notebook/uentrytreenode.h"
+#include "core/notebook/utrash.h"
 
 #include <limits>
 #include <memory>
@@ -20,6 +21,9 @@ public:
   TDataModel &operator=(const TDataModel &) = delete;
 
   TEntryTreeNode *Root() const { return FRoot.get(); }
+  // The deleted entries kept for restoring (utrash.h); empty in a new notebook.
+  TTrash &Trash() { return FTrash; }
+  const TTrash &Trash() const { return FTrash; }
 
   // Appends a new entry as the last child of parent (of the root when parent is nullptr).
   TEntryTreeNode *AddNode(TEntryTreeNode *parent, const std::string &title);
@@ -36,7 +40,7 @@ public:
   bool MoveNode(TEntryTreeNode *entry, TEntryTreeNode *newParent, int index);
   // Whether MoveNode with these arguments would move; changes nothing.
   bool CanMoveNode(const TEntryTreeNode *entry, const TEntryTreeNode *newParent, int index) const;
-  // A fresh root without children.
+  // A fresh root without children, and an empty trash.
   void Clear();
 
 private:
@@ -45,4 +49,5 @@ private:
   bool Contains(const TEntryTreeNode *node) const;
 
   std::unique_ptr<TEntryTreeNode> FRoot;
+  TTrash FTrash;
 };

@@ -12,6 +12,7 @@
 #include "core/notebook/unotebookfile.h"
 #include "core/notebook/unotebookmerge.h"
 #include "core/notebook/unotebookxml.h"
+#include "core/notebook/utrashmerge.h"
 #include "core/security/uwipe.h"
 
 #include <cerrno>
@@ -270,7 +271,7 @@ TNotebookDocument::TFileMerge TNotebookDocument::MergeFileChanges(const std::str
   TSecret taken;
   if (!theirsPassword.Empty() && theirsPassword.View() != FPassword.View())
     taken.Assign(theirsPassword.View());
-  TFileMerge done = MergeIntoModel(*theirs.Root(), theirsTitle);
+  TFileMerge done = MergeIntoModel(theirs, theirsTitle);
   // Nothing below can fail.
   if (!taken.Empty()) {
     FPassword = std::move(taken);
@@ -286,26 +287,27 @@ TNotebookDocument::TFileMerge TNotebookDocument::MergeCopy(const TDataModel &cop
   if (FLocked)
     throw std::logic_error("TNotebookDocument::MergeCopy: the notebook is locked");
   FlushEdits();
-  return MergeIntoModel(*copy.Root(), theirsTitle);
+  return MergeIntoModel(copy, theirsTitle);
 }
 
-TNotebookDocument::TFileMerge TNotebookDocument::MergeIntoModel(const TEntryTreeNode &theirs,
+TNotebookDocument::TFileMerge TNotebookDocument::MergeIntoModel(const TDataModel &theirs,
                                                                 const std::string &theirsTitle) {
   TDataModel base;
   base.Clear();
   if (!FBase.empty() && !FPassword.Empty()) {
     try {
-      for (auto &entry : NotebookFromXml(OpenArmored(FBase, FPassword.View())))
+      for (auto &entry : NotebookFromXml(OpenArmored(FBase, FPassword.View()), base.Trash()))
         base.Root()->AddChild(std::move(entry));
     } catch (const ELoadError &) {
       base.Clear();
     }
   }
-  TMergeResult result = MergeEntryTrees(*base.Root(), *FModel->Root(), theirs, theirsTitle);
+  TMergeResult result = MergeEntryTrees(*base.Root(), *FModel->Root(), *theirs.Root(), theirsTitle);
   auto merged = std::make_unique<TDataModel>();
   merged->Clear();
   for (auto &entry : result.Entries)
     merged->Root()->AddChild(std::move(entry));
+  MergeTrash(&base.Trash(), FModel->Trash(), theirs.Trash(), *merged->Root(), merged->Trash());
   TFileMerge done;
   done.Conflicts = static_cast<int>(result.Conflicts.size());
   std::swap(FModel, merged);
@@ -339,7 +341,7 @@ std::unique_ptr<TDataModel> TNotebookDocument::Lock() {
     RecordReplacedVersions();
   std::string locked;
   {
-    std::string xml = NotebookToXml(*FModel->Root());
+    std::string xml = NotebookToXml(*FModel->Root(), FModel->Trash());
     TWipeText wipeXml(xml);
     locked = EncryptArmoredFile(xml, FPassword.View());
   }
@@ -357,11 +359,13 @@ std::unique_ptr<TDataModel> TNotebookDocument::Unlock(TSecret password) {
   if (!FLocked)
     throw std::logic_error("TNotebookDocument::Unlock: the notebook is not locked");
   // A copy: a failed attempt leaves the text it decrypts in damaged.
-  auto entries = NotebookFromXml(OpenArmored(std::string(FLockedText), password.View()));
+  TTrash trash;
+  auto entries = NotebookFromXml(OpenArmored(std::string(FLockedText), password.View()), trash);
   auto restored = std::make_unique<TDataModel>();
   restored->Clear();
   for (auto &entry : entries)
     restored->Root()->AddChild(std::move(entry));
+  std::swap(restored->Trash(), trash);
   FLockedText.clear();
   FLocked = false;
   FPassword = std::move(password);

@@ -214,9 +214,10 @@ private:
   // Whether the file described by info (whose bytes read() gives) is the one FIdentity
   // describes; the same bytes under new metadata become the remembered identity.
   bool IsKnownFile(const struct stat &info, const std::function<std::string()> &read);
-  // Merges theirs into the model against the base (BaseText() opened with the password) and marks
-  // the notebook modified. Before it replaces the model nothing has changed; after, nothing fails.
-  TFileMerge MergeIntoModel(const TEntryTreeNode &theirs, const std::string &theirsTitle);
+  // Merges theirs into the model against the base (BaseText() opened with the password), trees
+  // and trashes (utrashmerge.h), and marks the notebook modified. Before it replaces the model
+  // nothing has changed; after, nothing fails.
+  TFileMerge MergeIntoModel(const TDataModel &theirs, const std::string &theirsTitle);
   // Returns the backup's path when it is a second name of the file rather than a copy.
   std::string KeepBackupOf(const std::string &fileName);
   void SetIdentity(const TFileIdentity &identity, bool hashed);

@@ -56,9 +56,9 @@ TFileIdentity WrittenIdentity(const std::string &fileName, const TSHA256Digest &
 
 // Writes root's notebook to fileName. With kept, the file's bytes and identity (without hash) go
 // there; otherwise the identity, with its hash, goes to identity when given.
-void SaveNotebook(const TEntryTreeNode &root, const std::string &fileName, const TSecret &password,
+void SaveNotebook(const TDataModel &model, const std::string &fileName, const TSecret &password,
                   TFileIdentity *identity, TKeptNotebookFile *kept) {
-  std::string xml = NotebookToXml(root);
+  std::string xml = NotebookToXml(*model.Root(), model.Trash());
   TWipeText wipeXml(xml);
   std::string armored = EncryptArmoredFile(xml, password.View());
   if (kept) {
@@ -85,22 +85,24 @@ std::string ReadNotebookFile(const std::string &fileName, struct stat &info) {
   }
 }
 
-void ReplaceEntries(TDataModel &model, std::vector<std::unique_ptr<TEntryTreeNode>> entries) {
+void ReplaceEntries(TDataModel &model, std::vector<std::unique_ptr<TEntryTreeNode>> entries,
+                    TTrash &trash) {
   model.Clear();
   for (auto &entry : entries)
     model.Root()->AddChild(std::move(entry));
+  std::swap(model.Trash(), trash);
 }
 
 } // namespace
 
 void SaveNotebookFile(const TDataModel &model, const std::string &fileName, const TSecret &password,
                       TFileIdentity *identity) {
-  SaveNotebook(*model.Root(), fileName, password, identity, nullptr);
+  SaveNotebook(model, fileName, password, identity, nullptr);
 }
 
 void SaveNotebookFile(const TDataModel &model, const std::string &fileName, const TSecret &password,
                       TKeptNotebookFile &file) {
-  SaveNotebook(*model.Root(), fileName, password, nullptr, &file);
+  SaveNotebook(model, fileName, password, nullptr, &file);
 }
 
 void SaveArmoredNotebook(const std::string &fileName, const std::string &armored,
@@ -118,6 +120,7 @@ void LoadNotebookFile(TDataModel &model, const std::string &fileName, const TSec
   // Everything that can fail runs before the tree is touched; each buffer goes as soon as it has
   // been used, to keep the peak memory of a large notebook low.
   std::vector<std::unique_ptr<TEntryTreeNode>> entries;
+  TTrash trash;
   TFileIdentity read;
   {
     struct stat info {};
@@ -126,9 +129,9 @@ void LoadNotebookFile(TDataModel &model, const std::string &fileName, const TSec
       read = FileIdentityOf(info, text);
     // The file's text is decoded and decrypted in its own buffer, which then holds the XML.
     // NotebookFromXml wipes the text when done with it.
-    entries = NotebookFromXml(OpenArmored(std::move(text), password.View()));
+    entries = NotebookFromXml(OpenArmored(std::move(text), password.View()), trash);
   }
-  ReplaceEntries(model, std::move(entries));
+  ReplaceEntries(model, std::move(entries), trash);
   if (identity)
     *identity = read;
 }
@@ -138,7 +141,9 @@ void LoadNotebookFile(TDataModel &model, const std::string &fileName, const TSec
   struct stat info {};
   std::string text = ReadNotebookFile(fileName, info);
   // Decrypted into a buffer of its own (which NotebookFromXml wipes): the bytes stay as read.
-  ReplaceEntries(model, NotebookFromXml(OpenArmored(text, password.View())));
+  TTrash trash;
+  auto entries = NotebookFromXml(OpenArmored(text, password.View()), trash);
+  ReplaceEntries(model, std::move(entries), trash);
   file.Identity = FileIdentityOf(info, TSHA256Digest{});
   file.Bytes = std::move(text);
 }

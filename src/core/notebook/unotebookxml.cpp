@@ -6,6 +6,7 @@
 #include "core/io/ufileio.h"
 #include "core/io/ulargeheap.h"
 #include "core/notebook/uentryid.h"
+#include "core/notebook/utrash.h"
 #include "core/security/uwipe.h"
 #include "core/text/uutf8.h"
 
@@ -479,16 +480,17 @@ struct TOpenEntry {
 
 } // namespace
 
-std::string NotebookToXml(const TEntryTreeNode &root) {
-  // One pass to size the text, so the writer appends without moving it around.
-  std::size_t estimate = 256;
-  std::vector<TWriteFrame> stack{{&root, 0}};
-  estimate += root.Title.size() + root.Content.size() + AttachmentsEstimate(root) +
-              HistoryEstimate(root) + 100;
+namespace {
+
+// The size NotebookToXml reserves for the entry elements of top and its subtree.
+std::size_t SubtreeEstimate(const TEntryTreeNode &top) {
+  std::size_t estimate = top.Title.size() + top.Content.size() + AttachmentsEstimate(top) +
+                         HistoryEstimate(top) + 100;
+  std::vector<TWriteFrame> stack{{&top, 0}};
   while (!stack.empty()) {
-    TWriteFrame &top = stack.back();
-    if (top.NextChild < top.Node->ChildCount()) {
-      const TEntryTreeNode *child = top.Node->GetChild(top.NextChild++);
+    TWriteFrame &frame = stack.back();
+    if (frame.NextChild < frame.Node->ChildCount()) {
+      const TEntryTreeNode *child = frame.Node->GetChild(frame.NextChild++);
       estimate += child->Title.size() + child->Content.size() + AttachmentsEstimate(*child) +
                   HistoryEstimate(*child) + 110 + 8 * stack.size();
       stack.push_back({child, 0});
@@ -496,7 +498,60 @@ std::string NotebookToXml(const TEntryTreeNode &root) {
       stack.pop_back();
     }
   }
+  return estimate;
+}
 
+// The "entry" element of top with its subtree, top at depth levels below the root's indentation.
+// Without recursion, so any depth of nesting is written.
+void AppendSubtree(std::string &out, const TEntryTreeNode &top, std::size_t depth) {
+  AppendEntryHead(out, top, depth);
+  std::vector<TWriteFrame> stack{{&top, 0}};
+  while (!stack.empty()) {
+    TWriteFrame &frame = stack.back();
+    if (frame.NextChild < frame.Node->ChildCount()) {
+      const TEntryTreeNode *child = frame.Node->GetChild(frame.NextChild++);
+      AppendEntryHead(out, *child, depth + stack.size());
+      stack.push_back({child, 0});
+    } else {
+      AppendIndent(out, 4 + 2 * (depth + stack.size() - 1));
+      out += "</entry>\n";
+      stack.pop_back();
+    }
+  }
+}
+
+// The trash follows the root entry, inside the document element (see the header):
+//   <trash>
+//     <trashed parent="ID" index="N" deleted="SECONDS">the entry's XML as escaped text</trashed>
+//   </trash>
+void AppendTrash(std::string &out, const TTrash &trash) {
+  if (trash.Empty())
+    return;
+  out += "  <trash>\n";
+  std::string inner;
+  TWipeText wipeInner(inner);
+  for (int i = 0; i < trash.Count(); ++i) {
+    const TTrashedEntry &item = trash.Item(i);
+    WipeStringBuffer(inner);
+    inner.clear();
+    AppendSubtree(inner, *item.Entry, 0);
+    out += "    <trashed";
+    if (HasEntryId(item.Parent)) {
+      out += " parent=\"";
+      out += EntryIdToHex(item.Parent);
+      out += '"';
+    }
+    out += " index=\"" + std::to_string(item.Index) + "\" deleted=\"" +
+           std::to_string(item.Deleted) + "\">";
+    AppendEscaped(out, inner);
+    out += "</trashed>\n";
+  }
+  out += "  </trash>\n";
+}
+
+std::string WriteNotebook(const TEntryTreeNode &root, const TTrash *trash) {
+  // One pass to size the text, so the writer appends without moving it around.
+  std::size_t estimate = 256 + SubtreeEstimate(root);
   std::string out;
   ReserveLargeBuffer(out, estimate + estimate / 64);
   out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -505,24 +560,22 @@ std::string NotebookToXml(const TEntryTreeNode &root) {
          "    <appname version=\"1\">Hushleaf</appname>\n"
          "  </fileinfo>\n"
          "  <entries>\n";
-  // Without recursion, so any depth of nesting is written.
-  AppendEntryHead(out, root, 0);
-  stack.push_back({&root, 0});
-  while (!stack.empty()) {
-    TWriteFrame &top = stack.back();
-    if (top.NextChild < top.Node->ChildCount()) {
-      const TEntryTreeNode *child = top.Node->GetChild(top.NextChild++);
-      AppendEntryHead(out, *child, stack.size());
-      stack.push_back({child, 0});
-    } else {
-      AppendIndent(out, 4 + 2 * (stack.size() - 1));
-      out += "</entry>\n";
-      stack.pop_back();
-    }
-  }
-  out += "  </entries>\n"
-         "</xml>\n";
+  AppendSubtree(out, root, 0);
+  out += "  </entries>\n";
+  if (trash)
+    AppendTrash(out, *trash);
+  out += "</xml>\n";
   return out;
+}
+
+} // namespace
+
+std::string NotebookToXml(const TEntryTreeNode &root) {
+  return WriteNotebook(root, nullptr);
+}
+
+std::string NotebookToXml(const TEntryTreeNode &root, const TTrash &trash) {
+  return WriteNotebook(root, &trash);
 }
 
 namespace {
@@ -544,28 +597,19 @@ std::string XmlMessage(TXmlFailure kind, std::ptrdiff_t offset) {
 EXmlError::EXmlError(TXmlFailure kind, std::ptrdiff_t offset)
     : std::runtime_error(XmlMessage(kind, offset)), FKind(kind), FOffset(offset) {}
 
-std::vector<std::unique_ptr<TEntryTreeNode>> NotebookFromXml(std::string xml) {
-  // The text is the decrypted notebook; it is wiped once the entries have their own copies (the
-  // document is declared after it and goes first).
-  TWipeText wipeXml(xml);
-  // The document's nodes and the entries' texts take about as much memory as the text.
-  PrepareLargeHeap(xml.size() + xml.size() / 8);
-  pugi::xml_document doc;
-  // Whitespace-only text is kept where it is an element's only child, so a title or content made
-  // of blanks and line breaks reads back as it was; the indentation between elements is dropped.
-  // References are decoded by ElementText, not by pugixml, which would write a referenced NUL
-  // into the text and so cut it there.
-  const unsigned options = pugi::parse_cdata | pugi::parse_eol | pugi::parse_ws_pcdata_single;
-  const pugi::xml_parse_result parsed =
-      doc.load_buffer_inplace(xml.data(), xml.size(), options, pugi::encoding_auto);
-  if (!parsed)
-    throw ELoadError(TLoadErrorKind::DamagedStructure,
-                     EXmlError(static_cast<TXmlFailure>(parsed.status), parsed.offset));
+namespace {
 
+// Whitespace-only text is kept where it is an element's only child, so a title or content made
+// of blanks and line breaks reads back as it was; the indentation between elements is dropped.
+// References are decoded by ElementText, not by pugixml, which would write a referenced NUL
+// into the text and so cut it there.
+constexpr unsigned KReadOptions =
+    pugi::parse_cdata | pugi::parse_eol | pugi::parse_ws_pcdata_single;
+
+// The entries below rootEntry (whose own title and content are not read), as detached top-level
+// entries that carry their subtrees.
+std::vector<std::unique_ptr<TEntryTreeNode>> ReadEntriesBelow(pugi::xml_node rootEntry) {
   std::vector<std::unique_ptr<TEntryTreeNode>> result;
-  const pugi::xml_node rootEntry = FirstDescendant(doc.document_element(), "entry");
-  if (!rootEntry)
-    return result;
   // An entry's title is its first descendant named "title" in document order, which may lie in a
   // child entry; the same for "content". Searching each entry's subtree would take quadratic time
   // in a deep notebook whose entries lack their own, so one walk in document order, without
@@ -639,7 +683,92 @@ std::vector<std::unique_ptr<TEntryTreeNode>> NotebookFromXml(std::string xml) {
     leave(node);
     node = node.next_sibling();
   }
-  // Entries of files written without identifiers get theirs now.
-  GiveMissingEntryIds(result);
   return result;
+}
+
+// The trashed entry a "trashed" element holds as text: read with the same walk as the notebook,
+// below the document node, so the text's own element is the one entry. The walk reads entries
+// only (never a trash), so a trash inside the text is not followed. nullptr when the text is not
+// well-formed or holds other than one entry.
+std::unique_ptr<TEntryTreeNode> ReadTrashedEntry(pugi::xml_node trashed) {
+  const pugi::xml_node text = trashed.first_child();
+  if (text.type() != pugi::node_pcdata && text.type() != pugi::node_cdata)
+    return nullptr;
+  std::string inner = text.type() == pugi::node_pcdata ? DecodedText(text.value()) : text.value();
+  TWipeText wipeInner(inner);
+  pugi::xml_document doc;
+  if (!doc.load_buffer_inplace(inner.data(), inner.size(), KReadOptions, pugi::encoding_utf8))
+    return nullptr;
+  std::vector<std::unique_ptr<TEntryTreeNode>> entries = ReadEntriesBelow(doc);
+  if (entries.size() != 1)
+    return nullptr;
+  return std::move(entries.front());
+}
+
+void ReadTrash(pugi::xml_node list, TTrash &trash) {
+  for (pugi::xml_node node = list.child("trashed"); node; node = node.next_sibling("trashed")) {
+    TTrashedEntry item;
+    item.Entry = ReadTrashedEntry(node);
+    if (!item.Entry)
+      continue; // a damaged item is left out; the notebook itself opens
+    item.Parent = EntryIdFromHex(node.attribute("parent").value());
+    item.Index = std::max(0, node.attribute("index").as_int());
+    item.Deleted = node.attribute("deleted").as_llong();
+    trash.Insert(trash.Count(), std::move(item));
+  }
+}
+
+std::vector<std::unique_ptr<TEntryTreeNode>> ReadNotebook(std::string xml, TTrash *trash) {
+  // The text is the decrypted notebook; it is wiped once the entries have their own copies (the
+  // document is declared after it and goes first).
+  TWipeText wipeXml(xml);
+  // The document's nodes and the entries' texts take about as much memory as the text.
+  PrepareLargeHeap(xml.size() + xml.size() / 8);
+  pugi::xml_document doc;
+  const pugi::xml_parse_result parsed =
+      doc.load_buffer_inplace(xml.data(), xml.size(), KReadOptions, pugi::encoding_auto);
+  if (!parsed)
+    throw ELoadError(TLoadErrorKind::DamagedStructure,
+                     EXmlError(static_cast<TXmlFailure>(parsed.status), parsed.offset));
+
+  const pugi::xml_node rootEntry = FirstDescendant(doc.document_element(), "entry");
+  std::vector<std::unique_ptr<TEntryTreeNode>> result;
+  if (rootEntry)
+    result = ReadEntriesBelow(rootEntry);
+  if (trash) {
+    trash->Clear();
+    if (const pugi::xml_node list = doc.document_element().child("trash"); list && rootEntry)
+      ReadTrash(list, *trash);
+  }
+  if (!trash || trash->Empty()) {
+    // Entries of files written without identifiers get theirs now.
+    GiveMissingEntryIds(result);
+    return result;
+  }
+  // Trashed entries get theirs in the same pass, after the tree's: one that repeats an identifier
+  // of the tree becomes another entry, so a restore never makes two entries of one.
+  const std::size_t alive = result.size();
+  std::vector<TTrashedEntry> items;
+  while (!trash->Empty())
+    items.push_back(trash->Take(trash->Count() - 1));
+  std::reverse(items.begin(), items.end());
+  for (TTrashedEntry &item : items)
+    result.push_back(std::move(item.Entry));
+  GiveMissingEntryIds(result);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    items[i].Entry = std::move(result[alive + i]);
+    trash->Insert(trash->Count(), std::move(items[i]));
+  }
+  result.resize(alive);
+  return result;
+}
+
+} // namespace
+
+std::vector<std::unique_ptr<TEntryTreeNode>> NotebookFromXml(std::string xml) {
+  return ReadNotebook(std::move(xml), nullptr);
+}
+
+std::vector<std::unique_ptr<TEntryTreeNode>> NotebookFromXml(std::string xml, TTrash &trash) {
+  return ReadNotebook(std::move(xml), &trash);
 }

@@ -4,6 +4,8 @@
 
 #include "core/notebook/uentrytreenode.h"
 
+class TTrash;
+
 #include <cstddef>
 #include <memory>
 #include <stdexcept>
@@ -34,6 +36,20 @@
 // beside "id" (absent where not known). A version's hash is not stored: the reader takes it from
 // the texts it read. The reader takes a "history" element only as a direct child of an entry.
 std::string NotebookToXml(const TEntryTreeNode &root);
+// The same with the notebook's trash (utrash.h), written after the root entry inside the document
+// element; an empty trash writes nothing, so the text is the one above:
+//   <trash>
+//     <trashed parent="ID" index="N" deleted="SECONDS">ESCAPED ENTRY</trashed>
+//   </trash>
+// parent: the identifier of the parent the entry had (absent for the top level); index: its place
+// among that parent's children; deleted: when, in seconds since 1970 (UTC). ESCAPED ENTRY is the
+// trashed entry's own "entry" element with its subtree, exactly as this writer writes entries
+// (identifiers and attachments included), stored as character data: every < & > in it escaped.
+// So "trash" and "trashed" are the only elements there, neither named "entry", "title" or
+// "content", and nothing at any depth inside them is an element at all: the format's reading
+// rules, which look only at the first "entry" element's subtree, find the same tree of titles,
+// bodies and order as in the file without a trash, and older versions of Hushleaf open it as such.
+std::string NotebookToXml(const TEntryTreeNode &root, const TTrash &trash);
 
 // The entries below the first "entry" element of a notebook's XML text, as detached top-level
 // entries that carry their subtrees; that first element's own title and content are not read.
@@ -46,6 +62,11 @@ std::string NotebookToXml(const TEntryTreeNode &root);
 // The text is parsed in place. Raises ELoadError (DamagedStructure) with an EXmlError as its cause
 // when the text is not well-formed XML.
 std::vector<std::unique_ptr<TEntryTreeNode>> NotebookFromXml(std::string xml);
+// The same, and the trash as NotebookToXml writes it into trash (emptied first). The text of each
+// "trashed" element is read back as an entry by the same reading of entries, which never looks
+// for a trash, so nothing nests; an item whose text is not one well-formed entry is left out. A
+// trashed entry whose identifier the tree (or an earlier trashed entry) has already gets a new one.
+std::vector<std::unique_ptr<TEntryTreeNode>> NotebookFromXml(std::string xml, TTrash &trash);
 
 // What the XML parser found wrong, in the parser's own order of its results.
 enum class TXmlFailure {

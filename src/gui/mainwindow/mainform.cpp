@@ -29,6 +29,7 @@
 #include "gui/mainwindow/uwindowplacement.h"
 #include "gui/platform/ucorebridge.h"
 #include "gui/platform/ufontwarmup.h"
+#include "gui/trash/utrashwindow.h"
 
 #include <QApplication>
 #include <QFile>
@@ -193,6 +194,9 @@ TMainForm::TMainForm(IDialogSeam *seam, const QStringList &arguments, QWidget *p
                         ui->FTreeView, ui->MenuNode, FPreview});
   SetUpExport({this, *FNotebook, *FSeam, ui->MenuFile, [this] { return FCurrentEntry; }});
   SetUpImport({this, *FNotebook, *FSeam, ui->MenuFile, *FCommands});
+  // Entry > Trash…: the deleted entries, restored as steps of the one timeline.
+  SetUpTrash({this, FSeam, *FNotebook, *timeline, *FExpansion, ui->MenuNode,
+              [this] { return FTreeModel->Model(); }});
   SetUpKeys();
   ApplyCaptions();
   SetUpAccessibility();

@@ -15,7 +15,8 @@
 // - TIdleWatch (gui/platform/uidlewatch.h) and TScreenLockWatch: when to lock by itself;
 // - TRecentFilesMenu (urecentfilesmenu.h), TWindowPlacement (uwindowplacement.h),
 //   TMarkdownPreview (gui/preview), TLockWidget (ulockwidget.h);
-// - TAttachmentPanel (gui/attachments): the shown entry's attachments and their commands.
+// - TAttachmentPanel (gui/attachments): the shown entry's attachments and their commands;
+// - TTrashWindow (gui/trash): the deleted entries, Entry > Trash….
 // The document (TNotebookDocument) decides what a command does to the notebook and its file.
 //
 // Sources by concern: mainform.cpp (start-up, wiring, tree and selection), mainform_commands.cpp

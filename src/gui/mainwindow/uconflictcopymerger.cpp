@@ -5,6 +5,7 @@
 #include "core/notebook/udatamodel.h"
 #include "core/notebook/unotebookcopies.h"
 #include "core/notebook/unotebookdocument.h"
+#include "core/notebook/utrashmerge.h"
 #include "gui/i18n/umessagesqt.h"
 #include "gui/mainwindow/uopennotebook.h"
 #include "gui/platform/ucorebridge.h"
@@ -148,6 +149,7 @@ void TConflictCopyMerger::MergeCopies() {
   const std::string theirsTitle = Translate("merge.conflict.theirs");
   long long conflicts = 0;
   const TEntryTreeNode *ours = document.Model().Root();
+  const TTrash *oursTrash = &document.Model().Trash();
   for (const std::string &path : paths) {
     QString problem;
     const std::unique_ptr<TDataModel> copy = ReadCopy(path, problem);
@@ -161,9 +163,11 @@ void TConflictCopyMerger::MergeCopies() {
     next->Clear();
     for (auto &entry : step.Entries)
       next->Root()->AddChild(std::move(entry));
+    MergeTrash(nullptr, *oursTrash, copy->Trash(), *next->Root(), next->Trash());
     conflicts += static_cast<long long>(step.Conflicts.size());
     result = std::move(next);
     ours = result->Root();
+    oursTrash = &result->Trash();
     merged.push_back(path);
   }
   // A password question lets time pass: the notebook must still be what was merged.

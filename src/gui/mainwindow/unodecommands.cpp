@@ -2,6 +2,7 @@
 
 #include "core/notebook/udatamodel.h"
 #include "core/notebook/uentrytreenode.h"
+#include "core/notebook/utrash.h"
 
 TAddEntryCommand::TAddEntryCommand(INodeCommandTarget &target, TEntryTreeNode *parent, int index,
                                    std::string title, TEntryTreeNode *previous)
@@ -28,20 +29,32 @@ void TAddEntryCommand::undo() {
   FTarget.ShowTreeChange(FPrevious, false);
 }
 
-TDeleteEntryCommand::TDeleteEntryCommand(INodeCommandTarget &target, TEntryTreeNode *entry)
+TDeleteEntryCommand::TDeleteEntryCommand(INodeCommandTarget &target, TEntryTreeNode *entry,
+                                         std::function<TTrash &()> trash)
     : TNodeCommand(target), FEntry(entry), FParent(entry->Parent()),
-      FIndex(entry->Parent()->IndexOfChild(entry)) {}
+      FIndex(entry->Parent()->IndexOfChild(entry)), FTrash(std::move(trash)) {}
 
 TDeleteEntryCommand::~TDeleteEntryCommand() = default;
 
 void TDeleteEntryCommand::redo() {
-  FirstRun();
-  FHeld = FTarget.TakeEntry(FEntry);
+  if (FirstRun())
+    FDeleted = TrashClockNow();
+  TTrashedEntry item;
+  // The root has no identifier: a top-level entry remembers none.
+  item.Parent = FParent->Id;
+  item.Index = FIndex;
+  item.Deleted = FDeleted;
+  item.Entry = FTarget.TakeEntry(FEntry);
+  FTrash().Insert(FTrash().Count(), std::move(item));
   FTarget.ShowTreeChange(nullptr, false);
 }
 
 void TDeleteEntryCommand::undo() {
-  FTarget.InsertEntry(FParent, FIndex, std::move(FHeld));
+  TTrash &trash = FTrash();
+  const int at = trash.IndexOf(FEntry);
+  if (at < 0)
+    return; // not there: the history is forgotten whenever the trash is emptied
+  FTarget.InsertEntry(FParent, FIndex, trash.Take(at).Entry);
   FTarget.ShowTreeChange(FEntry, false);
 }
 

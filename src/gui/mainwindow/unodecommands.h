@@ -5,10 +5,9 @@
 // outcome as a rebuild would: the tree with the rebuild's expanded nodes and one entry selected,
 // or none.
 //
-// Entries keep their identity across undo and redo: a deleted entry is held, with its subtree, by
-// its step until the step is dropped from the history, and comes back as the same object at the
-// place it had. So steps may refer to entries by address; whoever changes the tree outside these
-// steps must clear the history first.
+// Entries keep their identity across undo and redo: a deleted entry is held, with its subtree, in
+// the notebook's trash, and comes back as the same object at the place it had. So steps may refer
+// to entries by address; whoever changes the tree outside these steps must clear the history first.
 //
 // What each shows: the first run does what the command always did (Add selects the new entry
 // and puts the focus in the editor; Rename and Delete leave nothing selected; a move selects the
@@ -18,12 +17,14 @@
 
 #include <QUndoCommand>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 class TDataModel;
 class TEntryTreeNode;
+class TTrash;
 
 // What the steps change the tree through (TTreeExpansionRule).
 class INodeCommandTarget {
@@ -80,10 +81,12 @@ private:
   std::unique_ptr<TEntryTreeNode> FHeld; // the entry while undone
 };
 
-// Deletes entry with its subtree; undo puts them back at their place.
+// Moves entry with its subtree to the notebook's trash (trash() gives it, utrash.h); undo takes
+// them out of the trash and puts them back at their place.
 class TDeleteEntryCommand : public TNodeCommand {
 public:
-  TDeleteEntryCommand(INodeCommandTarget &target, TEntryTreeNode *entry);
+  TDeleteEntryCommand(INodeCommandTarget &target, TEntryTreeNode *entry,
+                      std::function<TTrash &()> trash);
   ~TDeleteEntryCommand() override;
   void redo() override;
   void undo() override;
@@ -92,7 +95,8 @@ private:
   TEntryTreeNode *FEntry;
   TEntryTreeNode *FParent;
   int FIndex;
-  std::unique_ptr<TEntryTreeNode> FHeld; // the entry while deleted
+  std::function<TTrash &()> FTrash;
+  std::int64_t FDeleted = 0; // the time of the first run
 };
 
 class TRenameEntryCommand : public TNodeCommand {

@@ -148,7 +148,8 @@ void TRecoveryScheduler::Write() {
     emit WriteFailed(failure);
   // The snapshot is taken here, between two edits, so it is consistent; encrypting and writing
   // it runs on the writer's thread.
-  FWriter->Submit(document.FileName(), NotebookToXml(*document.Model().Root()), key);
+  FWriter->Submit(document.FileName(),
+                  NotebookToXml(*document.Model().Root(), document.Model().Trash()), key);
   FLastWrite.start();
 }
 

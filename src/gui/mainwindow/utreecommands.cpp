@@ -88,13 +88,14 @@ void TTreeCommands::Delete() {
   TEntryTreeNode *current = FCurrent();
   if (!current)
     return;
-  // Yes throws the entry away: Enter and Escape keep it.
+  // Yes moves the entry to the trash: Enter and Escape keep it where it is.
   const QString question =
       FLinks ? FLinks->DeleteQuestion(*current) : TranslateQ("dialog.deletenode.message");
   if (FSeam->MessageBox(FWindow, TMsgKind::Confirmation, QString(), question, TMsgButtons::YesNo,
                         TMsgDefault::No) != TMsgAnswer::Yes)
     return;
-  Push(new TDeleteEntryCommand(FTarget, current));
+  Push(new TDeleteEntryCommand(
+      FTarget, current, [this]() -> TTrash & { return FNotebook.Document().Model().Trash(); }));
 }
 
 void TTreeCommands::MoveUp() {

@@ -403,4 +403,55 @@ TEST(NotebookReader, ReadsHistoryOnlyWhereItBelongs) {
   EXPECT_EQ(entry.History[1].Hash, VersionHash("t2", "b2"));
 }
 
+// Every element named "entry", "title" or "content" anywhere in the text, in document order.
+std::vector<std::string> RuleElements(const std::string &xml) {
+  pugi::xml_document doc;
+  if (!doc.load_string(xml.c_str()))
+    throw std::runtime_error("not XML");
+  std::vector<std::string> found;
+  struct TWalker : pugi::xml_tree_walker {
+    std::vector<std::string> *Found;
+    bool for_each(pugi::xml_node &node) override {
+      for (const char *name : {"entry", "title", "content"})
+        if (node.type() == pugi::node_element && std::strcmp(node.name(), name) == 0)
+          Found->push_back(name + std::string(":") + node.child_value());
+      return true;
+    }
+  } walker;
+  walker.Found = &found;
+  doc.traverse(walker);
+  return found;
+}
+
+TEST(NotebookReader, ATrashChangesNothingTheReadingRulesSee) {
+  TDataModel model;
+  TEntryTreeNode *first = model.Root()->GetChild(0);
+  TEntryTreeNode *kept = model.AddNode(first, "kept");
+  kept->Content = "stays";
+  TEntryTreeNode *gone = model.AddNode(first, "<entry><title>gone</title></entry>");
+  gone->Content = "<content>secret</content> & more";
+  model.AddNode(gone, "title")->Content = "content";
+  TEntryTreeNode *top = model.AddNode(nullptr, "top gone");
+  top->Attachments = {{"entry", "title/content", Bytes(100, 1)}};
+  MoveToTrash(model, gone, 1);
+  const std::string withoutTrash = NotebookToXml(*model.Root());
+  MoveToTrash(model, top, 2);
+  const std::string withoutTrashAtAll = NotebookToXml(*model.Root());
+  const std::string xml = NotebookToXml(*model.Root(), model.Trash());
+  ASSERT_NE(xml, withoutTrashAtAll);
+  ASSERT_EQ(model.Trash().Count(), 2);
+
+  // The rules' reading, and even a reader that looked at every such element anywhere, find the
+  // same as in the file without the trash.
+  EXPECT_EQ(ReferenceRead(xml), ReferenceRead(withoutTrashAtAll));
+  EXPECT_EQ(RuleElements(xml), RuleElements(withoutTrashAtAll));
+  TTrash trash;
+  const TEntries back = NotebookFromXml(xml, trash);
+  EXPECT_EQ(ReferenceRead(xml), Flatten(back));
+  EXPECT_EQ(trash.Count(), 2);
+  // A file without a trash opens unchanged, with an empty trash.
+  EXPECT_EQ(Flatten(NotebookFromXml(withoutTrash, trash)), ReferenceRead(withoutTrash));
+  EXPECT_TRUE(trash.Empty());
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // window, no catalogue key shown, no label cut short, one accelerator per letter in every menu,
 // and a name for screen readers on every control that takes the focus.
 #include "core/i18n/umessages.h"
+#include "core/notebook/udatamodel.h"
 #include "core/settings/usettings.h"
 #include "gui/about/uformabout.h"
 #include "gui/dialogs/udesktopseam.h"
@@ -14,6 +15,7 @@
 #include "gui/search/usearchform.h"
 #include "gui/settings/usettingsform.h"
 #include "gui/textcrypt/uencryptionform.h"
+#include "gui/trash/utrashwindow.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
 
@@ -135,6 +137,15 @@ const TWindowCase
                    TMainForm form(&seam, {});
                    form.findChild<QAction *>("ActionPreview")->trigger();
                    look(&form);
+                 }},
+                {"trash window",
+                 [](TScriptedDialogs &seam, const std::function<void(QWidget *)> &look) {
+                   TMainForm form(&seam, {});
+                   form.SelectEntry(form.Model()->Root()->GetChild(0), false);
+                   seam.QueueMessage(TMsgAnswer::Yes);
+                   form.findChild<QAction *>("ActionDelete")->trigger();
+                   form.findChild<QAction *>("ActionTrash")->trigger();
+                   look(form.findChild<TTrashWindow *>());
                  }},
                 {"text encryption window",
                  [](TScriptedDialogs &seam, const std::function<void(QWidget *)> &look) {

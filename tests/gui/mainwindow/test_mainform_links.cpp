@@ -117,8 +117,10 @@ TEST_F(MainFormLinks, DeleteNamesTheEntriesThatLinkIntoWhatGoes) {
     TEntryTreeNode *Entry;
     std::string Question;
   } cases[] = {
-      {B, "Delete this entry and all entries under it? 2 other entries link to them:\n• A\n• C"},
-      {B1, "Delete this entry and all entries under it? 1 other entry links to them:\n• A"},
+      {B, "Move this entry and all entries under it to the trash? 2 other entries link to them:\n• "
+          "A\n• C"},
+      {B1,
+       "Move this entry and all entries under it to the trash? 1 other entry links to them:\n• A"},
       {A1, Translate("dialog.deletenode.message")},
   };
   for (const auto &c : cases) {
@@ -134,9 +136,10 @@ TEST_F(MainFormLinks, DeleteNamesTheEntriesThatLinkIntoWhatGoes) {
   Pick(C);
   Seam.QueueMessage(TMsgAnswer::No);
   Action("ActionDelete")->trigger();
-  EXPECT_EQ(Seam.Requests().back().Text.toStdString(),
-            "Delete this entry and all entries under it? 7 other entries link to them:\n• L0"
-            "\n• L1\n• L2\n• L3\n• L4\nand 2 more");
+  EXPECT_EQ(
+      Seam.Requests().back().Text.toStdString(),
+      "Move this entry and all entries under it to the trash? 7 other entries link to them:\n• L0"
+      "\n• L1\n• L2\n• L3\n• L4\nand 2 more");
 }
 
 TEST_F(MainFormLinks, LinksAreFollowedFromEditorPreviewAndBacklinks) {
