@@ -93,6 +93,8 @@ const std::vector<TCliCommand> &CliCommands() {
        WithWaitOption(WithPasswordOptions({})), CommandMerge},
       {"resolve", "merge the conflict copies of sync programs into a notebook",
        WithWaitOption(WithPasswordOptions({}, {"", "copy-"})), CommandResolve},
+      {"history", "list the earlier versions of an entry",
+       WithPasswordOptions({{"show", TCliValue::Number}}), CommandHistory},
       {"add", "add an entry", WithWaitOption(WithPasswordOptions({{"body-file", TCliValue::File}})),
        CommandAdd},
       {"edit", "replace the body of an entry",

@@ -50,13 +50,14 @@ void ReportMerge(const TMergeResult &result, std::ostream &err) {
 } // namespace
 
 int CommandMerge(const TCliArgs &args, TCliIO &io) {
-  const char *usage = "hushleaf-cli merge BASE OURS THEIRS [PASSWORD OPTION]";
+  const char *usage = "hushleaf-cli merge [BASE] OURS THEIRS [PASSWORD OPTION]";
   if (args.Help()) {
     io.Out << "usage: " << usage << "\n\n"
            << "Merges two versions of a notebook that grew apart from a common one, and writes\n"
               "the result over OURS (replaced in one step, as every save). BASE is the common\n"
-              "version; all three open with the same password, asked once. An empty BASE file\n"
-              "stands for an empty notebook.\n"
+              "version; all three open with the same password, asked once. Without BASE (or\n"
+              "with an empty BASE file) there is no common version: an entry both sides have\n"
+              "merges against the newest version their histories share.\n"
               "\n"
               "Entries pair up by their identifiers, so an entry renamed or moved on one side\n"
               "and edited on the other is one entry with both changes; entries of notebooks\n"
@@ -79,10 +80,11 @@ int CommandMerge(const TCliArgs &args, TCliIO &io) {
            << KPasswordHelp;
     return CliExitOk;
   }
-  args.ExpectPositionals(3, 3, usage);
-  const std::string &baseFile = args.Positionals()[0];
-  const std::string &oursFile = args.Positionals()[1];
-  const std::string &theirsFile = args.Positionals()[2];
+  args.ExpectPositionals(2, 3, usage);
+  const bool withBase = args.Positionals().size() == 3;
+  const std::string baseFile = withBase ? args.Positionals()[0] : std::string();
+  const std::string &oursFile = args.Positionals()[withBase ? 1 : 0];
+  const std::string &theirsFile = args.Positionals()[withBase ? 2 : 1];
   for (const std::string &fileName : args.Positionals())
     CheckReadableFile(fileName);
   const TSecret password = ReadPassword(PasswordSourceFromArgs(args, "", io.Err), "Password: ");
@@ -91,7 +93,7 @@ int CommandMerge(const TCliArgs &args, TCliIO &io) {
 
   auto base = std::make_unique<TDataModel>();
   base->Clear();
-  if (!IsEmptyFile(baseFile))
+  if (withBase && !IsEmptyFile(baseFile))
     base = LoadNotebook(baseFile, password);
   const auto theirs = LoadNotebook(theirsFile, password);
   CheckEntryDepth(*base->Root()); // the merge walks the trees recursively

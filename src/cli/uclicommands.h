@@ -35,6 +35,7 @@ int CommandEncrypt(const TCliArgs &args, TCliIO &io);
 int CommandDecrypt(const TCliArgs &args, TCliIO &io);
 int CommandMerge(const TCliArgs &args, TCliIO &io);
 int CommandResolve(const TCliArgs &args, TCliIO &io);
+int CommandHistory(const TCliArgs &args, TCliIO &io);
 int CommandAdd(const TCliArgs &args, TCliIO &io);
 int CommandEdit(const TCliArgs &args, TCliIO &io);
 int CommandRename(const TCliArgs &args, TCliIO &io);

@@ -2,6 +2,7 @@
 
 #include "cli/uclinotebook.h"
 #include "core/i18n/umessages.h"
+#include "core/notebook/uentryhistory.h"
 
 #include <ostream>
 
@@ -42,9 +43,10 @@ void WarnAboutHardLinks(const TFileLock &lock, const std::string &fileName, std:
 
 TLockedNotebook::TLockedNotebook(const std::string &fileName, const TSecret &password, int waitMs)
     : FFileName(fileName), FPassword(password), FLock(fileName, waitMs),
-      FModel(LoadNotebook(fileName, password)) {}
+      FModel(LoadNotebook(fileName, password)), FAsRead(CopyEntryTexts(*FModel->Root())) {}
 
 void TLockedNotebook::Save(std::ostream &err) {
   WarnAboutHardLinks(FLock, FFileName, err);
+  RecordHistory(*FAsRead, *FModel->Root(), UnixSecondsNow(), GetHistoryLimits());
   SaveNotebook(*FModel, FFileName, FPassword);
 }

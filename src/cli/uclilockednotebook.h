@@ -31,7 +31,8 @@ public:
   TLockedNotebook(const std::string &fileName, const TSecret &password, int waitMs);
   TDataModel &Model() { return *FModel; }
   // Saves the model over the file under the lock held since the read; warns on err first when
-  // the save splits hard links.
+  // the save splits hard links. The texts the save replaces join their entries' histories
+  // (RecordHistory, uentryhistory.h, against the notebook as it was read).
   void Save(std::ostream &err);
 
 private:
@@ -39,4 +40,5 @@ private:
   const TSecret &FPassword;
   TFileLock FLock;
   std::unique_ptr<TDataModel> FModel;
+  std::unique_ptr<TEntryTreeNode> FAsRead; // the texts as read, for the history
 };

@@ -143,7 +143,7 @@ TEST_F(CliMerge, FailuresLeaveOursAsItWas) {
       {{"merge", Base, Ours, damaged, "--password-file", Password}, 1},
       {{"merge", Base, Ours, Dir.File("missing"), "--password-file", Password}, 3},
       {{"merge", Base, Ours, Dir.Path().string(), "--password-file", Password}, 3},
-      {{"merge", Base, Ours, "--password-file", Password}, 2},
+      {{"merge", Ours, "--password-file", Password}, 2},
       {{"merge", Base, Ours, Theirs, Theirs, "--password-file", Password}, 2},
       {{"merge", Base, Ours, Theirs, "--unknown", "--password-file", Password}, 2},
   };
@@ -165,7 +165,7 @@ TEST_F(CliMerge, FailuresLeaveOursAsItWas) {
 TEST_F(CliMerge, HelpShowsTheGitDriverLine) {
   const TCliRun run = RunInProcess({"merge", "--help"});
   EXPECT_EQ(run.Status, 0);
-  EXPECT_THAT(run.Out, StartsWith("usage: hushleaf-cli merge BASE OURS THEIRS"));
+  EXPECT_THAT(run.Out, StartsWith("usage: hushleaf-cli merge [BASE] OURS THEIRS"));
   EXPECT_THAT(run.Out, HasSubstr("*.hushleaf merge=hushleaf"));
   EXPECT_THAT(run.Out, HasSubstr("git config merge.hushleaf.driver "
                                  "'hushleaf-cli merge --password-file ~/.hushleaf-pass %O %A %B'"));

@@ -26,9 +26,11 @@ std::vector<std::string> FindConflictCopies(const std::string &notebookPath);
 // Merges a conflict copy (theirs) into the notebook (ours). Nothing tells which version the two
 // grew from: a backup of this machine may hold changes the other side never saw, and taking it as
 // the common version would make those changes look undone there and drop them. So the merge has
-// no common version, as the merge command with an empty BASE: equal entries become one, an entry
-// only one side has is kept, and an entry whose bodies differ keeps ours in place and theirs
-// beside it, titled from theirsTitle. Nothing is lost; an entry deleted on one side comes back.
+// no common file, as the merge command without BASE: equal entries become one, an entry only one
+// side has is kept, an entry whose texts differ merges against the newest version both sides'
+// histories share, and where there is none or both changed the same lines it keeps ours in place
+// and theirs beside it, titled from theirsTitle. Nothing is lost; an entry deleted on one side
+// comes back.
 TMergeResult MergeConflictCopy(const TEntryTreeNode &ours, const TEntryTreeNode &theirs,
                                const std::string &theirsTitle);
 

@@ -156,6 +156,28 @@ std::int64_t UnixSecondsNow() {
   return static_cast<std::int64_t>(std::time(nullptr));
 }
 
+std::unique_ptr<TEntryTreeNode> CopyEntryTexts(const TEntryTreeNode &root) {
+  const auto copyOf = [](const TEntryTreeNode &entry) {
+    auto copy = std::make_unique<TEntryTreeNode>(entry.Title);
+    copy->Content = entry.Content;
+    copy->Id = entry.Id;
+    copy->SavedAt = entry.SavedAt;
+    return copy;
+  };
+  auto top = copyOf(root);
+  // Without recursion: pairs of an original and its copy whose children are still to be copied.
+  std::vector<std::pair<const TEntryTreeNode *, TEntryTreeNode *>> pending{{&root, top.get()}};
+  while (!pending.empty()) {
+    const auto [from, to] = pending.back();
+    pending.pop_back();
+    for (int i = 0; i < from->ChildCount(); ++i) {
+      const TEntryTreeNode *child = from->GetChild(i);
+      pending.emplace_back(child, to->AddChild(copyOf(*child)));
+    }
+  }
+  return top;
+}
+
 int RecordHistory(const TEntryTreeNode &before, TEntryTreeNode &after, std::int64_t now,
                   const THistoryLimits &limits) {
   std::unordered_map<TEntryId, const TEntryTreeNode *, TEntryIdHash> byId;
@@ -288,23 +310,33 @@ int PruneHistory(TEntryTreeNode &root, std::int64_t now, const THistoryLimits &l
 }
 
 std::vector<TEntryVersion> MergedHistory(const TEntryTreeNode &ours, const TEntryTreeNode &theirs,
-                                         std::string_view mergedHash) {
-  const std::int64_t now = UnixSecondsNow();
+                                         std::string_view mergedTitle,
+                                         std::string_view mergedContent) {
   std::vector<TEntryVersion> all;
-  all.reserve(ours.History.size() + theirs.History.size() + 2);
+  std::int64_t now = 0;
   for (const TEntryTreeNode *side : {&ours, &theirs}) {
     all.insert(all.end(), side->History.begin(), side->History.end());
-    all.emplace_back(side->SavedAt ? side->SavedAt : now, side->Title, side->Content);
+    if (side->Title != mergedTitle || side->Content != mergedContent) {
+      if (!side->SavedAt && !now)
+        now = UnixSecondsNow();
+      all.emplace_back(side->SavedAt ? side->SavedAt : now, side->Title, side->Content);
+    }
   }
+  if (all.empty())
+    return all;
   // Stable: equal times keep ours first, and of equal texts the earliest stays.
   std::stable_sort(all.begin(), all.end(), [](const TEntryVersion &a, const TEntryVersion &b) {
     return a.SavedAt < b.SavedAt;
   });
+  const std::string mergedHash = VersionHash(mergedTitle, mergedContent);
   std::vector<TEntryVersion> merged;
+  merged.reserve(all.size()); // the set looks at the hashes where they lie
   std::unordered_set<std::string_view> seen{mergedHash};
   for (TEntryVersion &version : all)
-    if (seen.insert(version.Hash).second)
+    if (!seen.count(version.Hash)) {
       merged.push_back(std::move(version));
+      seen.insert(merged.back().Hash);
+    }
   return merged;
 }
 
@@ -328,7 +360,8 @@ bool SharedVersion(const TEntryTreeNode &ours, const TEntryTreeNode &theirs, std
       return;
     // The newer of the two sides' times: a text one side still holds is as new as can be there.
     const std::int64_t time = std::max(found->second.SavedAt, theirTime);
-    if (!best || time > bestTime) {
+    // Of equal times the later in their history is the newer (saved within one second).
+    if (!best || time >= bestTime) {
       best = &found->second;
       bestTime = time;
     }

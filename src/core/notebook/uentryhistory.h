@@ -6,6 +6,7 @@
 // wiped before their memory goes.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,6 +62,11 @@ void ClearAllHistory(TEntryTreeNode &root);
 // Seconds since the epoch, UTC, now.
 std::int64_t UnixSecondsNow();
 
+// A copy of the tree below and with root that holds what RecordHistory compares: identifiers,
+// titles, bodies and SavedAt (no history, no attachments). Taken before a change, for the record
+// of the save after it.
+std::unique_ptr<TEntryTreeNode> CopyEntryTexts(const TEntryTreeNode &root);
+
 // The save's record. before is the notebook as it was loaded (or last saved, or before a CLI
 // edit), after the one about to be saved. Entries pair by identifier; below paired entries, those
 // left without a partner pair by title (the k-th unpaired child titled X with the k-th), which
@@ -79,13 +85,15 @@ int RecordHistory(const TEntryTreeNode &before, TEntryTreeNode &after, std::int6
 // two are equally old). Versions stay ordered oldest first. Returns how many went.
 int PruneHistory(TEntryTreeNode &root, std::int64_t now, const THistoryLimits &limits);
 
-// For a merge: the history of the merged entry, made from the two copies it came from: the union
-// by hash of both histories and of each copy's own text (with its SavedAt, or now where that is
-// unknown), oldest first (equal times keep ours first), each text once (at the earliest time it
-// is known from), without the text the merged entry holds now (mergedHash). So the texts either
-// side had stay, and a later merge without a common file finds them. Nothing is pruned here.
+// For a merge: the history of the merged entry, whose text is now mergedTitle and mergedContent,
+// made from the two copies it came from: the union by hash of both histories and of each copy's
+// own text where that is not the merged one (with its SavedAt, or now where that is unknown),
+// oldest first (equal times keep ours first), each text once (at the earliest time it is known
+// from), without the merged text. So the texts either side had stay, and a later merge without a
+// common file finds them. Nothing is pruned here. No hashing where nothing differs.
 std::vector<TEntryVersion> MergedHistory(const TEntryTreeNode &ours, const TEntryTreeNode &theirs,
-                                         std::string_view mergedHash);
+                                         std::string_view mergedTitle,
+                                         std::string_view mergedContent);
 
 // The common version of two copies of one entry that have no common file: the newest text both
 // know, each from its current text or its history (matched by hash). Returns false when they

@@ -7,6 +7,7 @@
 #include "core/io/ufilelock.h"
 #include "core/io/ulargeheap.h"
 #include "core/notebook/udatamodel.h"
+#include "core/notebook/uentryhistory.h"
 #include "core/notebook/unotebookcopies.h"
 #include "core/notebook/unotebookfile.h"
 #include "core/notebook/unotebookmerge.h"
@@ -126,6 +127,7 @@ void TNotebookDocument::SaveAs(const std::string &fileName) {
       written.Bytes = FLockedText;
       hashed = true;
     } else {
+      RecordReplacedVersions();
       SaveNotebookFile(*FModel, name, FPassword, written);
     }
   } catch (...) {
@@ -142,6 +144,20 @@ void TNotebookDocument::SaveAs(const std::string &fileName) {
   FModified = false;
   SetIdentity(written.Identity, hashed);
   FBase = std::move(written.Bytes);
+}
+
+void TNotebookDocument::RecordReplacedVersions() {
+  if (FBase.empty() || FPassword.Empty())
+    return;
+  TDataModel before;
+  before.Clear();
+  try {
+    for (auto &entry : NotebookFromXml(OpenArmored(FBase, FPassword.View())))
+      before.Root()->AddChild(std::move(entry));
+  } catch (const ELoadError &) {
+    return; // the base is under another password: nothing to compare with
+  }
+  RecordHistory(*before.Root(), *FModel->Root(), UnixSecondsNow(), GetHistoryLimits());
 }
 
 void TNotebookDocument::SetIdentity(const TFileIdentity &identity, bool hashed) {
@@ -319,6 +335,8 @@ std::unique_ptr<TDataModel> TNotebookDocument::Lock() {
   FlushEdits();
   if (FPassword.Empty())
     throw std::logic_error("TNotebookDocument::Lock: the notebook has no password");
+  if (FModified)
+    RecordReplacedVersions();
   std::string locked;
   {
     std::string xml = NotebookToXml(*FModel->Root());

@@ -145,6 +145,9 @@ public:
   // saved here (CheckFile's rule); when another program changed it, EFileChangedElsewhere is
   // raised and nothing is written.
   void SaveAs(const std::string &fileName);
+  // Before writing, SaveAs records in each changed entry's history the text it replaces
+  // (RecordHistory, uentryhistory.h): the notebook as loaded or last saved (BaseText()) is the
+  // before. Nothing is recorded when that text does not open with the password (it was changed).
   // SaveAs(FileName()); raises std::logic_error while untitled.
   void Save();
 
@@ -196,7 +199,8 @@ public:
   // password, in memory. The model is empty and the password forgotten; the file name, the
   // identity and the modified flag stay. Save and SaveAs write the encrypted text as it is.
   bool Locked() const { return FLocked; }
-  // Encrypts the notebook as it is into memory, forgets the password and replaces the model with
+  // Encrypts the notebook as it is into memory (with its history recorded as a save does, since
+  // the locked text is what a save then writes), forgets the password and replaces the model with
   // an empty one. Returns the model it replaced, for the caller to free once its views let go
   // (freeing wipes the entries). Raises std::logic_error without a password or when locked; the
   // crypto's errors pass and leave the document as it was.
@@ -216,6 +220,8 @@ private:
   // Returns the backup's path when it is a second name of the file rather than a copy.
   std::string KeepBackupOf(const std::string &fileName);
   void SetIdentity(const TFileIdentity &identity, bool hashed);
+  // The record of a save: the texts it replaces join the model's history (see SaveAs).
+  void RecordReplacedVersions();
 
   std::unique_ptr<TDataModel> FModel;
   std::string FFileName;

@@ -6,10 +6,12 @@
 #include "core/notebook/unotebookmerge.h"
 
 #include "core/i18n/umessages.h"
+#include "core/notebook/uentryhistory.h"
 #include "core/notebook/ulinemerge.h"
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -406,29 +408,39 @@ private:
     std::string merged;
     std::vector<TAttachment> attachments = source->Attachments;
 
+    // Without a common version, the texts merge against the newest one both sides' histories
+    // share (the attachments and the place have none).
+    const TEntryTreeNode *textBase = base;
+    std::optional<TEntryTreeNode> shared;
+    if (ours && theirs && !base &&
+        (ours->Title != theirs->Title || ours->Content != theirs->Content) &&
+        SharedVersion(*ours, *theirs, shared.emplace("").Title, shared->Content))
+      textBase = &*shared;
+
     if (ours && theirs) {
       attachments =
           MergedAttachments(base, *ours, *theirs, FResult.OursChanges, FResult.TheirsChanges);
       bool conflict = false;
       if (ours->Title == theirs->Title) {
         // the same on both sides, or renamed alike
-      } else if (base && ours->Title == base->Title) {
+      } else if (textBase && ours->Title == textBase->Title) {
         title = &theirs->Title;
         ++FResult.TheirsChanges;
-      } else if (base && theirs->Title == base->Title) {
+      } else if (textBase && theirs->Title == textBase->Title) {
         ++FResult.OursChanges;
       } else {
         conflict = true; // renamed differently: their title stays on the marked copy
       }
       if (ours->Content == theirs->Content) {
         // the same on both sides, or changed alike
-      } else if (base && ours->Content == base->Content) {
+      } else if (textBase && ours->Content == textBase->Content) {
         content = &theirs->Content;
         ++FResult.TheirsChanges;
-      } else if (base && theirs->Content == base->Content) {
+      } else if (textBase && theirs->Content == textBase->Content) {
         ++FResult.OursChanges;
-      } else if (TLineMerge lines = base ? MergeLines(base->Content, ours->Content, theirs->Content)
-                                         : TLineMerge{};
+      } else if (TLineMerge lines =
+                     textBase ? MergeLines(textBase->Content, ours->Content, theirs->Content)
+                              : TLineMerge{};
                  lines.Clean) {
         merged = std::move(lines.Text);
         content = &merged;
@@ -445,7 +457,7 @@ private:
           ++FResult.TheirsChanges;
       }
       if (conflict) {
-        group.Conflict = base ? TMergeConflict::BothChanged : TMergeConflict::BothAdded;
+        group.Conflict = textBase ? TMergeConflict::BothChanged : TMergeConflict::BothAdded;
         group.BuiltTheirs =
             std::make_unique<TEntryTreeNode>(FillPlaceholders(FTheirsTitle, {theirs->Title}));
         group.BuiltTheirs->Content = theirs->Content;
@@ -471,6 +483,17 @@ private:
     group.Built->Content = content == &merged ? std::move(merged) : *content;
     group.Built->Attachments = std::move(attachments);
     group.Built->Id = source->Id;
+    if (ours && theirs) {
+      group.Built->History =
+          MergedHistory(*ours, *theirs, group.Built->Title, group.Built->Content);
+      // The time of the text the entry keeps, where it is one side's.
+      for (const TEntryTreeNode *side : {ours, theirs})
+        if (side->Title == group.Built->Title && side->Content == group.Built->Content)
+          group.Built->SavedAt = std::max(group.Built->SavedAt, side->SavedAt);
+    } else {
+      group.Built->History = source->History;
+      group.Built->SavedAt = source->SavedAt;
+    }
     group.Entry = group.Built.get();
     for (const int child : group.Children) {
       TGroup &made = Group(child);

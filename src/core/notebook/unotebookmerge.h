@@ -51,7 +51,14 @@
 // their identifiers (ours' where the sides' differ); the marked copies get new ones.
 //
 // The common version is the caller's: the version the window loaded, or BASE of `merge`. Two files
-// without a common one merge against an empty base (every entry counts as added on both sides).
+// without a common one merge against an empty base (every entry counts as added on both sides),
+// and so does an entry the common version lacks; but where both sides have such an entry, its
+// title and body merge against the newest version both sides' histories share (SharedVersion in
+// uentryhistory.h), so an entry edited apart on two copies of a notebook merges line by line.
+//
+// History: an entry both sides have gets the union of their histories and of each side's own text
+// where the result differs from it (MergedHistory); an entry from one side keeps its history. The
+// result is not pruned: the save that writes it does that.
 
 #include "core/notebook/uentrytreenode.h"
 

@@ -12,6 +12,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -260,6 +261,34 @@ void AppendAttachments(std::string &out, const TEntryTreeNode &entry, std::size_
   out += "</attachments>\n";
 }
 
+// An entry's earlier versions follow its attachments, under names the reading rules skip as well:
+//   <history><version saved="SECONDS"><t>TITLE</t><b>BODY</b></version>...</history>
+void AppendHistory(std::string &out, const TEntryTreeNode &entry, std::size_t indent) {
+  if (entry.History.empty())
+    return;
+  AppendIndent(out, indent);
+  out += "<history>\n";
+  for (const TEntryVersion &version : entry.History) {
+    AppendIndent(out, indent + 2);
+    out += "<version saved=\"";
+    out += std::to_string(version.SavedAt);
+    out += "\"><t>";
+    AppendEscaped(out, version.Title);
+    out += "</t><b>";
+    AppendEscaped(out, version.Content);
+    out += "</b></version>\n";
+  }
+  AppendIndent(out, indent);
+  out += "</history>\n";
+}
+
+std::size_t HistoryEstimate(const TEntryTreeNode &entry) {
+  std::size_t estimate = entry.History.empty() ? 0 : 40;
+  for (const TEntryVersion &version : entry.History)
+    estimate += version.Title.size() + version.Content.size() + 60;
+  return estimate;
+}
+
 std::size_t AttachmentsEstimate(const TEntryTreeNode &entry) {
   std::size_t estimate = 0;
   for (const TAttachment &attachment : entry.Attachments)
@@ -271,14 +300,19 @@ std::size_t AttachmentsEstimate(const TEntryTreeNode &entry) {
 void AppendEntryHead(std::string &out, const TEntryTreeNode &entry, std::size_t depth) {
   const std::size_t indent = 4 + 2 * depth;
   AppendIndent(out, indent);
+  // Attributes: the format's reading rules look only at elements, so any reader skips them.
+  out += "<entry";
   if (HasEntryId(entry.Id)) {
-    // An attribute: the format's reading rules look only at elements, so any reader skips it.
-    out += "<entry id=\"";
+    out += " id=\"";
     out += EntryIdToHex(entry.Id);
-    out += "\">\n";
-  } else {
-    out += "<entry>\n";
+    out += '"';
   }
+  if (entry.SavedAt != 0) {
+    out += " saved=\"";
+    out += std::to_string(entry.SavedAt);
+    out += '"';
+  }
+  out += ">\n";
   AppendIndent(out, indent + 2);
   out += "<title>";
   AppendEscaped(out, entry.Title);
@@ -288,6 +322,7 @@ void AppendEntryHead(std::string &out, const TEntryTreeNode &entry, std::size_t 
   AppendEscaped(out, entry.Content);
   out += "</content>\n";
   AppendAttachments(out, entry, indent + 2);
+  AppendHistory(out, entry, indent + 2);
 }
 
 struct TWriteFrame {
@@ -411,6 +446,31 @@ void ReadAttachments(pugi::xml_node list, TEntryTreeNode &entry) {
   }
 }
 
+// Seconds since the epoch as a "saved" attribute holds them; 0 when absent or not a number.
+std::int64_t SavedAttribute(pugi::xml_node element) {
+  const std::string_view value = element.attribute("saved").value();
+  std::int64_t seconds = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+  return error == std::errc() && end == value.data() + value.size() ? seconds : 0;
+}
+
+// The versions a "history" element lists (see AppendHistory), oldest first as written. Each
+// version's hash is taken from its texts as read, never from the file.
+void ReadHistory(pugi::xml_node list, TEntryTreeNode &entry) {
+  for (pugi::xml_node version = list.child("version"); version;
+       version = version.next_sibling("version")) {
+    TEntryVersion read(SavedAttribute(version), ElementText(version.child("t")),
+                       ElementText(version.child("b")));
+    entry.History.push_back(std::move(read));
+  }
+  // Oldest first, whatever wrote the file: pruning takes the front as the oldest.
+  const auto earlier = [](const TEntryVersion &a, const TEntryVersion &b) {
+    return a.SavedAt < b.SavedAt;
+  };
+  if (!std::is_sorted(entry.History.begin(), entry.History.end(), earlier))
+    std::stable_sort(entry.History.begin(), entry.History.end(), earlier);
+}
+
 // An entry element being read, with the model entry made for it.
 struct TOpenEntry {
   pugi::xml_node Element;
@@ -423,13 +483,14 @@ std::string NotebookToXml(const TEntryTreeNode &root) {
   // One pass to size the text, so the writer appends without moving it around.
   std::size_t estimate = 256;
   std::vector<TWriteFrame> stack{{&root, 0}};
-  estimate += root.Title.size() + root.Content.size() + AttachmentsEstimate(root) + 100;
+  estimate += root.Title.size() + root.Content.size() + AttachmentsEstimate(root) +
+              HistoryEstimate(root) + 100;
   while (!stack.empty()) {
     TWriteFrame &top = stack.back();
     if (top.NextChild < top.Node->ChildCount()) {
       const TEntryTreeNode *child = top.Node->GetChild(top.NextChild++);
-      estimate += child->Title.size() + child->Content.size() + AttachmentsEstimate(*child) + 90 +
-                  8 * stack.size();
+      estimate += child->Title.size() + child->Content.size() + AttachmentsEstimate(*child) +
+                  HistoryEstimate(*child) + 110 + 8 * stack.size();
       stack.push_back({child, 0});
     } else {
       stack.pop_back();
@@ -542,6 +603,8 @@ std::vector<std::unique_ptr<TEntryTreeNode>> NotebookFromXml(std::string xml) {
         // A child entry of an entry being read (entries elsewhere are only searched for text).
         auto entry = std::make_unique<TEntryTreeNode>(std::string());
         entry->Id = EntryIdFromHex(node.attribute("id").value());
+        if (node.attribute("saved"))
+          entry->SavedAt = SavedAttribute(node);
         TEntryTreeNode *added = entry.get();
         if (TEntryTreeNode *parent = open.back().Entry)
           parent->AddChild(std::move(entry));
@@ -557,6 +620,9 @@ std::vector<std::unique_ptr<TEntryTreeNode>> NotebookFromXml(std::string xml) {
         serve(wantTitle, node, &TEntryTreeNode::Title);
       } else if (std::strcmp(name, "content") == 0) {
         serve(wantContent, node, &TEntryTreeNode::Content);
+      } else if (std::strcmp(name, "history") == 0 && open.back().Entry &&
+                 node.parent() == open.back().Element) {
+        ReadHistory(node, *open.back().Entry);
       }
     }
     if (node.first_child()) {

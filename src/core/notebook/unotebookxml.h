@@ -23,6 +23,16 @@
 //   </attachments>
 // Name and type are attribute values with & < > " escaped; an entry without attachments has no
 // such element. The reader takes an "attachments" element only as a direct child of an entry.
+//
+// An entry's history (uentryhistory.h) follows its attachments, before its child entries, under
+// names the reading rules skip just as well; the texts are escaped as titles and bodies are, so
+// nothing inside holds markup of its own:
+//   <history>
+//     <version saved="SECONDS"><t>TITLE</t><b>BODY</b></version>   (oldest first)
+//   </history>
+// When the entry's own text was saved is the attribute saved="SECONDS" of its "entry" element,
+// beside "id" (absent where not known). A version's hash is not stored: the reader takes it from
+// the texts it read. The reader takes a "history" element only as a direct child of an entry.
 std::string NotebookToXml(const TEntryTreeNode &root);
 
 // The entries below the first "entry" element of a notebook's XML text, as detached top-level

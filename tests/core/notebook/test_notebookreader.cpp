@@ -343,4 +343,64 @@ TEST(NotebookReader, AttachmentsChangeNothingTheReadingRulesSeeAndReadBackWhole)
   }
 }
 
+// History lies after an entry's own title and content under names the reading rules skip, and
+// holds texts that look like the elements they do look at: a reader that follows the rules reads
+// the same tree as from the file without history, and ours reads the versions back whole.
+TEST(NotebookReader, HistoryChangesNothingTheReadingRulesSeeAndReadsBackWhole) {
+  TDataModel model;
+  TEntryTreeNode *first = model.Root()->GetChild(0);
+  first->Content = "now";
+  first->SavedAt = 1700000300;
+  first->History = {{1700000100, "<title>old</title>", "<entry><content>x</content></entry> &amp;"},
+                    {1700000200, "", "line one\n\nline three"}};
+  first->Attachments = {{"a.bin", "application/octet-stream", Bytes(10, 1)}};
+  TEntryTreeNode *child = model.AddNode(first, "child");
+  child->History = {{0, "title", "content"}}; // a time not known
+  TEntryTreeNode *plain = model.AddNode(nullptr, "no history");
+  plain->Content = "text";
+
+  const std::string xml = NotebookToXml(*model.Root());
+  ASSERT_NE(xml.find("saved=\"1700000300\""), std::string::npos);
+  const TEntries back = NotebookFromXml(xml);
+
+  std::vector<std::vector<TEntryVersion>> kept;
+  for (TEntryTreeNode *entry : {first, child, plain}) {
+    kept.push_back(std::exchange(entry->History, {}));
+    entry->SavedAt = 0;
+  }
+  const std::string without = NotebookToXml(*model.Root());
+  ASSERT_EQ(without.find("<history>"), std::string::npos);
+  EXPECT_EQ(ReferenceRead(xml), ReferenceRead(without));
+  EXPECT_EQ(Flatten(back), ReferenceRead(without));
+
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back[0]->SavedAt, 1700000300);
+  EXPECT_EQ(back[0]->History, kept[0]);
+  EXPECT_EQ(back[0]->GetChild(0)->History, kept[1]);
+  EXPECT_EQ(back[0]->GetChild(0)->SavedAt, 0);
+  EXPECT_TRUE(back[1]->History.empty());
+  EXPECT_EQ(back[0]->Attachments, first->Attachments);
+  // The hashes are the reader's own, from the texts as read.
+  EXPECT_EQ(back[0]->History[0].Hash, VersionHash(kept[0][0].Title, kept[0][0].Content));
+}
+
+// Versions read as their texts and times say: a hash in the file is not believed, versions out of
+// order are put in order, and a "history" anywhere but directly inside an entry is no history.
+TEST(NotebookReader, ReadsHistoryOnlyWhereItBelongs) {
+  const TEntries entries = NotebookFromXml(
+      "<xml><entry><entry saved=\"x\"><title>a</title><content>b</content><history>"
+      "<version saved=\"20\" hash=\"00\"><t>t2</t><b>b2</b></version>"
+      "<version saved=\"10\"><t>t1</t><b>b1</b></version><other/></history>"
+      "<content><history><version saved=\"5\"><t>no</t></version></history></content>"
+      "</entry></entry></xml>");
+  ASSERT_EQ(entries.size(), 1u);
+  const TEntryTreeNode &entry = *entries[0];
+  EXPECT_EQ(entry.SavedAt, 0);
+  ASSERT_EQ(entry.History.size(), 2u);
+  EXPECT_EQ(entry.History[0].Title, "t1");
+  EXPECT_EQ(entry.History[0].SavedAt, 10);
+  EXPECT_EQ(entry.History[1].Content, "b2");
+  EXPECT_EQ(entry.History[1].Hash, VersionHash("t2", "b2"));
+}
+
 } // namespace
