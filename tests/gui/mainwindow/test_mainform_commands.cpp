@@ -96,9 +96,10 @@ TEST_F(MainFormCommands, MenusPopupAndToolBarListTheirItemsInOrder) {
             (std::vector<std::string>{"MenuEditUndo", "MenuEditRedo", "-", "MenuEditCut",
                                       "MenuEditCopy", "MenuEditPaste"}));
   EXPECT_EQ(ItemNames(Form->findChild<QMenu *>("MenuNode")),
-            (std::vector<std::string>{
-                "MenuNodeAddSibling", "MenuNodeNewSibling", "MenuNodeAddChild", "MenuNodeRename",
-                "MenuNodeDelete", "MenuNodeMoveUp", "MenuNodeMoveDown", "-", "ActionAttachFile"}));
+            (std::vector<std::string>{"MenuNodeAddSibling", "MenuNodeNewSibling",
+                                      "MenuNodeAddChild", "MenuNodeRename", "MenuNodeDelete",
+                                      "MenuNodeMoveUp", "MenuNodeMoveDown", "-", "ActionAttachFile",
+                                      "-", "ActionHistory", "ActionClearNotebookHistory"}));
   EXPECT_EQ(ItemNames(Form->findChild<QMenu *>("MenuTools")),
             (std::vector<std::string>{"MenuToolsSetPassword", "-", "MenuToolsPasswordGen",
                                       "MenuToolsSearch", "MenuToolsSettings",
@@ -108,7 +109,7 @@ TEST_F(MainFormCommands, MenusPopupAndToolBarListTheirItemsInOrder) {
   EXPECT_EQ(ItemNames(Form->findChild<QMenu *>("TreePopupMenu")),
             (std::vector<std::string>{"PopupNewMainNode", "PopupNewSibling", "PopupNewChild", "-",
                                       "PopupEditNode", "PopupDeleteNode", "-", "PopupMoveUp",
-                                      "PopupMoveDown"}));
+                                      "PopupMoveDown", "-", "ActionHistory"}));
   EXPECT_EQ(ItemNames(Form->findChild<QToolBar *>("FToolBar")),
             (std::vector<std::string>{"ActionNew",
                                       "ActionOpen",
