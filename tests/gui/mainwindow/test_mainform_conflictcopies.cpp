@@ -161,10 +161,9 @@ TEST_F(MainFormConflictCopies, ACopyAppearingBesideUnsavedChangesWaitsForTheSave
 
   Action("ActionSave")->trigger();
   QTRY_VERIFY(!fs::exists(Syncthing));
-  const std::vector<std::string> entries = FileEntries(Notebook);
-  ASSERT_EQ(entries.size(), 3u);
-  EXPECT_TRUE(entries[0].starts_with("A=typed a")) << entries[0];
-  EXPECT_EQ(entries[2], "S=from the copy");
+  // Both files' "A" hold the same text, so the copy's pairs with ours (the newest version both
+  // know): one "A" with what was typed, and the copy's new entry.
+  EXPECT_EQ(FileEntries(Notebook), (std::vector<std::string>{"A=typed a\n", "S=from the copy"}));
   EXPECT_FALSE(Form->Modified());
   EXPECT_EQ(Kept().size(), 1u);
 }
