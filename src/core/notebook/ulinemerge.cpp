@@ -114,3 +114,23 @@ TLineMerge MergeLines(std::string_view base, std::string_view ours, std::string_
   merged.Clean = true;
   return merged;
 }
+
+std::vector<TLineChange> DiffLines(std::string_view older, std::string_view newer) {
+  const TLines o = SplitLines(older), n = SplitLines(newer);
+  const std::vector<int> toNewer = PairLines(o, n);
+  std::vector<TLineChange> changes;
+  std::size_t ni = 0;
+  for (std::size_t oi = 0; oi < o.size(); ++oi) {
+    if (toNewer[oi] < 0) {
+      changes.push_back({TLineChange::TKind::Removed, o[oi]});
+      continue;
+    }
+    for (const auto paired = static_cast<std::size_t>(toNewer[oi]); ni < paired; ++ni)
+      changes.push_back({TLineChange::TKind::Added, n[ni]});
+    changes.push_back({TLineChange::TKind::Same, o[oi]});
+    ++ni;
+  }
+  for (; ni < n.size(); ++ni)
+    changes.push_back({TLineChange::TKind::Added, n[ni]});
+  return changes;
+}

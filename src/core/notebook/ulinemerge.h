@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct TLineMerge {
   bool Clean = false; // false: the sides changed the same lines differently; Text is then empty
@@ -17,3 +18,15 @@ struct TLineMerge {
 // cheaply, the lines between its first and its last change count as changed as a whole (more
 // conflicts, never a lost line).
 TLineMerge MergeLines(std::string_view base, std::string_view ours, std::string_view theirs);
+
+// One line of the differences between two texts.
+struct TLineChange {
+  enum class TKind { Same, Removed, Added };
+  TKind Kind;
+  std::string_view Line; // a view into the text given, with its line feed where it has one
+};
+
+// The lines of older and newer in order, each kept, removed from older or added in newer, paired
+// as the merge pairs a side with the common version; in each changed run the removed lines come
+// before the added ones.
+std::vector<TLineChange> DiffLines(std::string_view older, std::string_view newer);

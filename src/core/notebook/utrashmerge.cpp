@@ -53,6 +53,8 @@ void AddPruned(const TTrashedEntry &item, TIdSet &excluded, TTrash &into) {
     copy->Content = source.Content;
     copy->Attachments = source.Attachments;
     copy->Id = source.Id;
+    copy->History = source.History;
+    copy->SavedAt = source.SavedAt;
     TEntryTreeNode *made = copy.get();
     kept.push_back(source.Id);
     if (at.CopyParent)

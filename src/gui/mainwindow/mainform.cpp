@@ -9,6 +9,7 @@
 #include "gui/attachments/uattachmentpanel.h"
 #include "gui/editor/uhushleafeditor.h"
 #include "gui/export/uexportcommands.h"
+#include "gui/history/uhistorycommands.h"
 #include "gui/i18n/umessagesqt.h"
 #include "gui/i18n/uqttranslations.h"
 #include "gui/icons/uimagelist.h"
@@ -197,6 +198,10 @@ TMainForm::TMainForm(IDialogSeam *seam, const QStringList &arguments, QWidget *p
   // Entry > Trash…: the deleted entries, restored as steps of the one timeline.
   SetUpTrash({this, FSeam, *FNotebook, *timeline, *FExpansion, ui->MenuNode,
               [this] { return FTreeModel->Model(); }});
+  // An entry's earlier versions: shown, restored as a step of the timeline, cleared.
+  SetUpHistory({this, *FSeam, *FNotebook, *FEditorBinding, *timeline, *FExpansion, ui->MenuNode,
+                findChild<QMenu *>(QStringLiteral("TreePopupMenu")),
+                [this] { return FCurrentEntry; }});
   SetUpKeys();
   ApplyCaptions();
   SetUpAccessibility();

@@ -64,4 +64,63 @@ TEST(LineMerge, LongBodiesWithChangesFarApartMerge) {
   EXPECT_EQ(merged.Text, expected);
 }
 
+// The differences as one string: each line with its mark ("=" kept, "-" removed, "+" added).
+std::string Marked(const std::string &older, const std::string &newer) {
+  std::string out;
+  for (const TLineChange &change : DiffLines(older, newer)) {
+    out += change.Kind == TLineChange::TKind::Same      ? '='
+           : change.Kind == TLineChange::TKind::Removed ? '-'
+                                                        : '+';
+    out += change.Line;
+  }
+  std::replace(out.begin(), out.end(), '\n', '|');
+  return out;
+}
+
+TEST(LineDiff, MarksEachLineKeptRemovedOrAdded) {
+  const struct {
+    const char *Name, *Older, *Newer, *Expected;
+  } cases[] = {
+      {"unchanged", "a|b|", "a|b|", "=a|=b|"},
+      {"both empty", "", "", ""},
+      {"from empty", "", "a|b|", "+a|+b|"},
+      {"to empty", "a|b|", "", "-a|-b|"},
+      {"one line changed", "a|b|c|", "a|B|c|", "=a|-b|+B|=c|"},
+      {"a run changed: removed lines first", "a|b|c|d|", "a|X|Y|Z|d|", "=a|-b|-c|+X|+Y|+Z|=d|"},
+      {"insertion in the middle", "a|c|", "a|b|c|", "=a|+b|=c|"},
+      {"deletion at the start", "a|b|c|", "b|c|", "-a|=b|=c|"},
+      {"addition at the end", "a|", "a|b|", "=a|+b|"},
+      {"a last line gains its line feed", "a|b", "a|b|", "=a|-b+b|"},
+      {"lines that repeat", "x|x|x|", "x|y|x|x|", "=x|+y|=x|=x|"},
+      {"a moved line", "a|b|c|", "b|c|a|", "-a|=b|=c|+a|"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(Marked(Lines(c.Older), Lines(c.Newer)), c.Expected) << c.Name;
+}
+
+TEST(LineDiff, EveryLineOfBothTextsAppearsOnceInOrder) {
+  // Rebuilding each text from the kept lines and its own side's lines gives it back exactly.
+  std::string older, newer;
+  for (int i = 0; i < 300; ++i) {
+    older += "line " + std::to_string(i) + "\n";
+    if (i % 7 != 3)
+      newer += (i % 11 == 5 ? "changed " : "line ") + std::to_string(i) + "\n";
+    if (i % 13 == 0)
+      newer += "new " + std::to_string(i) + "\n";
+  }
+  std::string olderAgain, newerAgain;
+  int same = 0;
+  for (const TLineChange &change : DiffLines(older, newer)) {
+    if (change.Kind != TLineChange::TKind::Added)
+      olderAgain += change.Line;
+    if (change.Kind != TLineChange::TKind::Removed)
+      newerAgain += change.Line;
+    same += change.Kind == TLineChange::TKind::Same;
+  }
+  EXPECT_EQ(olderAgain, older);
+  EXPECT_EQ(newerAgain, newer);
+  // 300 lines less the 43 left out and the 23 changed among the rest.
+  EXPECT_EQ(same, 300 - 43 - 23);
+}
+
 } // namespace

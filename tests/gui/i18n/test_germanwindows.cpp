@@ -3,11 +3,14 @@
 // and a name for screen readers on every control that takes the focus.
 #include "core/i18n/umessages.h"
 #include "core/notebook/udatamodel.h"
+#include "core/notebook/uentryhistory.h"
+#include "core/notebook/uentrytreenode.h"
 #include "core/settings/usettings.h"
 #include "gui/about/uformabout.h"
 #include "gui/dialogs/udesktopseam.h"
 #include "gui/dialogs/uencryptpasswordform.h"
 #include "gui/dialogs/upasswordpromptform.h"
+#include "gui/history/uhistorywindow.h"
 #include "gui/i18n/englishwords.h"
 #include "gui/i18n/umessagesqt.h"
 #include "gui/mainwindow/mainform.h"
@@ -34,6 +37,7 @@
 #include <QRegularExpression>
 #include <QTextDocument>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QtMath>
 #include <gtest/gtest.h>
 
@@ -241,6 +245,16 @@ const TWindowCase
                          AskNewPassword(nullptr, TranslateQ("password.encrypt.title"), password);
                        },
                        look);
+                 }},
+                {"history window",
+                 [](TScriptedDialogs &, const std::function<void(QWidget *)> &look) {
+                   TEntryTreeNode entry("Einkauf");
+                   entry.Content = "Milch\nBrot\n";
+                   entry.History = {TEntryVersion(1700000000, "Einkäufe", "Milch\n")};
+                   auto *window = new THistoryWindow(entry, nullptr);
+                   window->List()->setCurrentItem(window->List()->topLevelItem(1));
+                   look(window);
+                   delete window;
                  }},
                 {"about window",
                  [](TScriptedDialogs &, const std::function<void(QWidget *)> &look) {

@@ -100,7 +100,8 @@ TEST_F(MainFormCommands, MenusPopupAndToolBarListTheirItemsInOrder) {
       ItemNames(Form->findChild<QMenu *>("MenuNode")),
       (std::vector<std::string>{"MenuNodeAddSibling", "MenuNodeNewSibling", "MenuNodeAddChild",
                                 "MenuNodeRename", "MenuNodeDelete", "MenuNodeMoveUp",
-                                "MenuNodeMoveDown", "-", "ActionAttachFile", "-", "ActionTrash"}));
+                                "MenuNodeMoveDown", "-", "ActionAttachFile", "-", "ActionTrash", "-",
+                                "ActionHistory", "ActionClearNotebookHistory"}));
   EXPECT_EQ(ItemNames(Form->findChild<QMenu *>("MenuTools")),
             (std::vector<std::string>{"MenuToolsSetPassword", "-", "MenuToolsPasswordGen",
                                       "MenuToolsSearch", "MenuToolsSettings",
@@ -110,7 +111,7 @@ TEST_F(MainFormCommands, MenusPopupAndToolBarListTheirItemsInOrder) {
   EXPECT_EQ(ItemNames(Form->findChild<QMenu *>("TreePopupMenu")),
             (std::vector<std::string>{"PopupNewMainNode", "PopupNewSibling", "PopupNewChild", "-",
                                       "PopupEditNode", "PopupDeleteNode", "-", "PopupMoveUp",
-                                      "PopupMoveDown"}));
+                                      "PopupMoveDown", "-", "ActionHistory"}));
   EXPECT_EQ(ItemNames(Form->findChild<QToolBar *>("FToolBar")),
             (std::vector<std::string>{"ActionNew",
                                       "ActionOpen",
