@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6svg6 libgl-dev libx11-dev
   libpugixml-dev libutf8proc-dev libzxcvbn-dev nlohmann-json3-dev libattr1-dev
   libmd4c-dev libmd4c-html0-dev # Markdown to HTML for the HTML export
+  libsqlite3-dev # CherryTree's .ctb documents, for the import
   libsecret-1-dev # the key of an untitled notebook's recovery copy, in the Secret Service
   libhunspell-dev # spell checking
   hunspell-en-us hunspell-de-de # its dictionaries, which the program reads at run time

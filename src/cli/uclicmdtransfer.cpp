@@ -1,10 +1,12 @@
-// Moving notebooks in and out: export to Markdown files or JSON, import from them.
+// Moving notebooks in and out: export to Markdown files or JSON, import from them and from
+// CherryTree documents.
 #include "cli/uclicommands.h"
 #include "cli/ucliexportpage.h"
 #include "cli/uclijson.h"
 #include "cli/uclilockednotebook.h"
 #include "cli/uclimarkdown.h"
 #include "cli/uclinotebook.h"
+#include "core/import/ucherrytreeimport.h"
 #include "core/notebook/udatamodel.h"
 
 #include <filesystem>
@@ -71,9 +73,33 @@ int CommandExport(const TCliArgs &args, TCliIO &io) {
   return CliExitOk;
 }
 
+namespace {
+
+std::string Counted(int count, const char *one, const char *other) {
+  return std::to_string(count) + " " + (count == 1 ? one : other);
+}
+
+// Appends the document's top-level nodes to root; returns the summary line.
+std::string ImportCherryTree(const std::string &file, TEntryTreeNode &root) {
+  TCherryTreeImport imported;
+  try {
+    imported = ImportCherryTreeFile(file);
+  } catch (const ECherryTreeError &error) {
+    throw ECliError(error.Kind() == TCherryTreeFailure::Encrypted ? CliExitUsage : CliExitData,
+                    file + ": " + error.what());
+  }
+  for (auto &entry : imported.Entries)
+    root.AddChild(std::move(entry));
+  return "Imported " + file + ": " + Counted(imported.EntryCount, "entry", "entries") + ", " +
+         Counted(imported.AttachmentCount, "attachment", "attachments") + ", " +
+         Counted(imported.SkippedCount, "element skipped", "elements skipped") + ".\n";
+}
+
+} // namespace
+
 int CommandImport(const TCliArgs &args, TCliIO &io) {
-  const char *usage = "hushleaf-cli import (--markdown DIR | --json FILE) --output NOTEBOOK "
-                      "[--force] [PASSWORD OPTION]";
+  const char *usage = "hushleaf-cli import (--markdown DIR | --json FILE | --cherrytree FILE) "
+                      "--output NOTEBOOK [--force] [PASSWORD OPTION]";
   if (args.Help()) {
     io.Out << "usage: " << usage << "\n\n"
            << "Makes a new notebook from what export wrote, so that export then import gives "
@@ -88,6 +114,12 @@ int CommandImport(const TCliArgs &args, TCliIO &io) {
               "                  starting with \".\" are passed over, symbolic links never\n"
               "                  followed; unreadable files are skipped and counted\n"
               "  --json FILE     JSON as export writes it; \"-\" reads standard input\n"
+              "  --cherrytree FILE\n"
+              "                  a CherryTree document, XML (.ctd) or SQLite (.ctb), not\n"
+              "                  password-protected: its nodes become entries, rich text\n"
+              "                  Markdown, code nodes fenced code, images attachments, tables\n"
+              "                  Markdown tables; what has no counterpart is left out and\n"
+              "                  counted. Prints what came in.\n"
               "  --output FILE   the notebook to write\n"
               "  --force         replace an existing notebook\n"
               "  --wait SECONDS  how long to wait while another program saves it (30)\n"
@@ -98,9 +130,11 @@ int CommandImport(const TCliArgs &args, TCliIO &io) {
   args.ExpectPositionals(0, 0, usage);
   const auto markdown = args.Value("markdown");
   const auto json = args.Value("json");
+  const auto cherry = args.Value("cherrytree");
   const auto output = args.Value("output");
-  if (markdown.has_value() == json.has_value())
-    ThrowUsage("give either --markdown DIR or --json FILE; usage: " + std::string(usage));
+  if (markdown.has_value() + json.has_value() + cherry.has_value() != 1)
+    ThrowUsage("give one of --markdown DIR, --json FILE or --cherrytree FILE; usage: " +
+               std::string(usage));
   if (!output)
     ThrowUsage("give --output NOTEBOOK; usage: " + std::string(usage));
   if (!args.Has("force") && PathTaken(*output))
@@ -114,6 +148,8 @@ int CommandImport(const TCliArgs &args, TCliIO &io) {
   std::string summary;
   if (markdown) {
     summary = ImportMarkdown(*markdown, *model.Root(), io.Err);
+  } else if (cherry) {
+    summary = ImportCherryTree(*cherry, *model.Root());
   } else {
     JsonToTree(ReadInput(*json, io), *model.Root());
     if (!model.Root()->Content.empty())

@@ -323,6 +323,35 @@ TEST_F(CliTransfer, ImportReadsAnObsidianVaultAndSaysWhatItSkipped) {
   EXPECT_THAT(missing.Err, HasSubstr("missing"));
 }
 
+TEST_F(CliTransfer, CherryTreeImportMakesANotebookAndSaysWhatCameIn) {
+  const std::string data = HUSHLEAF_CLI_TEST_DATA "/../import/cherrytree/";
+  for (const char *name : {"sample.ctd", "sample.ctb"}) {
+    const std::string copy = Dir.File(std::string(name) + ".hushleaf");
+    const TCliRun run = Run({"import", "--cherrytree", data + name, "--output", copy});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out,
+              "Imported " + data + name + ": 5 entries, 1 attachment, 0 elements skipped.\n");
+    const auto model = LoadModel(copy, "secret");
+    const TEntryTreeNode &root = *model->Root();
+    ASSERT_EQ(root.ChildCount(), 2);
+    EXPECT_EQ(root.GetChild(0)->Title, "Formatting");
+    EXPECT_EQ(root.GetChild(0)->ChildCount(), 2);
+    EXPECT_EQ(root.GetChild(0)->Attachments.size(), 1u);
+    EXPECT_THAT(root.GetChild(1)->Content, HasSubstr("```python\n"));
+  }
+  // Encrypted: the way out, and nothing written.
+  const std::string copy = Dir.File("locked.hushleaf");
+  const TCliRun locked = Run({"import", "--cherrytree", data + "sample.ctz", "--output", copy});
+  EXPECT_EQ(locked.Status, 2);
+  EXPECT_THAT(locked.Err, HasSubstr("sample.ctz: this CherryTree document is protected"));
+  EXPECT_THAT(locked.Err, HasSubstr("File > Save As"));
+  EXPECT_FALSE(fs::exists(copy));
+  // One source at a time.
+  EXPECT_EQ(
+      Run({"import", "--cherrytree", data + "sample.ctd", "--json", "x", "--output", copy}).Status,
+      2);
+}
+
 TEST_F(CliTransfer, ImportOfBrokenJsonWritesNothing) {
   const std::string copy = Dir.File("broken.hushleaf");
   const TCliRun run = Run({"import", "--json", "-", "--output", copy}, "{\"title\": ");

@@ -12,6 +12,7 @@
 #include "gui/i18n/umessagesqt.h"
 #include "gui/i18n/uqttranslations.h"
 #include "gui/icons/uimagelist.h"
+#include "gui/import/uimportcommands.h"
 #include "gui/links/uentrylinkssetup.h"
 #include "gui/mainwindow/uconflictcopymerger.h"
 #include "gui/mainwindow/ueditorbinding.h"
@@ -191,6 +192,7 @@ TMainForm::TMainForm(IDialogSeam *seam, const QStringList &arguments, QWidget *p
   new TAttachmentPanel({this, FSeam, *FNotebook, *FEditorBinding, *timeline, ui->FEditor,
                         ui->FTreeView, ui->MenuNode, FPreview});
   SetUpExport({this, *FNotebook, *FSeam, ui->MenuFile, [this] { return FCurrentEntry; }});
+  SetUpImport({this, *FNotebook, *FSeam, ui->MenuFile, *FCommands});
   SetUpKeys();
   ApplyCaptions();
   SetUpAccessibility();

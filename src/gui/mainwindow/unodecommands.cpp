@@ -10,6 +10,11 @@ TAddEntryCommand::TAddEntryCommand(INodeCommandTarget &target, TEntryTreeNode *p
   FHeld->Id = NewEntryId();
 }
 
+TAddEntryCommand::TAddEntryCommand(INodeCommandTarget &target, TEntryTreeNode *parent, int index,
+                                   std::unique_ptr<TEntryTreeNode> entry, TEntryTreeNode *previous)
+    : TNodeCommand(target), FParent(parent), FIndex(index), FPrevious(previous),
+      FHeld(std::move(entry)) {}
+
 TAddEntryCommand::~TAddEntryCommand() = default;
 
 void TAddEntryCommand::redo() {

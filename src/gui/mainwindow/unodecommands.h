@@ -64,6 +64,9 @@ class TAddEntryCommand : public TNodeCommand {
 public:
   TAddEntryCommand(INodeCommandTarget &target, TEntryTreeNode *parent, int index, std::string title,
                    TEntryTreeNode *previous);
+  // The same with a ready entry, which may carry a subtree (an import).
+  TAddEntryCommand(INodeCommandTarget &target, TEntryTreeNode *parent, int index,
+                   std::unique_ptr<TEntryTreeNode> entry, TEntryTreeNode *previous);
   ~TAddEntryCommand() override;
   void redo() override;
   void undo() override;

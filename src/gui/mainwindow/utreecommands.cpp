@@ -126,6 +126,14 @@ void TTreeCommands::DropOnto(TEntryTreeNode *target) {
   Push(KeepingLinks(moved, nullptr, new TMoveEntryCommand(FTarget, moved, target, index)));
 }
 
+bool TTreeCommands::AddTopLevel(std::unique_ptr<TEntryTreeNode> entry) {
+  if (RefuseTooDeep(1 + SubtreeHeight(*entry, KMaxEntryDepth)))
+    return false;
+  TEntryTreeNode *root = FNotebook.Document().Model().Root();
+  Push(new TAddEntryCommand(FTarget, root, root->ChildCount(), std::move(entry), FCurrent()));
+  return true;
+}
+
 QUndoCommand *TTreeCommands::KeepingLinks(TEntryTreeNode *entry, const std::string *newTitle,
                                           TNodeCommand *command) {
   return FLinks ? FLinks->KeepingLinks(*entry, newTitle, command) : command;

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 class IDialogSeam;
@@ -38,6 +39,9 @@ public:
   void MoveDown();
   // The selected entry dragged onto target: it becomes target's last child.
   void DropOnto(TEntryTreeNode *target);
+  // entry, with the subtree it carries, as the last top-level entry, selected (an import); false
+  // when it would nest too deep, which is said.
+  bool AddTopLevel(std::unique_ptr<TEntryTreeNode> entry);
   // The window's one undo history, of node commands and every other change.
   TUndoTimeline &Timeline() const { return FTimeline; }
   // Links between entries (gui/links): a rename or move rewrites the links to the entry in the
