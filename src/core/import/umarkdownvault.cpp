@@ -99,7 +99,7 @@ public:
                TMarkdownImportSummary &summary)
       : FRoot(rootFd), FShown(shown), FLimits(limits), FSummary(summary) {}
 
-  void Run(TEntryTreeNode &root) {
+  void Run(TEntryTreeNode &root, const TEntryTreeNode *notebook) {
     TScanFolder top;
     Scan(FRoot, top, 0);
     TEntryTreeNode staging("");
@@ -113,8 +113,13 @@ public:
     while (staging.ChildCount() > 0)
       root.AddChild(staging.RemoveChild(staging.GetChild(0)));
     const TEntryTitleIndex titles(root);
+    std::unique_ptr<TEntryTitleIndex> around;
+    if (notebook)
+      around = std::make_unique<TEntryTitleIndex>(*notebook);
     for (TNote &note : FNotes)
-      WriteBody(note, titles);
+      WriteBody(note, [&](const TEntryTreeNode &target) {
+        return LinkTarget(root, titles, around.get(), target);
+      });
   }
 
 private:
@@ -448,7 +453,27 @@ private:
     }
   }
 
-  void WriteBody(TNote &note, const TEntryTitleIndex &titles) {
+  // The shortest written target that leads to target: among root's entries the first match in
+  // tree order, and, when root joins a notebook as its last top-level entry, matching none of
+  // the notebook's own entries (which come first), else with root's title in front.
+  static std::string LinkTarget(const TEntryTreeNode &root, const TEntryTitleIndex &titles,
+                                const TEntryTitleIndex *around, const TEntryTreeNode &target) {
+    if (!around)
+      return titles.TargetFor(target);
+    std::vector<std::string> path;
+    for (const TEntryTreeNode *at = &target; at && at != &root; at = at->Parent())
+      path.insert(path.begin(), at->Title);
+    for (std::size_t count = 1; count <= path.size(); ++count) {
+      const std::vector<std::string> tail(path.end() - static_cast<std::ptrdiff_t>(count),
+                                          path.end());
+      if (titles.Resolve(tail, false) == &target && !around->Resolve(tail, false))
+        return LinkTargetText(tail, false);
+    }
+    path.insert(path.begin(), root.Title);
+    return LinkTargetText(path, around->Resolve(path, false) != nullptr);
+  }
+
+  template <class TTarget> void WriteBody(TNote &note, const TTarget &targetText) {
     const std::vector<TReplacement> &plan = FPlans[&note];
     std::string body;
     std::size_t copied = 0;
@@ -464,7 +489,7 @@ private:
         body += change.HasShown ? change.Shown : title;
         continue;
       }
-      body += "[[" + titles.TargetFor(*change.Target);
+      body += "[[" + targetText(*change.Target);
       if (change.HasShown && change.Shown != title)
         body += "|" + EscapeLinkTitle(change.Shown);
       body += "]]";
@@ -530,14 +555,15 @@ EMarkdownImportError::EMarkdownImportError(TMarkdownRefusal refusal, const std::
       FLimit(limit) {}
 
 TMarkdownImportSummary ImportMarkdownFolder(const std::string &dir, TEntryTreeNode &root,
-                                            const TMarkdownImportLimits &limits) {
+                                            const TMarkdownImportLimits &limits,
+                                            const TEntryTreeNode *notebook) {
   const TFileDescriptor folder(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!folder)
     throw EFileError(errno, TFileOperation::Read, dir);
   TMarkdownImportSummary summary;
   const std::string shown =
       dir.size() > 1 && dir.ends_with('/') ? dir.substr(0, dir.size() - 1) : dir;
-  TVaultImport(folder.Get(), shown, limits, summary).Run(root);
+  TVaultImport(folder.Get(), shown, limits, summary).Run(root, notebook);
   GiveMissingEntryIds(root);
   return summary;
 }

@@ -80,5 +80,8 @@ private:
 
 // Appends the entries of dir to root's children, each with an identity. Raises EFileError when
 // dir itself cannot be read and EMarkdownImportError for the limits; root is then unchanged.
+// notebook: when root is to join notebook as its last top-level entry (the window's import), the
+// links are written so that they lead to the imported entries past notebook's own.
 TMarkdownImportSummary ImportMarkdownFolder(const std::string &dir, TEntryTreeNode &root,
-                                            const TMarkdownImportLimits &limits);
+                                            const TMarkdownImportLimits &limits,
+                                            const TEntryTreeNode *notebook = nullptr);

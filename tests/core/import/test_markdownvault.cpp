@@ -169,6 +169,33 @@ TEST(MarkdownVault, LinksToNotesOfTheSameTitleStayApart) {
   EXPECT_EQ(titles.Resolve(links[1])->Content, "b");
 }
 
+// The window adds the import as the notebook's last top-level entry: links get as many titles as
+// it takes to pass the notebook's own entries of the same title.
+TEST(MarkdownVault, LinksPassTheNotebooksOwnEntriesWhenImportedIntoIt) {
+  TEntryTreeNode notebook("");
+  notebook.AddChild(std::make_unique<TEntryTreeNode>("Plan"));
+  notebook.AddChild(std::make_unique<TEntryTreeNode>("Projects"))
+      ->AddChild(std::make_unique<TEntryTreeNode>("Archive"));
+  auto imported = std::make_unique<TEntryTreeNode>("obsidian");
+  ImportMarkdownFolder(KObsidian, *imported, {}, &notebook);
+  const TEntryTreeNode *vault = notebook.AddChild(std::move(imported));
+  const TEntryTreeNode &welcome = *vault->GetChild(2);
+  EXPECT_THAT(welcome.Content, HasSubstr("Start with [[Projects/Plan]] or [[Old plan|the old "
+                                         "plan]]"));
+  const TEntryTitleIndex titles(notebook);
+  const std::vector<TEntryLink> links = FindEntryLinks(welcome.Content);
+  ASSERT_EQ(links.size(), 4u);
+  EXPECT_EQ(titles.Resolve(links[0]), vault->GetChild(1)->GetChild(1));
+  EXPECT_EQ(titles.Resolve(links[1]), vault->GetChild(1)->GetChild(0)->GetChild(0));
+  // Where the notebook holds a Projects/Plan of its own, the import's title goes in front.
+  TEntryTreeNode other("");
+  other.AddChild(std::make_unique<TEntryTreeNode>("Projects"))
+      ->AddChild(std::make_unique<TEntryTreeNode>("Plan"));
+  auto again = std::make_unique<TEntryTreeNode>("obsidian");
+  ImportMarkdownFolder(KObsidian, *again, {}, &other);
+  EXPECT_THAT(again->GetChild(2)->Content, HasSubstr("Start with [[obsidian/Projects/Plan]]"));
+}
+
 TEST(MarkdownVault, NothingOutsideTheFolderIsRead) {
   TTempDir outside;
   WriteWholeFile(outside.File("secret.md"), "outside note");
