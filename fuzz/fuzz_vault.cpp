@@ -43,14 +43,17 @@ void CheckText(std::string_view text) {
     std::abort();
 }
 
-std::filesystem::path Vault() {
-  static const std::filesystem::path folder = [] {
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("fuzz_vault." + std::to_string(getpid()));
-    std::filesystem::create_directories(path / "sub dir");
+// Kept for the whole run (never destroyed, so the exit handler can still name it) and removed
+// at exit, which is how libFuzzer ends.
+const std::filesystem::path &Vault() {
+  static const std::filesystem::path *const folder = [] {
+    auto *path = new std::filesystem::path(std::filesystem::temp_directory_path() /
+                                           ("fuzz_vault." + std::to_string(getpid())));
+    std::filesystem::create_directories(*path / "sub dir");
+    std::atexit([] { std::filesystem::remove_all(Vault()); });
     return path;
   }();
-  return folder;
+  return *folder;
 }
 
 void Write(const std::filesystem::path &file, std::string_view data) {
@@ -67,7 +70,7 @@ void CheckImport(std::string_view text) {
       break;
   }
   parts.resize(4);
-  const std::filesystem::path vault = Vault();
+  const std::filesystem::path &vault = Vault();
   Write(vault / "Note.md", parts[0]);
   Write(vault / "sub dir" / "Other note.md", parts[1]);
   Write(vault / "sub dir" / "image one.png", parts[2]);
