@@ -19,6 +19,8 @@
 #include <QMainWindow>
 #include <QMenu>
 
+#include <vector>
+
 TImportCommands::TImportCommands(const TImportParts &parts)
     : QObject(parts.Window), FParts(parts),
       FMenu(new QMenu(TranslateQ("menu.file.import"), parts.Window)) {
@@ -121,6 +123,8 @@ void TImportCommands::Import(const QString &source, const std::function<TImporte
     ShowError(ImportErrorText(error));
     return;
   }
+  if (!WithinAttachmentLimits(source, *imported.Entry))
+    return;
   if (!FParts.Commands.AddTopLevel(std::move(imported.Entry)))
     return;
   const QString summary = QString::fromStdString(TranslateFmt(
@@ -134,6 +138,33 @@ void TImportCommands::Import(const QString &source, const std::function<TImporte
                        {std::to_string(imported.Skipped), std::to_string(imported.Unreadable)})}));
   FParts.Seam.MessageBox(FParts.Window, TMsgKind::Information,
                          TranslateQ("dialog.import.done.title"), summary, TMsgButtons::OK);
+}
+
+bool TImportCommands::WithinAttachmentLimits(const QString &source, const TEntryTreeNode &top) {
+  // The same limits as for files attached by hand (settings attachment.*.max.megabytes).
+  const TAttachmentLimits limits = GetAttachmentLimits();
+  std::vector<const TEntryTreeNode *> stack{&top};
+  while (!stack.empty()) {
+    const TEntryTreeNode *entry = stack.back();
+    stack.pop_back();
+    for (const TAttachment &attachment : entry->Attachments)
+      if (attachment.Data.size() > limits.FileBytes) {
+        ShowError(QString::fromStdString(
+            TranslateFmt("attachment.error.filetoolarge",
+                         {attachment.Name, std::to_string(limits.FileBytes >> 20)})));
+        return false;
+      }
+    for (int i = 0; i < entry->ChildCount(); ++i)
+      stack.push_back(entry->GetChild(i));
+  }
+  if (AttachmentBytes(*FParts.Notebook.Document().Model().Root()) + AttachmentBytes(top) >
+      limits.NotebookBytes) {
+    ShowError(QString::fromStdString(TranslateFmt(
+        "attachment.error.notebooktoolarge",
+        {QFileInfo(source).fileName().toStdString(), std::to_string(limits.NotebookBytes >> 20)})));
+    return false;
+  }
+  return true;
 }
 
 void TImportCommands::ShowError(const QString &text) {

@@ -3,7 +3,8 @@
 // file or folder the user chooses into a tree of entries; that tree comes in as one new top-level
 // entry named after the source, as one step of the undo timeline, and a message gives what came in
 // and what was left out. With no notebook file open, the untitled notebook on screen takes it and
-// stays unsaved. The source is only read.
+// stays unsaved. The source is only read. Its attachments come under the limits of attachments
+// added by hand; past them, nothing comes in.
 //
 // Another importer is one more AddImporter call in the constructor and a function that returns a
 // TImported (or raises: the error is shown and nothing changes).
@@ -64,6 +65,8 @@ public:
   void Import(const QString &source, const std::function<TImported()> &read);
 
 private:
+  // Whether the attachments below top fit the attachment limits; says so when not.
+  bool WithinAttachmentLimits(const QString &source, const TEntryTreeNode &top);
   void ShowError(const QString &text);
 
   TImportParts FParts;

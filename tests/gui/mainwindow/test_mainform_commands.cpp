@@ -87,11 +87,12 @@ TEST_F(MainFormCommands, MenusPopupAndToolBarListTheirItemsInOrder) {
   EXPECT_EQ(ItemNames(Form->findChild<QMenuBar *>("MainMenu1")),
             (std::vector<std::string>{"MenuFile", "MenuEdit", "MenuNode", "MenuView", "MenuTools",
                                       "MenuHelp"}));
-  EXPECT_EQ(ItemNames(Form->findChild<QMenu *>("MenuFile")),
-            (std::vector<std::string>{"MenuFileNew", "MenuFileOpen", "MenuFileSave",
-                                      "MenuFileSaveAs", "MenuFileRestoreBackup", "MenuFileExport",
-                                      "-", "ActionPrintPreview", "ActionPrint", "-", "MenuFileLock",
-                                      "-", "MenuFileRecent", "-", "MenuFileExit"}));
+  EXPECT_EQ(
+      ItemNames(Form->findChild<QMenu *>("MenuFile")),
+      (std::vector<std::string>{"MenuFileNew", "MenuFileOpen", "MenuFileSave", "MenuFileSaveAs",
+                                "MenuFileRestoreBackup", "MenuFileImport", "MenuFileExport", "-",
+                                "ActionPrintPreview", "ActionPrint", "-", "MenuFileLock", "-",
+                                "MenuFileRecent", "-", "MenuFileExit"}));
   EXPECT_EQ(ItemNames(Form->findChild<QMenu *>("MenuEdit")),
             (std::vector<std::string>{"MenuEditUndo", "MenuEditRedo", "-", "MenuEditCut",
                                       "MenuEditCopy", "MenuEditPaste"}));

@@ -6,8 +6,6 @@
 
 #include <gmock/gmock.h>
 
-#include <cstdlib>
-
 using testing::HasSubstr;
 
 namespace {
@@ -15,8 +13,7 @@ namespace {
 class MainFormImport : public TMainFormTest {
 protected:
   static QString Fixture(const char *name) {
-    const char *data = std::getenv("HUSHLEAF_TEST_DATA");
-    return QString::fromUtf8(data ? data : "tests/data") + "/import/cherrytree/" + name;
+    return QStringLiteral(HUSHLEAF_CHERRYTREE_TEST_DATA "/") + QString::fromLatin1(name);
   }
   // Imports file through the menu, answering the file dialog and the message after it.
   void Import(const QString &file) {
@@ -67,6 +64,25 @@ TEST_F(MainFormImport, EncryptedDocumentIsRefusedWithTheWayOutInGerman) {
   Import(Fixture("sample.ctd"));
   EXPECT_EQ(Seam.LastRequest().Text.toStdString(),
             "„sample.ctd“ importiert: 5 Einträge, 1 Anhang, 0 Elemente ausgelassen.");
+}
+
+TEST_F(MainFormImport, AttachmentsPastTheLimitBringInNothing) {
+  SetStoredValues({{"attachment.file.max.megabytes", "1"}});
+  Start();
+  const int before = Root()->ChildCount();
+  // An embedded file just over 1 MiB.
+  const std::string base64((std::size_t{1} << 20) / 3 * 4 + 8, 'A');
+  const std::string file = (Home.Path() / "big.ctd").string();
+  WriteWholeFile(file, "<cherrytree><node name=\"N\" prog_lang=\"custom-colors\">"
+                       "<encoded_png char_offset=\"0\" filename=\"big.bin\">" +
+                           base64 + "</encoded_png></node></cherrytree>");
+  Seam.QueueOpenFile(QString::fromStdString(file));
+  Seam.QueueMessage(TMsgAnswer::OK);
+  Action("ActionImportCherryTree")->trigger();
+  EXPECT_EQ(Root()->ChildCount(), before);
+  EXPECT_EQ(Seam.LastRequest().MsgKind, TMsgKind::Error);
+  EXPECT_THAT(Seam.LastRequest().Text.toStdString(),
+              HasSubstr("\"big.bin\" is larger than the 1 MiB"));
 }
 
 } // namespace

@@ -9,16 +9,11 @@
 
 #include <gmock/gmock.h>
 
-#include <cstdlib>
-
 namespace {
 
 class MainFormImportMarkdown : public TMainFormTest {
 protected:
-  static QString Vault() {
-    const char *data = std::getenv("HUSHLEAF_TEST_DATA");
-    return QString::fromUtf8(data ? data : "tests/data") + "/import/obsidian";
-  }
+  static QString Vault() { return QStringLiteral(HUSHLEAF_OBSIDIAN_TEST_DATA); }
   void Import() {
     Seam.QueueOpenFile(Vault());
     Seam.QueueMessage(TMsgAnswer::OK);
