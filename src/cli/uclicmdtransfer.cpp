@@ -103,12 +103,16 @@ int CommandImport(const TCliArgs &args, TCliIO &io) {
   if (args.Help()) {
     io.Out << "usage: " << usage << "\n\n"
            << "Makes a new notebook from what export wrote, so that export then import gives "
-              "back\nthe same tree.\n"
-              "  --markdown DIR  .md files and folders in the order of their number prefix; a "
-              "file\n"
-              "                  that does not begin with \"# \" and a title is titled with its "
-              "name\n"
-              "                  and keeps its whole text as the body\n"
+              "back\nthe same tree, or from a folder of Markdown notes another program wrote.\n"
+              "  --markdown DIR  .md files and folders of notes in the order of their number\n"
+              "                  prefix, then by name; an exported file's heading is its title,\n"
+              "                  else the front matter's title: or the file's name. Also an\n"
+              "                  Obsidian vault or Joplin's Markdown + Front Matter export:\n"
+              "                  images and files the notes show or link to (![[NAME]],\n"
+              "                  ![](path), _resources) become attachments, [[links]] and\n"
+              "                  links to .md files become links between entries. Names\n"
+              "                  starting with \".\" are passed over, symbolic links never\n"
+              "                  followed; unreadable files are skipped and counted\n"
               "  --json FILE     JSON as export writes it; \"-\" reads standard input\n"
               "  --cherrytree FILE\n"
               "                  a CherryTree document, XML (.ctd) or SQLite (.ctb), not\n"
@@ -143,7 +147,7 @@ int CommandImport(const TCliArgs &args, TCliIO &io) {
   model.Clear(); // no default entry: the tree is what the input holds
   std::string summary;
   if (markdown) {
-    ImportMarkdown(*markdown, *model.Root(), io.Err);
+    summary = ImportMarkdown(*markdown, *model.Root(), io.Err);
   } else if (cherry) {
     summary = ImportCherryTree(*cherry, *model.Root());
   } else {

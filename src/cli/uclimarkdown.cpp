@@ -3,10 +3,10 @@
 #include "cli/ucli.h"
 #include "cli/uclijson.h"
 #include "cli/uclinotebook.h"
+#include "core/import/umarkdownvault.h"
 #include "core/io/ufileio.h"
 #include "core/notebook/uattachment.h"
 #include "core/notebook/ulinks.h"
-#include "core/text/uutf8.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,17 +14,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
-#include <map>
-#include <memory>
 #include <ostream>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
 namespace {
-
-constexpr std::size_t KMaxTitleBytes = 100;
 
 [[noreturn]] void FileError(const std::string &path, int error) {
   throw ECliError(CliExitFile, path + ": " + std::strerror(error));
@@ -55,21 +52,6 @@ std::vector<std::string> FolderNames(int dirFd, const std::string &shown) {
 }
 
 // ---- export ----
-
-std::string EncodeHeading(const std::string &title) {
-  std::string out;
-  for (const char c : title) {
-    if (c == '\\')
-      out += "\\\\";
-    else if (c == '\n')
-      out += "\\n";
-    else if (c == '\r')
-      out += "\\r";
-    else
-      out += c;
-  }
-  return out;
-}
 
 // Creates name in dirFd without following a link; with force an existing regular file of that
 // name is replaced, anything else in the way is an error.
@@ -114,11 +96,9 @@ std::string Prefix(int position, int count) {
   return std::string(width - std::min(width, number.size()), '0') + number;
 }
 
-const std::string KMarkdownGuard = ".attachment";
-
 // The file names of entry's attachments beside its file stem + ".md": stem + "." + the name made
 // safe, numbered where two names become one; a name that would read as an entry's file gets
-// KMarkdownGuard appended.
+// KMarkdownAttachmentGuard appended.
 std::vector<std::string> AttachmentFileNames(const TEntryTreeNode &entry, const std::string &stem) {
   std::vector<std::string> names;
   for (const TAttachment &attachment : entry.Attachments) {
@@ -128,8 +108,8 @@ std::vector<std::string> AttachmentFileNames(const TEntryTreeNode &entry, const 
     std::string name = stem + "." + safe;
     for (int n = 2; std::find(names.begin(), names.end(), name) != names.end(); ++n)
       name = stem + "." + std::to_string(n) + "-" + safe;
-    if (name.ends_with(".md") || name.ends_with(KMarkdownGuard))
-      name += KMarkdownGuard;
+    if (name.ends_with(".md") || name.ends_with(KMarkdownAttachmentGuard))
+      name += KMarkdownAttachmentGuard;
     names.push_back(name);
   }
   return names;
@@ -240,195 +220,7 @@ void ExportChildren(int dirFd, const TEntryTreeNode &parent, const TExportLinks 
   }
 }
 
-// ---- import ----
-
-std::string DecodeHeading(const std::string &text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 1 < text.size()) {
-      const char next = text[i + 1];
-      if (next == '\\' || next == 'n' || next == 'r') {
-        out += next == '\\' ? '\\' : next == 'n' ? '\n' : '\r';
-        ++i;
-        continue;
-      }
-    }
-    out += text[i];
-  }
-  return out;
-}
-
-std::string ReadFileAt(int dirFd, const std::string &name, const std::string &shown) {
-  const TFileDescriptor file(openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (!file)
-    FileError(shown, errno);
-  std::string data;
-  if (const int error = ReadAll(file.Get(), data))
-    FileError(shown, error);
-  return data;
-}
-
-struct TImportItem {
-  std::string Stem;
-  bool HasFile = false;
-  bool HasFolder = false;
-  std::vector<std::string> Attachments; // files named stem + "." + the attachment's name
-};
-
-// Sort key: a leading number (as written by the export) first, in numeric order; names
-// without one after them, by name.
-struct TOrderKey {
-  bool Unnumbered;
-  unsigned long long Number;
-  std::string Name;
-  bool operator<(const TOrderKey &other) const {
-    return std::tie(Unnumbered, Number, Name) <
-           std::tie(other.Unnumbered, other.Number, other.Name);
-  }
-};
-
-TOrderKey OrderKey(const std::string &stem) {
-  std::size_t digits = 0;
-  while (digits < stem.size() && stem[digits] >= '0' && stem[digits] <= '9')
-    ++digits;
-  const bool numbered =
-      digits > 0 && digits <= 18 && (digits == stem.size() || stem[digits] == '-');
-  return {!numbered, numbered ? std::stoull(stem.substr(0, digits)) : 0, stem};
-}
-
-void ImportFolder(int dirFd, const std::string &shown, TEntryTreeNode &parent,
-                  std::ostream &warnings, int depth) {
-  if (depth >= KMaxEntryDepth)
-    throw ECliError(CliExitData, shown + ": folders nested more than " +
-                                     std::to_string(KMaxEntryDepth) + " levels deep");
-  std::map<TOrderKey, TImportItem> items;
-  auto item = [&](const std::string &stem) -> TImportItem & {
-    TImportItem &found = items[OrderKey(stem)];
-    found.Stem = stem;
-    return found;
-  };
-  std::vector<std::string> others; // regular files that may be attachments
-  for (const std::string &name : FolderNames(dirFd, shown)) {
-    if (name[0] == '.')
-      continue; // hidden files: version control, editors' leftovers
-    struct stat info {};
-    if (fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-      FileError(shown + "/" + name, errno);
-    if (S_ISDIR(info.st_mode))
-      item(name).HasFolder = true;
-    else if (S_ISREG(info.st_mode) && name.size() > 3 &&
-             name.compare(name.size() - 3, 3, ".md") == 0)
-      item(name.substr(0, name.size() - 3)).HasFile = true;
-    else if (S_ISREG(info.st_mode))
-      others.push_back(name);
-    else
-      warnings << "hushleaf-cli: skipping " << shown << "/" << name
-               << (S_ISLNK(info.st_mode) ? " (a symbolic link)\n"
-                                         : " (not a .md file or a folder)\n");
-  }
-  // A file whose name is an entry file's stem, a dot and more is that entry's attachment (the
-  // longest such stem wins); they join it in the order of their names.
-  std::sort(others.begin(), others.end());
-  for (const std::string &name : others) {
-    TImportItem *owner = nullptr;
-    for (std::size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0 && !owner;
-         dot = name.rfind('.', dot - 1)) {
-      const auto found = items.find(OrderKey(name.substr(0, dot)));
-      if (found != items.end() && found->second.HasFile &&
-          found->second.Stem == name.substr(0, dot))
-        owner = &found->second;
-    }
-    if (owner)
-      owner->Attachments.push_back(name);
-    else
-      warnings << "hushleaf-cli: skipping " << shown << "/" << name
-               << " (not a .md file, a folder or an entry's attachment)\n";
-  }
-  for (const auto &[key, entry] : items) {
-    auto node = std::make_unique<TEntryTreeNode>(entry.Stem);
-    if (entry.HasFile) {
-      const std::string text =
-          ReadFileAt(dirFd, entry.Stem + ".md", shown + "/" + entry.Stem + ".md");
-      if (!ParseMarkdownFile(text, node->Title, node->Content))
-        node->Title = entry.Stem;
-    }
-    for (const std::string &file : entry.Attachments) {
-      const std::string data = ReadFileAt(dirFd, file, shown + "/" + file);
-      std::string name = file.substr(entry.Stem.size() + 1);
-      if (name.ends_with(KMarkdownGuard))
-        name.resize(name.size() - KMarkdownGuard.size());
-      name = UniqueAttachmentName(*node, CleanAttachmentName(name));
-      node->Attachments.push_back({name, MediaTypeForName(name), {data.begin(), data.end()}});
-    }
-    TEntryTreeNode &added = *parent.AddChild(std::move(node));
-    if (entry.HasFolder) {
-      const std::string sub = shown + "/" + entry.Stem;
-      const int fd =
-          openat(dirFd, entry.Stem.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (fd < 0)
-        FileError(sub, errno);
-      TFileDescriptor folder(fd);
-      ImportFolder(fd, sub, added, warnings, depth + 1);
-    }
-  }
-}
-
 } // namespace
-
-std::string SafeFileTitle(const std::string &title) {
-  static const std::string KReserved = "/\\:*?\"<>|";
-  std::string out;
-  for (std::size_t i = 0; i < title.size();) {
-    const unsigned char c = static_cast<unsigned char>(title[i]);
-    std::string piece;
-    std::size_t length = 1;
-    if (c >= 0x80) {
-      length = Utf8SequenceLength(title, i);
-      piece = length ? title.substr(i, length) : "_";
-      length = std::max<std::size_t>(length, 1);
-    } else if (c < 0x20 || c == 0x7F || KReserved.find(static_cast<char>(c)) != std::string::npos) {
-      piece = "_";
-    } else {
-      piece = static_cast<char>(c);
-    }
-    if (out.size() + piece.size() > KMaxTitleBytes)
-      break;
-    out += piece;
-    i += length;
-  }
-  while (!out.empty() && (out.back() == '.' || out.back() == ' '))
-    out.pop_back();
-  return out;
-}
-
-std::string MarkdownFileText(const TEntryTreeNode &entry) {
-  return MarkdownFileText(entry.Title, entry.Content);
-}
-
-std::string MarkdownFileText(const std::string &title, const std::string &body) {
-  return "# " + EncodeHeading(title) + "\n\n" + body;
-}
-
-bool ParseMarkdownFile(const std::string &text, std::string &title, std::string &body) {
-  std::size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-  const std::size_t lineEnd = std::min(text.find('\n', start), text.size());
-  std::string line = text.substr(start, lineEnd - start);
-  if (!line.empty() && line.back() == '\r')
-    line.pop_back();
-  if (line != "#" && line.compare(0, 2, "# ") != 0) {
-    body = text.substr(start);
-    return false;
-  }
-  title = DecodeHeading(line.size() > 2 ? line.substr(2) : "");
-  std::size_t rest = std::min(lineEnd + 1, text.size());
-  // The one empty line after the heading belongs to the format, not to the body.
-  if (text.compare(rest, 1, "\n") == 0)
-    rest += 1;
-  else if (text.compare(rest, 2, "\r\n") == 0)
-    rest += 2;
-  body = text.substr(rest);
-  return true;
-}
 
 void ExportMarkdown(const TEntryTreeNode &root, const std::string &dir, bool force) {
   std::error_code error;
@@ -448,11 +240,38 @@ void ExportMarkdown(const TEntryTreeNode &root, const std::string &dir, bool for
   ExportChildren(fd, root, TExportLinks(root), force, dir);
 }
 
-void ImportMarkdown(const std::string &dir, TEntryTreeNode &root, std::ostream &warnings) {
-  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0)
-    FileError(dir, errno);
-  TFileDescriptor folder(fd);
-  ImportFolder(fd, dir, root, warnings, 0);
-  GiveMissingEntryIds(root);
+std::string ImportMarkdown(const std::string &dir, TEntryTreeNode &root, std::ostream &warnings) {
+  TMarkdownImportSummary summary;
+  try {
+    summary = ImportMarkdownFolder(dir, root, MarkdownImportLimitsFromSettings());
+  } catch (const EFileError &e) {
+    throw ECliError(CliExitFile, e.what());
+  } catch (const EMarkdownImportError &e) {
+    throw ECliError(CliExitData, e.what());
+  }
+  for (const TMarkdownSkipped &skipped : summary.Skipped) {
+    warnings << "hushleaf-cli: skipping " << skipped.Path;
+    switch (skipped.Why) {
+    case TMarkdownSkip::SymbolicLink:
+      warnings << " (a symbolic link)\n";
+      break;
+    case TMarkdownSkip::NotAFile:
+      warnings << " (not a plain file or a folder)\n";
+      break;
+    case TMarkdownSkip::NotUsed:
+      warnings << " (not a .md file, a folder of notes or a file a note uses)\n";
+      break;
+    case TMarkdownSkip::Unreadable:
+      warnings << " (cannot be read: " << std::strerror(skipped.Error) << ")\n";
+      break;
+    }
+  }
+  std::ostringstream out;
+  out << "Imported " << summary.Entries << (summary.Entries == 1 ? " entry" : " entries") << " and "
+      << summary.Attachments << (summary.Attachments == 1 ? " attachment" : " attachments")
+      << " from " << dir << ".\n";
+  if (const int unreadable = summary.Count(TMarkdownSkip::Unreadable))
+    out << unreadable << (unreadable == 1 ? " file" : " files") << " could not be read and "
+        << (unreadable == 1 ? "was" : "were") << " skipped.\n";
+  return out.str();
 }

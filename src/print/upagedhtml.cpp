@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <string_view>
 
 namespace {
 
@@ -48,6 +49,49 @@ void KeepHeadingsWithNext(QTextDocument &doc, double pageHeight) {
   }
 }
 
+// Where md4c wrote a task box; Qt's rich text shows no form fields.
+constexpr std::string_view KUncheckedBox =
+    "<input type=\"checkbox\" class=\"task-list-item-checkbox\" disabled>";
+constexpr std::string_view KCheckedBox =
+    "<input type=\"checkbox\" class=\"task-list-item-checkbox\" disabled checked>";
+// Stand-ins for the boxes between the page's text and the document's list markers.
+constexpr char16_t KUncheckedMark = u'\u2610', KCheckedMark = u'\u2611';
+
+void ReplaceAll(std::string &text, std::string_view from, std::string_view to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+// The page in the words Qt's rich text knows: strikethrough as <s>, task boxes as marks.
+std::string AsQtRichText(const std::string &html) {
+  std::string out = html;
+  ReplaceAll(out, "<del>", "<s>");
+  ReplaceAll(out, "</del>", "</s>");
+  ReplaceAll(out, KCheckedBox, "\u2611");
+  ReplaceAll(out, KUncheckedBox, "\u2610");
+  return out;
+}
+
+// A list item that starts with a mark gets the checked or unchecked box Qt draws for task
+// lists in place of its bullet, and loses the mark.
+void DrawTaskBoxes(QTextDocument &doc) {
+  for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+    const QString text = block.text();
+    if (!block.textList() || text.isEmpty() ||
+        (text[0] != QChar(KUncheckedMark) && text[0] != QChar(KCheckedMark)))
+      continue;
+    QTextCursor cursor(block);
+    QTextBlockFormat format = block.blockFormat();
+    format.setMarker(text[0] == QChar(KCheckedMark) ? QTextBlockFormat::MarkerType::Checked
+                                                    : QTextBlockFormat::MarkerType::Unchecked);
+    cursor.setBlockFormat(format);
+    cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor,
+                        text.size() > 1 && text[1] == QLatin1Char(' ') ? 2 : 1);
+    cursor.removeSelectedText();
+  }
+}
+
 } // namespace
 
 QPageSize::PageSizeId PaperForLocale(const QLocale &locale) {
@@ -63,7 +107,8 @@ QPageSize::PageSizeId PaperForLocale(const QLocale &locale) {
 
 std::unique_ptr<QTextDocument> PrintableDocument(const std::string &html) {
   auto doc = std::make_unique<QTextDocument>();
-  doc->setHtml(QString::fromStdString(html));
+  doc->setHtml(QString::fromStdString(AsQtRichText(html)));
+  DrawTaskBoxes(*doc);
   return doc;
 }
 

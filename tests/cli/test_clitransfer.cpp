@@ -277,6 +277,52 @@ TEST_F(CliTransfer, ImportReadsHandWrittenFolders) {
   EXPECT_EQ(root.GetChild(1)->GetChild(0)->Content, "no heading here\n");
 }
 
+// Links between entries go out as links between files and come back as links to the same
+// entries; the bodies around them and attachments shown in place come back as they were.
+TEST_F(CliTransfer, MarkdownRoundTripKeepsLinksLeadingToTheSameEntries) {
+  TDataModel model;
+  model.Clear();
+  TEntryTreeNode *plans = model.AddNode(model.AddNode(nullptr, "Work"), "Plans");
+  plans->Content = "see [[/Home/Grüße, 日本|home]] and [[Missing]] ![[chart.png]]\n";
+  plans->Attachments.push_back({"chart.png", "image/png", {'P', 'N', 'G'}});
+  model.AddNode(model.AddNode(nullptr, "Home"), "Grüße, 日本")->Content = "back to [[Plans]]";
+  model.AddNode(nullptr, "Plans")->Content = "a second Plans";
+  SaveModel(model, Notebook, "secret");
+  const std::string folder = Out.File("md");
+  ASSERT_EQ(Run({"export", Notebook, "--markdown", folder}).Status, 0);
+  const std::string copy = Dir.File("copy.hushleaf");
+  const TCliRun imported = Run({"import", "--markdown", folder, "--output", copy});
+  ASSERT_EQ(imported.Status, 0) << imported.Err;
+  EXPECT_EQ(imported.Err, "");
+  EXPECT_EQ(imported.Out, "Imported 5 entries and 1 attachment from " + folder + ".\n");
+  const auto back = LoadModel(copy, "secret");
+  const TEntryTreeNode &root = *back->Root();
+  EXPECT_EQ(root.GetChild(0)->GetChild(0)->Content,
+            "see [[Grüße, 日本|home]] and [[Missing]] ![[chart.png]]\n");
+  EXPECT_EQ(root.GetChild(0)->GetChild(0)->Attachments, plans->Attachments);
+  EXPECT_EQ(root.GetChild(1)->GetChild(0)->Content, "back to [[Plans]]");
+  EXPECT_EQ(root.GetChild(2)->Content, "a second Plans");
+}
+
+TEST_F(CliTransfer, ImportReadsAnObsidianVaultAndSaysWhatItSkipped) {
+  const std::string vault = HUSHLEAF_CLI_TEST_DATA "/../import/obsidian";
+  const std::string copy = Dir.File("vault.hushleaf");
+  const TCliRun run = Run({"import", "--markdown", vault, "--output", copy});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out, "Imported 6 entries and 5 attachments from " + vault + ".\n");
+  EXPECT_EQ(run.Err, "hushleaf-cli: skipping " + vault +
+                         "/attachments/unused.txt (not a .md file, a folder of notes or a file "
+                         "a note uses)\n");
+  const auto model = LoadModel(copy, "secret");
+  EXPECT_EQ(TreeText(*model->Root()).find(".obsidian"), std::string::npos);
+  EXPECT_EQ(model->Root()->GetChild(1)->Title, "Projects");
+
+  const TCliRun missing =
+      Run({"import", "--markdown", Dir.File("missing"), "--output", copy, "--force"});
+  EXPECT_EQ(missing.Status, 3);
+  EXPECT_THAT(missing.Err, HasSubstr("missing"));
+}
+
 TEST_F(CliTransfer, CherryTreeImportMakesANotebookAndSaysWhatCameIn) {
   const std::string data = HUSHLEAF_CLI_TEST_DATA "/../import/cherrytree/";
   for (const char *name : {"sample.ctd", "sample.ctb"}) {

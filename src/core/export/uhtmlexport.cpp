@@ -1,6 +1,7 @@
 #include "core/export/uhtmlexport.h"
 
 #include "core/crypto/ucryptolayers.h"
+#include "core/import/uvaulttext.h"
 #include "core/notebook/uattachment.h"
 #include "core/notebook/ulinks.h"
 
@@ -57,6 +58,37 @@ std::string LinksAsMarkdown(const std::string &body, const TEntryTitleIndex &tit
     else
       out += MarkdownLiteral(link.Label());
     copied = link.End;
+  }
+  return out.append(body, copied, std::string::npos);
+}
+
+// The mark an image's address carries from the Markdown to the tag: the width it is shown at.
+constexpr std::string_view KWidthMark = "#hushleaf-width=";
+
+// "![[NAME]]" and "![[NAME|200]]" (an attachment shown in place, 200 pixels wide) as Markdown
+// images, which md4c knows; the width rides on the address to the rewriter.
+std::string EmbedsAsMarkdown(const std::string &body) {
+  std::string out;
+  std::size_t copied = 0;
+  for (const TVaultReference &embed : FindVaultReferences(body)) {
+    if (embed.Kind != TVaultReferenceKind::WikiEmbed)
+      continue;
+    std::string_view name(body.data() + embed.TargetBegin, embed.TargetEnd - embed.TargetBegin);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
+      name.remove_suffix(1);
+    while (!name.empty() && (name.front() == ' ' || name.front() == '\t'))
+      name.remove_prefix(1);
+    const std::string &shown = embed.Shown;
+    const std::size_t digits = std::min(shown.find_first_not_of("0123456789"), shown.size());
+    const bool sized =
+        digits > 0 && digits <= 5 && (digits == shown.size() || shown[digits] == 'x');
+    out.append(body, copied, embed.Begin - copied);
+    out += "![" + MarkdownLiteral(sized || !embed.HasShown ? std::string(name) : shown) + "](" +
+           PercentEncodedName(name);
+    if (sized)
+      out += std::string(KWidthMark) + shown.substr(0, digits);
+    out += ")";
+    copied = embed.End;
   }
   return out.append(body, copied, std::string::npos);
 }
@@ -129,11 +161,21 @@ private:
         return digit + 1;
       }
     }
-    if (html.compare(0, 10, "<img src=\"") == 0)
-      return Attribute(html, 10, out, [this](const std::string &name) {
+    if (html.compare(0, 10, "<img src=\"") == 0) {
+      std::string width;
+      const std::size_t taken = Attribute(html, 10, out, [this, &width](std::string name) {
+        const std::size_t mark = name.rfind(KWidthMark);
+        if (mark != std::string::npos) {
+          width = name.substr(mark + KWidthMark.size());
+          name.resize(mark);
+        }
         const std::string url = FImages ? FImages(FEntry, name) : std::string();
         return StartsWithNoCase(url, "data:") ? url : std::string();
       });
+      if (!width.empty() && width.find_first_not_of("0123456789") == std::string::npos)
+        out += " width=\"" + width + "\"";
+      return taken;
+    }
     if (html.compare(0, 9, "<a href=\"") == 0)
       return Attribute(html, 9, out,
                        [](const std::string &url) { return SafeHref(url) ? url : std::string(); });
@@ -261,7 +303,12 @@ std::string ExportHtml(const TEntryTreeNode &root, const std::vector<const TEntr
            std::to_string(level) + ">\n";
     // Most bodies hold no link and are rendered as they are.
     const bool hasLink = entry->Content.find("[[") != std::string::npos;
-    const std::string linked = hasLink ? LinksAsMarkdown(entry->Content, titles, anchors) : "";
+    const std::string linked = hasLink
+                                   ? LinksAsMarkdown(entry->Content.find("![[") != std::string::npos
+                                                         ? EmbedsAsMarkdown(entry->Content)
+                                                         : entry->Content,
+                                                     titles, anchors)
+                                   : "";
     const std::string &markdown = hasLink ? linked : entry->Content;
     rendered.clear();
     md_html(markdown.data(), static_cast<MD_SIZE>(markdown.size()), AppendOutput, &rendered,

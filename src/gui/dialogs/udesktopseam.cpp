@@ -49,7 +49,11 @@ bool RunFileDialog(QWidget *parent, const TFileDialogOptions &options, bool save
   QFileDialog dialog(parent, options.Title, options.Directory, options.Filter);
   UseInterfaceLocale(dialog);
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dialog.setFileMode(save             ? QFileDialog::AnyFile
+                     : options.Folder ? QFileDialog::Directory
+                                      : QFileDialog::ExistingFile);
+  if (options.Folder)
+    dialog.setOption(QFileDialog::ShowDirsOnly);
   if (save)
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
   dialog.setDefaultSuffix(options.DefaultExtension);

@@ -22,6 +22,7 @@ struct TFileDialogOptions {
   QString DefaultExtension; // without the dot, e.g. "hushleaf"; added when the user types none
   QString Filter;           // in Qt's form: "Hushleaf Files (*.hushleaf);;All Files (*)"
   QString Directory;        // folder to start in; empty for the toolkit's choice
+  bool Folder = false;      // OpenFileName chooses an existing folder, not a file
 };
 
 class IDialogSeam {

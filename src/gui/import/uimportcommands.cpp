@@ -1,6 +1,7 @@
 #include "gui/import/uimportcommands.h"
 
 #include "core/import/ucherrytreeimport.h"
+#include "core/import/umarkdownvault.h"
 #include "core/notebook/udatamodel.h"
 #include "core/notebook/uentryid.h"
 #include "core/notebook/uentrytreenode.h"
@@ -13,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMenu>
@@ -35,6 +37,8 @@ TImportCommands::TImportCommands(const TImportParts &parts)
   parts.FileMenu->insertMenu(before, FMenu);
   AddImporter("ActionImportCherryTree", "menu.file.import.cherrytree",
               "tooltip.file.import.cherrytree", &TImportCommands::ImportCherryTree);
+  AddImporter("ActionImportMarkdown", "menu.file.import.markdown", "tooltip.file.import.markdown",
+              &TImportCommands::ImportMarkdownFolder);
   // Greyed while locked, as every command but Exit.
   QAction *menuAction = FMenu->menuAction();
   connect(&parts.Notebook, &TOpenNotebook::locked, menuAction,
@@ -80,6 +84,33 @@ void TImportCommands::ImportCherryTree() {
   });
 }
 
+void TImportCommands::ImportMarkdownFolder() {
+  if (FParts.Notebook.Locked())
+    return;
+  TFileDialogOptions options;
+  options.Title = TranslateQ("dialog.import.markdown.title");
+  options.Folder = true;
+  QString folder;
+  if (!FParts.Seam.OpenFileName(FParts.Window, options, folder) || folder.isEmpty())
+    return;
+  const TEntryTreeNode *notebook = FParts.Notebook.Document().Model().Root();
+  Import(folder, [folder, notebook] {
+    TImported imported;
+    const QString name = QDir(folder).dirName(); // also for a name ending in "/"
+    imported.Entry =
+        std::make_unique<TEntryTreeNode>((name.isEmpty() ? folder : name).toStdString());
+    imported.Entry->Id = NewEntryId();
+    const TMarkdownImportSummary summary = ::ImportMarkdownFolder(
+        LocalPath(folder), *imported.Entry, MarkdownImportLimitsFromSettings(), notebook);
+    imported.Entries = summary.Entries;
+    imported.Attachments = summary.Attachments;
+    imported.Skipped = static_cast<int>(summary.Skipped.size());
+    imported.Unreadable = summary.Count(TMarkdownSkip::Unreadable);
+    imported.SkippedKey = "import.summary.files.skipped";
+    return imported;
+  });
+}
+
 void TImportCommands::Import(const QString &source, const std::function<TImported()> &read) {
   TImported imported;
   try {
@@ -96,15 +127,15 @@ void TImportCommands::Import(const QString &source, const std::function<TImporte
     return;
   if (!FParts.Commands.AddTopLevel(std::move(imported.Entry)))
     return;
-  const QString summary = QString::fromStdString(
-      TranslateFmt("dialog.import.done.message",
-                   {QFileInfo(source).fileName().toStdString(),
-                    TranslatePlural("import.summary.entries", imported.Entries,
-                                    {std::to_string(imported.Entries)}),
-                    TranslatePlural("import.summary.attachments", imported.Attachments,
-                                    {std::to_string(imported.Attachments)}),
-                    TranslatePlural("import.summary.skipped", imported.Skipped,
-                                    {std::to_string(imported.Skipped)})}));
+  const QString summary = QString::fromStdString(TranslateFmt(
+      "dialog.import.done.message",
+      {QFileInfo(source).fileName().toStdString(),
+       TranslatePlural("import.summary.entries", imported.Entries,
+                       {std::to_string(imported.Entries)}),
+       TranslatePlural("import.summary.attachments", imported.Attachments,
+                       {std::to_string(imported.Attachments)}),
+       TranslatePlural(imported.SkippedKey, imported.Skipped,
+                       {std::to_string(imported.Skipped), std::to_string(imported.Unreadable)})}));
   FParts.Seam.MessageBox(FParts.Window, TMsgKind::Information,
                          TranslateQ("dialog.import.done.title"), summary, TMsgButtons::OK);
 }
@@ -155,6 +186,23 @@ QString ImportErrorText(const std::exception &error) {
       return TranslateQ("error.import.cherrytree.doctype");
     case TCherryTreeFailure::TooDeep:
       return TranslatePluralQ("dialog.toodeep.message", KMaxEntryDepth);
+    }
+  }
+  if (const auto *markdown = dynamic_cast<const EMarkdownImportError *>(&error)) {
+    const std::vector<std::string> values = {markdown->Path(),
+                                             std::to_string(markdown->Limit() >> 20)};
+    switch (markdown->Refusal()) {
+    case TMarkdownRefusal::TooDeep:
+      return TranslatePluralQ("dialog.toodeep.message", KMaxEntryDepth);
+    case TMarkdownRefusal::NoteTooLarge:
+      return QString::fromStdString(TranslateFmt("error.import.markdown.note", values));
+    case TMarkdownRefusal::FileTooLarge:
+      return QString::fromStdString(TranslateFmt("error.import.markdown.file", values));
+    case TMarkdownRefusal::TooMuch:
+      return QString::fromStdString(TranslateFmt("error.import.markdown.total", values));
+    case TMarkdownRefusal::TooMany:
+      return QString::fromStdString(TranslateFmt(
+          "error.import.markdown.names", {markdown->Path(), std::to_string(markdown->Limit())}));
     }
   }
   return ErrorText(error);

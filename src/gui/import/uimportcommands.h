@@ -37,6 +37,9 @@ struct TImportParts {
 struct TImported {
   std::unique_ptr<TEntryTreeNode> Entry;
   int Entries = 0, Attachments = 0, Skipped = 0;
+  int Unreadable = 0; // of those skipped, where the importer tells them apart
+  // The plural key that words Skipped ({0}) and Unreadable ({1}).
+  const char *SkippedKey = "import.summary.skipped";
 };
 
 class TImportCommands : public QObject {
@@ -53,6 +56,9 @@ public:
 
   // Asks for a CherryTree document (.ctd, .ctb) and imports it.
   void ImportCherryTree();
+  // Asks for a folder of Markdown notes (an export, an Obsidian vault, a Joplin export) and
+  // imports it.
+  void ImportMarkdownFolder();
 
   // Runs read (which may raise) and adds what it gives to the notebook; an error is shown and
   // nothing changes. source names the file or folder in the messages.

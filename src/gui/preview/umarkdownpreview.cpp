@@ -144,7 +144,9 @@ QString WithAttachmentImages(const QString &markdown) {
     return markdown;
   // Qt's reader places an image only where it has alternative text: an image without any gets
   // some.
-  static const QRegularExpression embed(QStringLiteral(R"(!\[\[([^\[\]\n<>|]+)\]\])"));
+  // "![[NAME|200]]" (a width, as Obsidian writes it) shows the image at the preview's width.
+  static const QRegularExpression embed(
+      QStringLiteral(R"(!\[\[([^\[\]\n<>|]+)(?:\|\d{1,5}(?:x\d{1,5})?)?\]\])"));
   static const QRegularExpression bare(QStringLiteral(R"(!\[\]\((<[^>\n]*>|[^)\s]*)\))"));
   QString out = markdown;
   out.replace(embed, QStringLiteral("![\\1](<\\1>)"));

@@ -143,6 +143,27 @@ TEST(HtmlExport, AttachmentImagesAreTheEntrysOwnPictures) {
   EXPECT_THAT(html, HasSubstr("<img alt=\"d\">"));
 }
 
+// "![[NAME]]" shows an attachment in place as "![](NAME)" does, "|200" giving its width; in code,
+// or with any other text after the bar, it stays as written.
+TEST(HtmlExport, EmbeddedAttachmentsBecomeImagesWithTheirWidth) {
+  TEntryTreeNode root("");
+  TEntryTreeNode *shown = Add(root, "T",
+                              "![[pic one.png]] ![[pic one.png|200]] ![[pic one.png|320x200]] "
+                              "![[pic one.png|a <caption>]] ![[missing.png]] `![[pic one.png]]`"
+                              " [[T]]");
+  shown->Attachments.emplace_back("pic one.png", "image/png", std::vector<uint8_t>{0xFF, 0, 0x41});
+  const std::string html = Page(root, AttachmentImages());
+  EXPECT_THAT(html, HasSubstr("<p><img src=\"data:image/png;base64,/wBB\" alt=\"pic one.png\"> "
+                              "<img src=\"data:image/png;base64,/wBB\" width=\"200\" "
+                              "alt=\"pic one.png\"> "
+                              "<img src=\"data:image/png;base64,/wBB\" width=\"320\" "
+                              "alt=\"pic one.png\"> "
+                              "<img src=\"data:image/png;base64,/wBB\" "
+                              "alt=\"a &lt;caption&gt;\"> <img alt=\"missing.png\"> "
+                              "<code>![[pic one.png]]</code> <a href=\"#e1\">T</a></p>"));
+  EXPECT_THAT(LoadingAttributes(html), testing::IsEmpty());
+}
+
 TEST(HtmlExport, ABranchAThousandDeepIsWritten) {
   TEntryTreeNode root("");
   TEntryTreeNode *entry = &root;

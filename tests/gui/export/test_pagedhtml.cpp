@@ -6,6 +6,9 @@
 
 #include <QLocale>
 #include <QProcess>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -88,6 +91,37 @@ TEST(PagedHtml, PagesAreNumberedAndNoHeadingEndsAPage) {
   // Each title once in the contents and once as its entry's heading.
   for (const TEntryTreeNode *entry : tops)
     EXPECT_EQ(titles[entry->Title], 2) << entry->Title;
+}
+
+// Qt's rich text has no form fields and no <del>: task boxes become the boxes Qt draws for list
+// items, struck text is struck through, and the rest of the list keeps its bullets.
+TEST(PagedHtml, TaskBoxesAndStrikethroughArePrinted) {
+  TEntryTreeNode root("");
+  TEntryTreeNode *entry = root.AddChild(std::make_unique<TEntryTreeNode>("T"));
+  entry->Content = "- [x] done\n- [ ] open\n- plain [ ] box\n\n~~gone~~ kept\n";
+  const std::unique_ptr<QTextDocument> doc =
+      PrintableDocument(ExportHtml(root, {entry}, {"t", {}}));
+  std::map<QString, QTextBlockFormat::MarkerType> markers;
+  bool struck = false, keptPlain = false;
+  for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+    if (block.textList())
+      markers[block.text()] = block.blockFormat().marker();
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      if (fragment.text() == QStringLiteral("gone"))
+        struck = fragment.charFormat().fontStrikeOut();
+      if (fragment.text().contains(QStringLiteral("kept")))
+        keptPlain = !fragment.charFormat().fontStrikeOut();
+    }
+  }
+  using TMarker = QTextBlockFormat::MarkerType;
+  const std::map<QString, TMarker> expected = {{"T", TMarker::NoMarker}, // the contents' list
+                                               {"done", TMarker::Checked},
+                                               {"open", TMarker::Unchecked},
+                                               {"plain [ ] box", TMarker::NoMarker}};
+  EXPECT_EQ(markers, expected);
+  EXPECT_TRUE(struck);
+  EXPECT_TRUE(keptPlain);
 }
 
 } // namespace

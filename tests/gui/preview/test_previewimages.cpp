@@ -32,6 +32,7 @@ TEST(PreviewImages, EmbedsBecomeImagesAndOtherBracketsStay) {
       {"[[Title]] and ![](a.png)", "[[Title]] and ![image](a.png)"},
       {"![alt](a.png) ![](<a b.png>)", "![alt](a.png) ![image](<a b.png>)"},
       {"![[a|b]] ![[]] ![[a\nb]] ![](ht", "![[a|b]] ![[]] ![[a\nb]] ![](ht"},
+      {"![[a b.png|200]] ![[c.png|20x10]]", "![a b.png](<a b.png>) ![c.png](<c.png>)"},
   };
   for (const auto &c : cases)
     EXPECT_EQ(WithAttachmentImages(c.In), c.Out) << c.In.toStdString();
