@@ -32,8 +32,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -97,13 +99,22 @@ TBenchOp OpenWindow() {
           }};
 }
 
+// The core's load on a thread of its own while the measuring thread waits for it, as the window
+// reads a notebook: the driver takes off the time the measuring thread sat on the run queue, and
+// the reading thread's time on that queue then counts on both sides alike (otherwise a loaded
+// machine would charge the window for it and excuse the core).
+// The loaded notebook is freed after the timed part, as the window's is (by its reset).
 TBenchOp CoreLoad() {
-  return {[] {
-            TDataModel model;
-            LoadNotebookFile(model, PicturesFile, TSecret(kBenchPassword));
-            benchmark::DoNotOptimize(model.Root());
+  auto model = std::make_shared<std::unique_ptr<TDataModel>>();
+  return {[model] {
+            *model = std::make_unique<TDataModel>();
+            std::thread reader([&loaded = **model] {
+              LoadNotebookFile(loaded, PicturesFile, TSecret(kBenchPassword));
+            });
+            reader.join();
+            benchmark::DoNotOptimize((*model)->Root());
           },
-          {}};
+          [model] { model->reset(); }};
 }
 
 // ---- Figures measured once ----
