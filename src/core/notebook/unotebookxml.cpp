@@ -483,10 +483,9 @@ std::string XmlMessage(TXmlFailure kind, std::ptrdiff_t offset) {
 EXmlError::EXmlError(TXmlFailure kind, std::ptrdiff_t offset)
     : std::runtime_error(XmlMessage(kind, offset)), FKind(kind), FOffset(offset) {}
 
-std::vector<std::unique_ptr<TEntryTreeNode>> NotebookFromXml(std::string xml) {
-  // The text is the decrypted notebook; it is wiped once the entries have their own copies (the
-  // document is declared after it and goes first).
-  TWipeText wipeXml(xml);
+namespace {
+
+std::vector<std::unique_ptr<TEntryTreeNode>> EntriesFromXml(std::string &xml) {
   // The document's nodes and the entries' texts take about as much memory as the text.
   PrepareLargeHeap(xml.size() + xml.size() / 8);
   pugi::xml_document doc;
@@ -576,4 +575,26 @@ std::vector<std::unique_ptr<TEntryTreeNode>> NotebookFromXml(std::string xml) {
   // Entries of files written without identifiers get theirs now.
   GiveMissingEntryIds(result);
   return result;
+}
+
+} // namespace
+
+std::vector<std::unique_ptr<TEntryTreeNode>> NotebookFromXml(std::string xml) {
+  // The text is the decrypted notebook; it is wiped once the entries have their own copies.
+  TWipeText wipeXml(xml);
+  return EntriesFromXml(xml);
+}
+
+std::vector<std::unique_ptr<TEntryTreeNode>> NotebookFromXmlKeepingBuffer(std::string &xml) {
+  // Wiped here whatever happens, since no free comes to wipe it.
+  struct TWipeKept {
+    std::string &Text;
+    explicit TWipeKept(std::string &text) : Text(text) { LockMemory(text.data(), text.capacity()); }
+    ~TWipeKept() {
+      SecureWipe(Text.data(), Text.size());
+      UnlockMemory(Text.data(), Text.capacity());
+      Text.clear();
+    }
+  } wipeXml(xml);
+  return EntriesFromXml(xml);
 }

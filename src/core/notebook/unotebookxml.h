@@ -36,6 +36,9 @@ std::string NotebookToXml(const TEntryTreeNode &root);
 // The text is parsed in place. Raises ELoadError (DamagedStructure) with an EXmlError as its cause
 // when the text is not well-formed XML.
 std::vector<std::unique_ptr<TEntryTreeNode>> NotebookFromXml(std::string xml);
+// The same for a caller that reuses the text's buffer: the text is wiped and left empty, its buffer
+// (already in memory) kept for the caller's next use.
+std::vector<std::unique_ptr<TEntryTreeNode>> NotebookFromXmlKeepingBuffer(std::string &xml);
 
 // What the XML parser found wrong, in the parser's own order of its results.
 enum class TXmlFailure {
