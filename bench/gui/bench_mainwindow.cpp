@@ -20,6 +20,7 @@
 // highlighting (max_ui_block_ms, in milliseconds), and while a word is typed into the search
 // window over the 50 MB notebook one key at a time (search_as_you_type_50mb).
 #include "benchseam.h"
+#include "benchwindow.h"
 #include "core/crypto/usecret.h"
 #include "core/notebook/notebookgen.h"
 #include "core/notebook/udatamodel.h"
@@ -31,11 +32,9 @@
 #include "markdown/markdowngen.h"
 #include "support/benchmain.h"
 
-#include <QAbstractEventDispatcher>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -52,7 +51,6 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -64,96 +62,6 @@ constexpr std::size_t BigEntryBytes = 5u << 20;
 constexpr std::size_t SmallEntryBytes = 1u << 10;
 const char *const BigTitle = "Big entry";
 const char *const SmallTitle = "Small entry";
-
-// Runs every event that is ready, again and again, until none is left: the window is idle.
-void WaitIdle() {
-  QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
-  do
-    QCoreApplication::sendPostedEvents();
-  while (dispatcher->processEvents(QEventLoop::AllEvents));
-}
-
-// The longest stretch the user-interface thread spends without returning to its event loop, seen
-// by a timer that wants to run every millisecond.
-class TBlockWatch {
-public:
-  TBlockWatch() {
-    FTimer.setTimerType(Qt::PreciseTimer);
-    FTimer.setInterval(1);
-    QObject::connect(&FTimer, &QTimer::timeout, [this] { Tick(); });
-  }
-  void Start() {
-    FLongest = 0;
-    FClock.start();
-    FLast = 0;
-    FTimer.start();
-  }
-  // Milliseconds.
-  double Stop() {
-    Tick();
-    FTimer.stop();
-    return static_cast<double>(FLongest) / 1e6;
-  }
-
-private:
-  void Tick() {
-    const qint64 now = FClock.nsecsElapsed();
-    FLongest = std::max(FLongest, now - FLast);
-    FLast = now;
-  }
-  QTimer FTimer;
-  QElapsedTimer FClock;
-  qint64 FLast = 0, FLongest = 0;
-};
-
-// One window on one notebook file, opened through File > Open.
-struct TWindow {
-  TBenchSeam Seam;
-  std::unique_ptr<TMainForm> Form;
-
-  explicit TWindow(const std::string &fileName) {
-    Form = std::make_unique<TMainForm>(&Seam, QStringList());
-    Form->show();
-    QApplication::setActiveWindow(Form.get());
-    WaitIdle();
-    if (!fileName.empty())
-      Open(fileName);
-  }
-  ~TWindow() {
-    // The close check would save a modified notebook; the benchmark's edits are not kept.
-    Form->hide();
-    Form.reset();
-    WaitIdle();
-  }
-  QAction *Action(const char *name) const {
-    auto *action = Form->findChild<QAction *>(QString::fromLatin1(name));
-    if (!action)
-      throw std::runtime_error(std::string("no action ") + name);
-    return action;
-  }
-  THushleafEditor *Editor() const { return Form->findChild<THushleafEditor *>("FEditor"); }
-  QAbstractItemView *Tree() const { return Form->findChild<QAbstractItemView *>("FTreeView"); }
-  void Open(const std::string &fileName) {
-    Seam.QueueFileName(QString::fromStdString(fileName));
-    Seam.QueuePassword(QString::fromLatin1(kBenchPassword));
-    Action("ActionOpen")->trigger();
-    WaitIdle();
-    if (Form->FileName().toStdString() != fileName)
-      throw std::runtime_error("the window did not open " + fileName);
-  }
-  // Undoes the last node command, as Ctrl+Z does with the focus in the tree.
-  void UndoInTree() {
-    Tree()->setFocus();
-    Action("ActionUndo")->trigger();
-    WaitIdle();
-  }
-  void Type(Qt::Key key, const QString &text) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(Editor(), &press);
-    QApplication::sendEvent(Editor(), &release);
-  }
-};
 
 TEntryTreeNode *FindTitled(TEntryTreeNode *root, const std::string &title) {
   for (int i = 0; i < root->ChildCount(); ++i)
@@ -337,12 +245,6 @@ TBenchOp ShowBigEntry(bool highlighted) {
 
 // ---- Figures measured once ----
 
-long MaxRssKiB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
 // In a fresh process (the program runs itself), so the high-water mark holds nothing else.
 int MeasureOpenMemory() {
   TWindow window{std::string()};
@@ -363,14 +265,6 @@ double OpenPeakMultiple(const char *self) {
     throw std::runtime_error("memory measurement failed");
   pclose(child);
   return static_cast<double>(bytes) / static_cast<double>(std::filesystem::file_size(LargeFile));
-}
-
-double LongestBlock(const std::function<void()> &work) {
-  TBlockWatch watch;
-  watch.Start();
-  work();
-  WaitIdle();
-  return watch.Stop();
 }
 
 // Types a word into the search window over the large notebook, a key every KeyGapMilliseconds (a

@@ -419,15 +419,21 @@ TFileDescriptor OpenRegularFile(const std::string &fileName, const TReadOptions 
 
 std::string ReadWholeFile(const std::string &fileName, const TReadOptions &options,
                           struct stat *info) {
+  std::string data;
+  ReadWholeFileInto(fileName, data, options, info);
+  return data;
+}
+
+void ReadWholeFileInto(const std::string &fileName, std::string &data, const TReadOptions &options,
+                       struct stat *info) {
   const TSite site{options.Operation, fileName};
   const TFileDescriptor fd = OpenRegularFile(fileName, options);
-  std::string data;
+  data.clear();
   if (const int error = ReadAll(fd.Get(), data, options.Limit))
     throw EFileError(error, site.Operation, site.Path,
                      error == EFBIG ? TFileProblem::TooLarge : TFileProblem::System);
   if (info && ::fstat(fd.Get(), info) != 0)
     throw EFileError(errno, site.Operation, site.Path);
-  return data;
 }
 
 std::string ReplaceTarget(const std::string &fileName, bool followLinks, TFileOperation operation) {

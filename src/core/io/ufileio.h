@@ -132,6 +132,10 @@ TFileDescriptor OpenRegularFile(const std::string &fileName, const TReadOptions 
 // fstat says of the file after the read. Raises EFileError.
 std::string ReadWholeFile(const std::string &fileName, const TReadOptions &options = {},
                           struct stat *info = nullptr);
+// The same into data, in place of what it held: a buffer large enough is used as it is, with the
+// memory it has already touched.
+void ReadWholeFileInto(const std::string &fileName, std::string &data,
+                       const TReadOptions &options = {}, struct stat *info = nullptr);
 
 struct TReplaceOptions {
   // The mode of a file that did not exist, exactly (no umask): anything this program writes may

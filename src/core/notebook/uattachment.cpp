@@ -1,4 +1,5 @@
 #include "core/notebook/uattachment.h"
+#include "core/notebook/uattachmentlimitsetting.h"
 
 #include "core/notebook/uentrytreenode.h"
 #include "core/security/uwipe.h"
@@ -6,9 +7,15 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
+
+const char *const FileLimitKey = "attachment.file.max.megabytes";
+const char *const NotebookLimitKey = "attachment.notebook.max.megabytes";
 
 void WipeAttachment(TAttachment &attachment) noexcept {
   SecureWipeVector(attachment.Data);
@@ -160,12 +167,11 @@ uint64_t AttachmentBytes(const TEntryTreeNode &entry) {
 
 TAttachmentLimits GetAttachmentLimits() {
   TAttachmentLimits limits;
-  limits.FileBytes = uint64_t(MegabytesSetting("attachment.file.max.megabytes",
-                                               TAttachmentLimits::DefaultFileMegabytes))
-                     << 20;
-  limits.NotebookBytes = uint64_t(MegabytesSetting("attachment.notebook.max.megabytes",
-                                                   TAttachmentLimits::DefaultNotebookMegabytes))
-                         << 20;
+  limits.FileBytes =
+      uint64_t(MegabytesSetting(FileLimitKey, TAttachmentLimits::DefaultFileMegabytes)) << 20;
+  limits.NotebookBytes =
+      uint64_t(MegabytesSetting(NotebookLimitKey, TAttachmentLimits::DefaultNotebookMegabytes))
+      << 20;
   return limits;
 }
 
@@ -177,4 +183,15 @@ TAttachmentRefusal CheckAttachmentSize(const TEntryTreeNode &root, uint64_t adde
   const uint64_t after = now - std::min(now, replacedBytes) + addedBytes;
   return after > limits.NotebookBytes ? TAttachmentRefusal::NotebookTooLarge
                                       : TAttachmentRefusal::None;
+}
+
+void StoreAttachmentLimitMegabytes(std::optional<int> fileMegabytes,
+                                   std::optional<int> notebookMegabytes) {
+  std::vector<std::pair<std::string, std::string>> values;
+  if (fileMegabytes)
+    values.emplace_back(FileLimitKey, std::to_string(*fileMegabytes));
+  if (notebookMegabytes)
+    values.emplace_back(NotebookLimitKey, std::to_string(*notebookMegabytes));
+  if (!values.empty())
+    SetStoredValues(values);
 }

@@ -4,6 +4,7 @@
 #include "core/crypto/usecret.h"
 #include "core/io/ufileio.h"
 #include "core/notebook/udatamodel.h"
+#include "core/notebook/uentrytreenode.h"
 #include "core/notebook/unotebookxml.h"
 #include "core/security/uwipe.h"
 
@@ -138,12 +139,26 @@ void LoadNotebookFile(TDataModel &model, const std::string &fileName, const TSec
 
 void LoadNotebookFile(TDataModel &model, const std::string &fileName, const TSecret &password,
                       TKeptNotebookFile &file) {
+  // Decrypted in the buffer it was read into, as the other form does, and then read once more into
+  // that buffer for the caller to keep: its pages are in memory by then, and filling them again
+  // costs far less than a second buffer of the notebook's size, every page of it fresh memory.
   struct stat info {};
   std::string text = ReadNotebookFile(fileName, info);
-  // Decrypted into a buffer of its own (which NotebookFromXml wipes): the bytes stay as read.
+  text = OpenArmored(std::move(text), password.View());
   TTrash trash;
-  auto entries = NotebookFromXml(OpenArmored(text, password.View()), trash);
+  std::vector<std::unique_ptr<TEntryTreeNode>> entries = NotebookFromXmlKeepingBuffer(text, trash);
+  struct stat again {};
+  try {
+    ReadWholeFileInto(fileName, text, {TFileOperation::Read}, &again);
+  } catch (const EFileError &error) {
+    throw ELoadError(TLoadErrorKind::FileError, error);
+  }
+  // The bytes read again are those decrypted when the file is still the same one by the rule the
+  // document checks its file with (TNotebookDocument::CheckFile). Written in between: the entries
+  // are read from the bytes as they are now, so that entries and bytes belong together.
+  if (FileIdentityOf(again, TSHA256Digest{}) != FileIdentityOf(info, TSHA256Digest{}))
+    entries = NotebookFromXml(OpenArmored(text, password.View()), trash);
   ReplaceEntries(model, std::move(entries), trash);
-  file.Identity = FileIdentityOf(info, TSHA256Digest{});
+  file.Identity = FileIdentityOf(again, TSHA256Digest{});
   file.Bytes = std::move(text);
 }

@@ -718,10 +718,8 @@ void ReadTrash(pugi::xml_node list, TTrash &trash) {
   }
 }
 
-std::vector<std::unique_ptr<TEntryTreeNode>> ReadNotebook(std::string xml, TTrash *trash) {
-  // The text is the decrypted notebook; it is wiped once the entries have their own copies (the
-  // document is declared after it and goes first).
-  TWipeText wipeXml(xml);
+// The caller wipes xml once the entries have their own copies; the document here goes first.
+std::vector<std::unique_ptr<TEntryTreeNode>> ReadNotebook(std::string &xml, TTrash *trash) {
   // The document's nodes and the entries' texts take about as much memory as the text.
   PrepareLargeHeap(xml.size() + xml.size() / 8);
   pugi::xml_document doc;
@@ -766,9 +764,27 @@ std::vector<std::unique_ptr<TEntryTreeNode>> ReadNotebook(std::string xml, TTras
 } // namespace
 
 std::vector<std::unique_ptr<TEntryTreeNode>> NotebookFromXml(std::string xml) {
-  return ReadNotebook(std::move(xml), nullptr);
+  // The text is the decrypted notebook; it is wiped once the entries have their own copies.
+  TWipeText wipeXml(xml);
+  return ReadNotebook(xml, nullptr);
 }
 
 std::vector<std::unique_ptr<TEntryTreeNode>> NotebookFromXml(std::string xml, TTrash &trash) {
-  return ReadNotebook(std::move(xml), &trash);
+  TWipeText wipeXml(xml);
+  return ReadNotebook(xml, &trash);
+}
+
+std::vector<std::unique_ptr<TEntryTreeNode>> NotebookFromXmlKeepingBuffer(std::string &xml,
+                                                                          TTrash &trash) {
+  // Wiped here whatever happens, since no free comes to wipe it.
+  struct TWipeKept {
+    std::string &Text;
+    explicit TWipeKept(std::string &text) : Text(text) { LockMemory(text.data(), text.capacity()); }
+    ~TWipeKept() {
+      SecureWipe(Text.data(), Text.size());
+      UnlockMemory(Text.data(), Text.capacity());
+      Text.clear();
+    }
+  } wipeXml(xml);
+  return ReadNotebook(xml, &trash);
 }

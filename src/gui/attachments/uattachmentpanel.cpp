@@ -191,6 +191,15 @@ void TAttachmentPanel::Changed(TEntryTreeNode *entry) {
 }
 
 bool TAttachmentPanel::Add(TEntryTreeNode *entry, TAttachment attachment) {
+  if (!Fits(attachment))
+    return false;
+  attachment.Name = UniqueAttachmentName(*entry, attachment.Name);
+  FParts.Timeline.Push(TAttachmentStep::Add(entry, std::move(attachment),
+                                            [this](TEntryTreeNode *e) { Changed(e); }));
+  return true;
+}
+
+bool TAttachmentPanel::Fits(const TAttachment &attachment) {
   const TAttachmentLimits limits = GetAttachmentLimits();
   const TDataModel &model = FParts.Notebook.Document().Model();
   switch (CheckAttachmentSize(*model.Root(), attachment.Data.size(), limits)) {
@@ -207,9 +216,6 @@ bool TAttachmentPanel::Add(TEntryTreeNode *entry, TAttachment attachment) {
   case TAttachmentRefusal::None:
     break;
   }
-  attachment.Name = UniqueAttachmentName(*entry, attachment.Name);
-  FParts.Timeline.Push(TAttachmentStep::Add(entry, std::move(attachment),
-                                            [this](TEntryTreeNode *e) { Changed(e); }));
   return true;
 }
 
@@ -265,9 +271,14 @@ void TAttachmentPanel::AttachPastedImage(const QImage &image) {
     name = "image-" + std::to_string(n) + ".png";
   TAttachment attachment{name, "image/png", std::vector<uint8_t>(png.begin(), png.end())};
   WipeBytes(png);
-  if (Add(entry, std::move(attachment)))
-    FParts.Editor->textCursor().insertText(
-        QStringLiteral("![](%1)").arg(QString::fromStdString(name)));
+  if (!Fits(attachment))
+    return;
+  // The picture and its reference come and go together: one step to undo.
+  FParts.Timeline.BeginGroup();
+  Add(entry, std::move(attachment));
+  FParts.Editor->textCursor().insertText(
+      QStringLiteral("![](%1)").arg(QString::fromStdString(name)));
+  FParts.Timeline.EndGroup();
 }
 
 void TAttachmentPanel::OpenSelected() {

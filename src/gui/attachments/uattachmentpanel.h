@@ -2,8 +2,9 @@
 // TAttachmentPanel: the files an entry keeps (uattachment.h), listed under the editor with name,
 // size and an icon for the type, and the commands on them: Entry > Attach File…, files dropped
 // onto the editor or onto an entry of the tree, an image pasted into the editor (kept as PNG under
-// a new name, with a "![](NAME)" reference typed at the cursor), and open, save elsewhere, rename
-// and remove for the selected one. Every change is a step of the window's undo timeline.
+// a new name, with a "![](NAME)" reference typed at the cursor, the two one step to undo), and
+// open, save elsewhere, rename and remove for the selected one. Every change is a step of the
+// window's undo timeline.
 //
 // The panel shows while the shown entry has attachments and the notebook is not locked. Opening
 // one writes a copy into a private folder (uattachmentopener.h), removed when the notebook locks
@@ -67,6 +68,8 @@ private:
   void AskAndAttach();
   // Adds one attachment as a step; false (and a message) when the size limits refuse it.
   bool Add(TEntryTreeNode *entry, TAttachment attachment);
+  // Whether the size limits let attachment join the notebook; when not, says so.
+  bool Fits(const TAttachment &attachment);
   // Files or an image the editor is given (paste, drop): whether they are for the panel, and
   // with take, takes them.
   bool TakeData(const QMimeData *mime, bool take);

@@ -40,6 +40,15 @@ void TUndoTimeline::Push(QUndoCommand *step) {
   HistoryMoved();
 }
 
+void TUndoTimeline::BeginGroup() {
+  FStack->beginMacro(QString());
+}
+
+void TUndoTimeline::EndGroup() {
+  FStack->endMacro();
+  HistoryMoved();
+}
+
 void TUndoTimeline::Step(bool back) {
   if (FStepping || !(back ? FStack->canUndo() : FStack->canRedo()))
     return;

@@ -28,6 +28,10 @@ public:
   // Runs step for the first time (QUndoCommand::redo) and records it; a step may merge into the
   // one before it (QUndoCommand::mergeWith).
   void Push(QUndoCommand *step);
+  // The steps pushed from BeginGroup to EndGroup become one step: one Undo takes them all back
+  // (pasting an image adds the attachment and types its reference). Groups do not nest.
+  void BeginGroup();
+  void EndGroup();
   // back: Undo; otherwise Redo. Nothing happens when there is nothing to undo or redo, or while
   // a step is being undone or redone.
   void Step(bool back);

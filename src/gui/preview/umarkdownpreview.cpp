@@ -3,6 +3,7 @@
 #include "gui/editor/ufixedfont.h"
 #include "gui/editor/uhushleafeditor.h"
 #include "gui/platform/uscrollbarbands.h"
+#include "gui/preview/upreviewimages.h"
 #include "gui/preview/urenderedmarkdownstyle.h"
 
 #include <QImage>
@@ -39,7 +40,10 @@ private:
 } // namespace
 
 TMarkdownPreview::TMarkdownPreview(QWidget *parent)
-    : QTextBrowser(parent), FTimer(new QTimer(this)) {
+    : QTextBrowser(parent), FTimer(new QTimer(this)), FImages(new TPreviewImages(this)) {
+  // A finished image takes its place: the text is laid out again around it.
+  connect(FImages, &TPreviewImages::Ready, this,
+          [this] { document()->markContentsDirty(0, document()->characterCount()); });
   FTimer->setSingleShot(true);
   FTimer->setInterval(PreviewPauseMs);
   connect(FTimer, &QTimer::timeout, this, &TMarkdownPreview::UpdateNow);
@@ -120,23 +124,28 @@ QVariant TMarkdownPreview::loadResource(int type, const QUrl &name) {
   if (type != QTextDocument::ImageResource || !FAttachments || !name.scheme().isEmpty() ||
       !name.host().isEmpty() || name.hasQuery() || name.path().isEmpty())
     return QVariant();
-  const QByteArray bytes = FAttachments(name.path());
+  const QString path = name.path();
+  const QByteArray bytes = FAttachments(path);
   if (bytes.isEmpty())
     return QVariant();
-  const int width = std::max(16, viewport()->width() - 2 * int(document()->documentMargin()) - 4);
-  for (const TShownImage &shown : FShownImages)
-    if (shown.Bytes == bytes.constData() && shown.Size == bytes.size() && shown.Width == width)
-      return shown.Image;
-  QImage image = QImage::fromData(bytes);
-  if (image.isNull())
-    return QVariant();
-  if (image.width() > width)
-    image = image.scaledToWidth(width, Qt::SmoothTransformation);
-  constexpr std::size_t KeptImages = 8;
-  if (FShownImages.size() >= KeptImages)
-    FShownImages.erase(FShownImages.begin());
-  FShownImages.push_back({bytes.constData(), bytes.size(), width, image});
-  return image;
+  const QImage image = FImages->Get({bytes.constData(), bytes.size()}, ImageWidth(), [this, path] {
+    // Asked again: the bytes the source gave need to live only until it was called.
+    const QByteArray shown = FAttachments ? FAttachments(path) : QByteArray();
+    return QByteArray(shown.constData(), shown.size());
+  });
+  return image.isNull() ? QVariant() : QVariant(image);
+}
+
+int TMarkdownPreview::ImageWidth() const {
+  return std::max(16, viewport()->width() - 2 * int(document()->documentMargin()) - 4);
+}
+
+void TMarkdownPreview::ForgetImages() {
+  FImages->Clear();
+}
+
+bool TMarkdownPreview::LoadingImages() const {
+  return FImages->Loading();
 }
 
 QString WithAttachmentImages(const QString &markdown) {

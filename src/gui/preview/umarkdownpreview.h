@@ -9,21 +9,22 @@
 //
 // The one exception are the images the entry keeps as attachments: "![](NAME)" and "![[NAME]]"
 // show the attachment NAME, scaled down to the preview's width, from the bytes the attachment
-// source gives (SetAttachmentSource); nothing else is asked for them.
+// source gives (SetAttachmentSource); nothing else is asked for them. They are decoded on a
+// worker thread (upreviewimages.h): a box of their size stands in until they are ready, and they
+// are scaled anew when the preview's width changes.
 //
 // It follows an editor (Follow): at once for an ordinary text, after a short pause for a large
 // one, so typing stays quick; not at all while hidden.
 
 #include <QByteArray>
 #include <QFont>
-#include <QImage>
 #include <QTextBrowser>
 #include <QUrl>
 
 #include <functional>
-#include <vector>
 
 class QTimer;
+class TPreviewImages;
 class THushleafEditor;
 
 class TMarkdownPreview : public QTextBrowser {
@@ -51,7 +52,9 @@ public:
   // Shows the followed editor's text again, its images read anew (an attachment changed).
   void Reload();
   // Forgets the images shown so far (another entry is shown, the notebook was replaced).
-  void ForgetImages() { FShownImages.clear(); }
+  void ForgetImages();
+  // Whether an image is still being decoded or scaled.
+  bool LoadingImages() const;
   // Shows the followed editor's text now.
   void UpdateNow();
   // The text changed: shown now, or after the pause for a large text.
@@ -77,15 +80,9 @@ private:
   QFont FCodeFont;
   QTimer *FTimer;
   TAttachmentSource FAttachments;
-  // The images shown lately, decoded and scaled, by the bytes they came from: typing renders the
-  // text anew, and decoding a large picture on every key would hold the window up.
-  struct TShownImage {
-    const char *Bytes;
-    qsizetype Size;
-    int Width;
-    QImage Image;
-  };
-  std::vector<TShownImage> FShownImages;
+  TPreviewImages *FImages;
+  // The width an image may have: the preview's, less its margins.
+  int ImageWidth() const;
 };
 
 // markdown as the preview reads it: every "![[NAME]]" written as the image "![NAME](<NAME>)", and

@@ -1,6 +1,7 @@
 #include "gui/settings/usettingsform.h"
 
 #include "core/settings/usettings.h"
+#include "gui/attachments/uattachmentlimitschoice.h"
 #include "gui/dialogs/udialogseam.h"
 #include "gui/i18n/umessagesqt.h"
 #include "gui/platform/ulabelfit.h"
@@ -42,8 +43,18 @@ TSettingsForm::TSettingsForm(QWidget *owner)
   FUi->ButtonOK->move(FUi->ButtonOK->x(), FUi->ButtonOK->y() + room);
   FUi->ButtonCancel->move(FUi->ButtonCancel->x(), FUi->ButtonCancel->y() + room);
   setFixedSize(width(), height() + room);
+  // The attachment limits below spell checking, the buttons moving down again.
+  FLimits = new TAttachmentLimitsChoice(this);
+  FLimits->setGeometry(12, FSpelling->geometry().bottom() + 8, width() - 24,
+                       FLimits->sizeHint().height());
+  const int more = FLimits->geometry().bottom() + 12 - FUi->ButtonOK->y();
+  FUi->ButtonOK->move(FUi->ButtonOK->x(), FUi->ButtonOK->y() + more);
+  FUi->ButtonCancel->move(FUi->ButtonCancel->x(), FUi->ButtonCancel->y() + more);
+  setFixedSize(width(), height() + more);
   setTabOrder(FUi->SpinBackups, FSpelling);
-  setTabOrder(FSpelling, FUi->ButtonOK);
+  setTabOrder(FSpelling, FLimits->FileSpin());
+  setTabOrder(FLimits->FileSpin(), FLimits->NotebookSpin());
+  setTabOrder(FLimits->NotebookSpin(), FUi->ButtonOK);
   FitLabelsToTexts(this);
 }
 
@@ -60,6 +71,7 @@ void ShowSettingsDialog(QWidget *owner, IDialogSeam *seam) {
   const int oldBackups = GetBackupCount();
   form.FUi->SpinBackups->setValue(oldBackups);
   form.FSpelling->Load();
+  form.FLimits->Load();
 
   if (QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
     QRect frame = form.frameGeometry();
@@ -78,6 +90,7 @@ void ShowSettingsDialog(QWidget *owner, IDialogSeam *seam) {
   if (form.FUi->SpinBackups->value() != oldBackups)
     SetBackupCount(form.FUi->SpinBackups->value());
   form.FSpelling->Store();
+  form.FLimits->Store();
   const int index = form.FUi->ComboLanguage->currentIndex();
   SetLanguage(index == 1 ? "en" : index == 2 ? "de" : "system");
   if (GetLanguage() == old)

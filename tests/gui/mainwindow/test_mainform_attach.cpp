@@ -150,6 +150,40 @@ TEST_F(MainFormAttach, APastedImageIsKeptAsPngAndReferencedAtTheCursor) {
   EXPECT_TRUE(Editor()->toPlainText().endsWith(QStringLiteral("words")));
 }
 
+// The picture and the reference typed for it come and go with one Undo or Redo each.
+TEST_F(MainFormAttach, APastedImageIsOneStepToUndoAndRedo) {
+  QImage image(30, 20, QImage::Format_RGB32);
+  image.fill(Qt::green);
+  Editor()->setPlainText(QStringLiteral("before "));
+  Editor()->moveCursor(QTextCursor::End);
+  for (int paste = 0; paste < 2; ++paste) {
+    QApplication::clipboard()->setImage(image);
+    Action("ActionPaste")->trigger();
+  }
+  ASSERT_EQ(Names(), "image-1.png;image-2.png;");
+  const struct {
+    bool Back;
+    std::string Names;
+    QString Text;
+  } steps[] = {
+      {true, "image-1.png;", QStringLiteral("before ![](image-1.png)")},
+      {true, "", QStringLiteral("before ")},
+      {false, "image-1.png;", QStringLiteral("before ![](image-1.png)")},
+      {false, "image-1.png;image-2.png;",
+       QStringLiteral("before ![](image-1.png)![](image-2.png)")},
+  };
+  for (const auto &step : steps) {
+    step.Back ? Undo() : Redo();
+    EXPECT_EQ(Names(), step.Names);
+    EXPECT_EQ(Editor()->toPlainText(), step.Text);
+  }
+  // Typing after a paste is a step of its own.
+  QTest::keyClicks(Editor(), QStringLiteral("x"));
+  Undo();
+  EXPECT_EQ(Names(), "image-1.png;image-2.png;");
+  EXPECT_EQ(Editor()->toPlainText(), QStringLiteral("before ![](image-1.png)![](image-2.png)"));
+}
+
 TEST_F(MainFormAttach, FilesDroppedOnAnEntryOfTheTreeGoToThatEntry) {
   TEntryTreeNode *other = Form->Model()->AddNode(nullptr, "other");
   Form->BuildTree();

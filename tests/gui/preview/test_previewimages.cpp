@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -12,6 +13,15 @@
 #include <set>
 
 namespace {
+
+// The images are decoded on a worker thread: until then, boxes of their size stand in.
+void WaitForImages(const TMarkdownPreview &preview) {
+  QElapsedTimer clock;
+  clock.start();
+  while (preview.LoadingImages() && clock.elapsed() < 10000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_FALSE(preview.LoadingImages());
+}
 
 QByteArray Png(int width, int height) {
   QImage image(width, height, QImage::Format_RGB32);
@@ -65,7 +75,9 @@ TEST(PreviewImages, ShowsAttachmentsScaledToTheWidthAndFetchesNothingElse) {
   const auto image = [&](const QString &url) {
     return preview.document()->resource(QTextDocument::ImageResource, QUrl(url)).value<QImage>();
   };
+  WaitForImages(preview);
   const QImage wide = image("wide.png"), small = image("small.png");
+  EXPECT_EQ(wide.pixelColor(wide.width() / 2, wide.height() / 2), QColor(Qt::red));
   EXPECT_LE(wide.width(), preview.viewport()->width());
   EXPECT_GT(wide.width(), preview.viewport()->width() / 2);
   EXPECT_NEAR(wide.height() * 3, wide.width(), 3); // the proportions kept
@@ -75,6 +87,45 @@ TEST(PreviewImages, ShowsAttachmentsScaledToTheWidthAndFetchesNothingElse) {
     EXPECT_TRUE(image(url).isNull()) << url.toStdString();
   // Only bare names reach the notebook; nothing with a scheme or a host is even asked for.
   EXPECT_EQ(asked, (std::set<QString>{"wide.png", "small.png", "missing.png", "broken.png"}));
+}
+
+// A picture wider than the preview follows its width: narrower and wider again, never past its
+// own size; a stand-in of the final size shows while it is being made.
+TEST(PreviewImages, ALargePictureIsScaledAnewWhenThePreviewIsResized) {
+  TMarkdownPreview preview;
+  preview.resize(400, 300);
+  preview.show();
+  const QByteArray png = Png(1000, 500);
+  int asked = 0;
+  preview.SetAttachmentSource([&](const QString &) {
+    ++asked;
+    return png;
+  });
+  preview.ShowMarkdown("![](big.png)\n");
+  const auto shown = [&] {
+    return preview.document()
+        ->resource(QTextDocument::ImageResource, QUrl("big.png"))
+        .value<QImage>();
+  };
+  const auto room = [&] { return preview.viewport()->width(); };
+  const QImage standIn = shown();
+  EXPECT_LE(standIn.width(), room());
+  EXPECT_NEAR(standIn.height() * 2, standIn.width(), 2);
+  WaitForImages(preview);
+  for (const int width : {250, 700, 1400}) {
+    SCOPED_TRACE(width);
+    preview.resize(width, 300);
+    QCoreApplication::processEvents();
+    // Laid out again at once with what there is; made anew once the width has settled.
+    WaitForImages(preview);
+    const QImage image = shown();
+    EXPECT_FALSE(preview.LoadingImages()) << "made at this width already";
+    EXPECT_EQ(image.width(),
+              std::min(1000, room() - 2 * int(preview.document()->documentMargin()) - 4));
+    EXPECT_NEAR(image.height() * 2, image.width(), 2);
+    EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2), QColor(Qt::red));
+  }
+  EXPECT_GT(asked, 0);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "core/notebook/uattachment.h"
 #include "core/settings/usettings.h"
 #include "gui/dialogs/udialogseam.h"
 #include "gui/i18n/umessagesqt.h"
@@ -72,7 +73,7 @@ TEST_F(SettingsForm, EveryLabelEndsWithAColonAndHasItsOwnMnemonic) {
       EXPECT_FALSE(mnemonics.contains(key));
       mnemonics << key;
     }
-    EXPECT_EQ(mnemonics.size(), 5);
+    EXPECT_EQ(mnemonics.size(), 7);
   }
   LoadLanguage("en");
 }
@@ -211,6 +212,52 @@ TEST_F(SettingsForm, TheLockDelayIsShownAndStoredOnOk) {
   ShowSettingsDialog(nullptr, &seam);
   ResetSettingsStore();
   EXPECT_EQ(GetLockIdleMinutes(), 0);
+}
+
+// The attachment limits: the ones in force shown in MiB, with accessible names; on OK only a
+// changed one is written, and the next start reads it back; Cancel writes nothing.
+TEST_F(SettingsForm, TheAttachmentLimitsAreShownAndOnlyAChangedOneIsStored) {
+  StoreByHand("en");
+  StrictMock<TMockSeam> seam;
+  const struct {
+    int File, Notebook; // -1: left as shown
+    TClose Close;
+    std::string FileStored, NotebookStored;
+  } cases[] = {
+      {-1, -1, TClose::OK, "", ""},
+      {5, -1, TClose::Cancel, "", ""},
+      {5, -1, TClose::OK, "5", ""},
+      {-1, 2048, TClose::OK, "5", "2048"},
+  };
+  for (const auto &c : cases) {
+    QTimer::singleShot(0, [&] {
+      auto *form = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+      ASSERT_NE(form, nullptr);
+      auto *file = form->findChild<QSpinBox *>("SpinAttachmentFile");
+      auto *notebook = form->findChild<QSpinBox *>("SpinAttachmentNotebook");
+      ASSERT_NE(file, nullptr);
+      ASSERT_NE(notebook, nullptr);
+      const TAttachmentLimits limits = GetAttachmentLimits();
+      EXPECT_EQ(uint64_t(file->value()) << 20, limits.FileBytes);
+      EXPECT_EQ(uint64_t(notebook->value()) << 20, limits.NotebookBytes);
+      EXPECT_EQ(file->accessibleName(), QStringLiteral("Largest attachment (MiB)"));
+      EXPECT_EQ(notebook->accessibleName(), QStringLiteral("All attachments of a notebook (MiB)"));
+      if (c.File >= 0)
+        file->setValue(c.File);
+      if (c.Notebook >= 0)
+        notebook->setValue(c.Notebook);
+      QTest::mouseClick(
+          form->findChild<QPushButton *>(c.Close == TClose::OK ? "ButtonOK" : "ButtonCancel"),
+          Qt::LeftButton);
+    });
+    ShowSettingsDialog(nullptr, &seam);
+    ResetSettingsStore();
+    EXPECT_EQ(GetStoredValue("attachment.file.max.megabytes"), c.FileStored);
+    EXPECT_EQ(GetStoredValue("attachment.notebook.max.megabytes"), c.NotebookStored);
+  }
+  const TAttachmentLimits limits = GetAttachmentLimits();
+  EXPECT_EQ(limits.FileBytes, uint64_t(5) << 20);
+  EXPECT_EQ(limits.NotebookBytes, uint64_t(2048) << 20);
 }
 
 } // namespace
