@@ -484,8 +484,8 @@ namespace {
 
 // The size NotebookToXml reserves for the entry elements of top and its subtree.
 std::size_t SubtreeEstimate(const TEntryTreeNode &top) {
-  std::size_t estimate = top.Title.size() + top.Content.size() + AttachmentsEstimate(top) +
-                         HistoryEstimate(top) + 100;
+  std::size_t estimate =
+      top.Title.size() + top.Content.size() + AttachmentsEstimate(top) + HistoryEstimate(top) + 100;
   std::vector<TWriteFrame> stack{{&top, 0}};
   while (!stack.empty()) {
     TWriteFrame &frame = stack.back();

@@ -67,8 +67,8 @@ std::vector<std::unique_ptr<TEntryTreeNode>> NotebookFromXml(std::string xml);
 // for a trash, so nothing nests; an item whose text is not one well-formed entry is left out. A
 // trashed entry whose identifier the tree (or an earlier trashed entry) has already gets a new one.
 std::vector<std::unique_ptr<TEntryTreeNode>> NotebookFromXml(std::string xml, TTrash &trash);
-// The same with the trash, for a caller that reuses the text's buffer: the text is wiped and left empty, its buffer
-// (already in memory) kept for the caller's next use.
+// The same with the trash, for a caller that reuses the text's buffer: the text is wiped and left
+// empty, its buffer (already in memory) kept for the caller's next use.
 std::vector<std::unique_ptr<TEntryTreeNode>> NotebookFromXmlKeepingBuffer(std::string &xml,
                                                                           TTrash &trash);
 

@@ -96,12 +96,11 @@ TEST_F(MainFormCommands, MenusPopupAndToolBarListTheirItemsInOrder) {
   EXPECT_EQ(ItemNames(Form->findChild<QMenu *>("MenuEdit")),
             (std::vector<std::string>{"MenuEditUndo", "MenuEditRedo", "-", "MenuEditCut",
                                       "MenuEditCopy", "MenuEditPaste"}));
-  EXPECT_EQ(
-      ItemNames(Form->findChild<QMenu *>("MenuNode")),
-      (std::vector<std::string>{"MenuNodeAddSibling", "MenuNodeNewSibling", "MenuNodeAddChild",
-                                "MenuNodeRename", "MenuNodeDelete", "MenuNodeMoveUp",
-                                "MenuNodeMoveDown", "-", "ActionAttachFile", "-", "ActionTrash", "-",
-                                "ActionHistory", "ActionClearNotebookHistory"}));
+  EXPECT_EQ(ItemNames(Form->findChild<QMenu *>("MenuNode")),
+            (std::vector<std::string>{
+                "MenuNodeAddSibling", "MenuNodeNewSibling", "MenuNodeAddChild", "MenuNodeRename",
+                "MenuNodeDelete", "MenuNodeMoveUp", "MenuNodeMoveDown", "-", "ActionAttachFile",
+                "-", "ActionTrash", "-", "ActionHistory", "ActionClearNotebookHistory"}));
   EXPECT_EQ(ItemNames(Form->findChild<QMenu *>("MenuTools")),
             (std::vector<std::string>{"MenuToolsSetPassword", "-", "MenuToolsPasswordGen",
                                       "MenuToolsSearch", "MenuToolsSettings",
