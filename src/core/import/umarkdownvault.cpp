@@ -142,14 +142,16 @@ private:
     std::vector<std::string> names;
     {
       const int copy = dup(fd);
-      DIR *dir = copy >= 0 ? fdopendir(copy) : nullptr;
+      // Closed on every way out, a refusal from Count included.
+      const std::unique_ptr<DIR, int (*)(DIR *)> dir(copy >= 0 ? fdopendir(copy) : nullptr,
+                                                     closedir);
       if (!dir) {
         if (copy >= 0)
           close(copy);
         throw EFileError(errno, TFileOperation::Read, Shown(folder.Rel));
       }
       errno = 0;
-      while (const dirent *item = readdir(dir)) {
+      while (const dirent *item = readdir(dir.get())) {
         const std::string name = item->d_name;
         // Dot names: "." and "..", and what programs keep for themselves (.obsidian, .git).
         if (name[0] != '.') {
@@ -158,7 +160,6 @@ private:
         }
       }
       const int error = errno;
-      closedir(dir);
       if (error)
         throw EFileError(error, TFileOperation::Read, Shown(folder.Rel));
     }
