@@ -1,6 +1,7 @@
 #include "core/i18n/umessages.h"
 
 #include "core/io/ufileio.h"
+#include "core/text/uhexdigit.h"
 #include "core/text/uutf8.h"
 
 #include <algorithm>
@@ -15,16 +16,6 @@ std::string LowerAscii(const std::string &s) {
     if (c >= 'A' && c <= 'Z')
       c = static_cast<char>(c - 'A' + 'a');
   return r;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
 }
 
 std::string ProgramDir() {

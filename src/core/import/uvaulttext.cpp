@@ -1,5 +1,8 @@
 #include "core/import/uvaulttext.h"
 
+#include "core/markdown/ufencedlines.h"
+#include "core/text/uhexdigit.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -18,16 +21,6 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
 std::string Unescaped(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -38,25 +31,6 @@ std::string Unescaped(std::string_view text) {
     out += text[i];
   }
   return out;
-}
-
-// A line opening or closing a fenced code block: up to three blanks, then three or more "`" or
-// "~".
-bool FenceOf(std::string_view line, char &fence, std::size_t &length) {
-  std::size_t i = 0;
-  while (i < line.size() && i < 3 && line[i] == ' ')
-    ++i;
-  if (i >= line.size() || (line[i] != '`' && line[i] != '~'))
-    return false;
-  const char c = line[i];
-  std::size_t run = 0;
-  while (i + run < line.size() && line[i + run] == c)
-    ++run;
-  if (run < 3)
-    return false;
-  fence = c;
-  length = run;
-  return true;
 }
 
 // Past the code span whose backticks start at i; past the backticks alone when nothing closes it.
@@ -302,27 +276,11 @@ std::vector<TVaultReference> FindVaultReferences(std::string_view text) {
   if (text.find('[') == std::string_view::npos)
     return references;
   const TFrontMatter matter = ReadFrontMatter(text);
-  char fence = 0;
-  std::size_t fenceLength = 0;
-  for (std::size_t start = matter.Present ? matter.End : 0; start < text.size();) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos)
-      end = text.size();
-    const std::string_view line = text.substr(start, end - start);
-    char lineFence = 0;
-    std::size_t lineFenceLength = 0;
-    if (FenceOf(line, lineFence, lineFenceLength)) {
-      if (!fence) {
-        fence = lineFence;
-        fenceLength = lineFenceLength;
-      } else if (lineFence == fence && lineFenceLength >= fenceLength) {
-        fence = 0;
-      }
-    } else if (!fence && line.find('[') != std::string_view::npos) {
-      ReferencesOfLine(line, start, references);
-    }
-    start = end + 1;
-  }
+  ForEachLineOutsideFences(text, matter.Present ? matter.End : 0,
+                           [&](std::string_view line, std::size_t start) {
+                             if (line.find('[') != std::string_view::npos)
+                               ReferencesOfLine(line, start, references);
+                           });
   return references;
 }
 
@@ -330,9 +288,9 @@ std::string PercentDecoded(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-        HexValue(text[i + 2]) >= 0) {
-      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+    if (text[i] == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 &&
+        HexDigit(text[i + 2]) >= 0) {
+      out += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
       i += 2;
     } else {
       out += text[i];

@@ -2,24 +2,11 @@
 
 #include "core/crypto/uhushleafcrypto.h"
 #include "core/notebook/uentrytreenode.h"
+#include "core/text/uhexdigit.h"
 
 #include <algorithm>
 #include <unordered_set>
 #include <vector>
-
-namespace {
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
-} // namespace
 
 TEntryId NewEntryId() {
   const std::vector<std::uint8_t> bytes = RandomBytes(16);

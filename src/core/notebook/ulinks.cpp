@@ -1,5 +1,6 @@
 #include "core/notebook/ulinks.h"
 
+#include "core/markdown/ufencedlines.h"
 #include "core/notebook/udatamodel.h"
 
 #include <algorithm>
@@ -10,25 +11,6 @@ namespace {
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
-}
-
-// A line opening or closing a fenced code block: up to three blanks, then three or more "`" or
-// "~". Gives the fence's character and length.
-bool FenceOf(std::string_view line, char &fence, std::size_t &length) {
-  std::size_t i = 0;
-  while (i < line.size() && i < 3 && line[i] == ' ')
-    ++i;
-  if (i >= line.size() || (line[i] != '`' && line[i] != '~'))
-    return false;
-  const char c = line[i];
-  std::size_t run = 0;
-  while (i + run < line.size() && line[i + run] == c)
-    ++run;
-  if (run < 3)
-    return false;
-  fence = c;
-  length = run;
-  return true;
 }
 
 std::string Unescape(std::string_view text) {
@@ -176,28 +158,10 @@ std::vector<TEntryLink> FindEntryLinks(std::string_view body) {
   // Most bodies hold no link at all: one fast look decides.
   if (body.size() < 5 || !memmem(body.data(), body.size(), "[[", 2))
     return links;
-  char fence = 0;
-  std::size_t fenceLength = 0;
-  for (std::size_t start = 0; start < body.size();) {
-    const void *newline = std::memchr(body.data() + start, '\n', body.size() - start);
-    const std::size_t end =
-        newline ? static_cast<std::size_t>(static_cast<const char *>(newline) - body.data())
-                : body.size();
-    const std::string_view line = body.substr(start, end - start);
-    char lineFence = 0;
-    std::size_t lineFenceLength = 0;
-    if (FenceOf(line, lineFence, lineFenceLength)) {
-      if (!fence) {
-        fence = lineFence;
-        fenceLength = lineFenceLength;
-      } else if (lineFence == fence && lineFenceLength >= fenceLength) {
-        fence = 0;
-      }
-    } else if (!fence && line.find("[[") != std::string_view::npos) {
+  ForEachLineOutsideFences(body, 0, [&](std::string_view line, std::size_t start) {
+    if (line.find("[[") != std::string_view::npos)
       LinksOfLine(line, start, links);
-    }
-    start = end + 1;
-  }
+  });
   return links;
 }
 

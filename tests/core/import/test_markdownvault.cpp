@@ -95,7 +95,7 @@ TEST(MarkdownVault, ObsidianVaultComesInWithItsTreeLinksAndImages) {
             "Ideas, no front matter.\n\n![a photo](path%20with%20space.png)\n"
             "![[logo.png|200]]\n\nBack to [[Welcome]].\n");
   EXPECT_EQ(Find(root, "Plan")->Content,
-            "# Plan\n\n- [ ] draw ![[diagram.png]]\n- [x] read [spec.pdf](spec.pdf)\n\n"
+            "# Plan\n\n- [ ] draw ![[diagram.png]]\n- [x] read [manual.pdf](manual.pdf)\n\n"
             "See [[Ideas|the ideas]] and [web](https://example.org/a.md).\n");
   EXPECT_EQ(Find(root, "Projects")->Content, "");
 
@@ -108,7 +108,7 @@ TEST(MarkdownVault, ObsidianVaultComesInWithItsTreeLinksAndImages) {
                     {"logo.png", logo}}));
   EXPECT_EQ(Attached(*Find(root, "Plan")),
             (TFiles{{"diagram.png", Bytes(KObsidian + "/attachments/diagram.png")},
-                    {"spec.pdf", Bytes(KObsidian + "/attachments/spec.pdf")}}));
+                    {"manual.pdf", Bytes(KObsidian + "/attachments/manual.pdf")}}));
   EXPECT_EQ(welcome.Attachments[0].MediaType, "image/png");
 
   // Every link leads to the entry the vault's link led to; the broken one stays broken.
